@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "core/front_end.h"
+#include "tables/xbase.h"
+
+namespace vessa {
+
+// An error that ends a conversion and the run that called it, carrying the exact
+// message the user sees ("List index out of bounds (4)", "Cannot open file ...").
+class RunError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What one run did, for the command-line tool's closing summary.
+struct RunSummary {
+    int filesConverted = 0;
+    int filesRejected = 0;   // refused with a message
+    long recordsAdded = 0;   // appended for a new key
+    long recordsUpdated = 0; // found by key and written again
+};
+
+// The builder's work, shared by the window, the command-line tool and the tests.
+// It talks to its front end only through FrontEnd.
+class RateBuilder {
+public:
+    RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath);
+
+    // "Create Vessa": prepare, convert every rate file of the working folder, optional pass.
+    // On a RunError the command buttons are enabled again before it propagates.
+    RunSummary runBatch();
+    // "Just Do One": converts the file named in the input box, no preparation, no pass.
+    RunSummary runSingle();
+
+    // The steps, public for the front ends and the tests.
+    void ConvertRateFile();
+    bool PrepareRateTable(const std::string& workingFolder, const std::string& appPath);
+    void RunMultiPiecePass(const std::string& workingFolder);
+
+    const RunSummary& summary() const { return m_summary; }
+
+private:
+    FrontEnd& m_frontEnd;
+    xbase::CODE4* m_code;
+    std::string m_appPath;
+    RunSummary m_summary;
+};
+
+}  // namespace vessa

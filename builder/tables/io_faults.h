@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace tables {
+
+// The few system calls through which every byte of a table or index reaches
+// the disk. Tests arm a fault to make the Nth call and every later one fail,
+// which looks to the file layer like a full disk or a power cut.
+namespace io {
+
+// Writes all n bytes at offset, retrying short writes; false on failure (errno set).
+bool writeAt(int fd, const void* data, size_t n, uint64_t offset);
+bool syncFile(int fd);
+bool truncateFile(int fd, uint64_t size);
+bool removeFile(const char* path);
+
+}  // namespace io
+
+// Test hook: after `callsBeforeFailure` more successful calls, every call above fails.
+class IoFaults {
+public:
+    static void failAfter(long callsBeforeFailure);
+    static void reset();
+    static bool armed();
+    // Counts one call; false when it must fail.
+    static bool allow();
+};
+
+}  // namespace tables

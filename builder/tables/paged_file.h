@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tables/status.h"
+
+namespace tables {
+
+class Journal;
+
+// A table or index file seen as fixed-size pages held in a bounded cache.
+// Every write lands in the cache first; bytes reach the disk only through the
+// owning Journal (at commit, or when the cache must spill dirty pages), so a
+// crash at any moment leaves the file either as it was or as committed.
+// Read-only files have no journal and refuse writes.
+class PagedFile {
+public:
+    struct Options {
+        size_t pageSize = 4096;
+        size_t cachePages = 2048;  // memory use is bounded by pageSize * cachePages
+        bool readOnly = false;
+    };
+
+    // Opens an existing file, or creates an empty one when `create` is set
+    // (failing if it exists). `journal` must outlive the file; null only for read-only files.
+    static Result<std::unique_ptr<PagedFile>> open(const std::string& path, Journal* journal,
+                                                   Options options, bool create = false);
+    ~PagedFile();
+    PagedFile(const PagedFile&) = delete;
+    PagedFile& operator=(const PagedFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    size_t pageSize() const { return m_pageSize; }
+    bool readOnly() const { return m_readOnly; }
+    int fd() const { return m_fd; }
+
+    // Logical size, uncommitted writes included.
+    uint64_t size() const { return m_size; }
+
+    // Reads n bytes at offset; an error when the range runs past size().
+    Status read(uint64_t offset, void* out, size_t n);
+    // Writes n bytes at offset, growing the file when the range runs past its end.
+    Status write(uint64_t offset, const void* data, size_t n);
+
+    // --- used by Journal ---
+    uint64_t sizeOnDisk() const { return m_diskSize; }
+    uint64_t sizeAtTransactionStart() const { return m_startSize; }
+    bool hasChanges() const { return m_dirtyCount > 0 || m_size != m_diskSize; }
+    // Dirty pages whose original bytes are on disk and not yet in the journal.
+    std::vector<uint64_t> pagesNeedingJournal() const;
+    void markJournaled(const std::vector<uint64_t>& pages);
+    // Writes every dirty page and syncs when asked. The journal has been made safe first.
+    Status writeDirtyPages(bool sync);
+    // The transaction ended: on-disk state is the new starting point.
+    void endTransaction();
+    // Forgets every uncommitted change held in memory (after the journal restored the disk).
+    void discardChanges(uint64_t restoredSize);
+
+private:
+    struct Page {
+        std::unique_ptr<uint8_t[]> data;
+        bool dirty = false;
+        std::list<uint64_t>::iterator lru;
+    };
+
+    PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size);
+    Result<Page*> page(uint64_t pageNo);
+    Status loadPage(uint64_t pageNo, uint8_t* into);
+    Status makeRoom();
+
+    std::string m_path;
+    int m_fd = -1;
+    Journal* m_journal = nullptr;
+    size_t m_pageSize;
+    size_t m_cachePages;
+    bool m_readOnly;
+    uint64_t m_size = 0;       // logical
+    uint64_t m_diskSize = 0;   // bytes on disk now
+    uint64_t m_startSize = 0;  // bytes on disk when the transaction began
+    size_t m_dirtyCount = 0;
+    std::unordered_map<uint64_t, Page> m_pages;
+    std::list<uint64_t> m_lru;  // front: most recently used
+    std::unordered_map<uint64_t, bool> m_journaled;  // pages whose originals are safe
+    uint64_t m_lastPageNo = UINT64_MAX;  // one-entry lookup cache
+    Page* m_lastPage = nullptr;
+};
+
+}  // namespace tables

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tables/status.h"
@@ -21,7 +23,7 @@ enum class SyncMode {
 // and then deletes the journal. A journal found at open ("hot") means a commit
 // was interrupted: recover() puts the original bytes back.
 //
-// Journal file layout: see doc/storage_format.md.
+// Journal file layout: see docs/storage_format.md, "Rollback journal".
 class Journal {
 public:
     Journal(std::string path, SyncMode mode);
@@ -53,16 +55,19 @@ public:
 
 private:
     Status ensureOpen();
-    Status appendOriginals(PagedFile& file, const std::vector<uint64_t>& pages);
-    Status syncJournal();
-    Status finish();
+    Status recordFile(PagedFile& file, std::string& batch);
+    Status appendOriginals(PagedFile& file, std::string& batch);
+    Status writeBatch(const std::string& batch);
 
     std::string m_path;
     SyncMode m_mode;
     std::vector<PagedFile*> m_files;
     int m_fd = -1;
     uint64_t m_end = 0;  // append position in the journal file
-    bool m_failed = false;  // a write failed: the journal must stay for recovery
+    Status m_pending;  // a failure outside commit, reported by the next commit
+    bool m_newlyCreated = false;  // its folder entry still needs a sync
+    std::unordered_map<PagedFile*, uint16_t> m_recorded;  // files named in this transaction
+    uint32_t m_nextIndex = 0;
 };
 
 }  // namespace tables

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tables/status.h"
@@ -52,7 +53,9 @@ public:
     // --- used by Journal ---
     uint64_t sizeOnDisk() const { return m_diskSize; }
     uint64_t sizeAtTransactionStart() const { return m_startSize; }
-    bool hasChanges() const { return m_dirtyCount > 0 || m_size != m_diskSize; }
+    // True while the file was created in the current transaction: rollback removes it.
+    bool createdInTransaction() const { return m_created; }
+    bool hasChanges() const { return m_created || !m_dirty.empty() || m_size != m_diskSize; }
     // Dirty pages whose original bytes are on disk and not yet in the journal.
     std::vector<uint64_t> pagesNeedingJournal() const;
     void markJournaled(const std::vector<uint64_t>& pages);
@@ -70,10 +73,11 @@ private:
         std::list<uint64_t>::iterator lru;
     };
 
-    PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size);
+    PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size, bool created);
     Result<Page*> page(uint64_t pageNo);
     Status loadPage(uint64_t pageNo, uint8_t* into);
     Status makeRoom();
+    void markDirty(uint64_t pageNo, Page& page);
 
     std::string m_path;
     int m_fd = -1;
@@ -84,10 +88,11 @@ private:
     uint64_t m_size = 0;       // logical
     uint64_t m_diskSize = 0;   // bytes on disk now
     uint64_t m_startSize = 0;  // bytes on disk when the transaction began
-    size_t m_dirtyCount = 0;
+    bool m_created = false;
+    std::vector<uint64_t> m_dirty;  // pages changed since they were last written
     std::unordered_map<uint64_t, Page> m_pages;
     std::list<uint64_t> m_lru;  // front: most recently used
-    std::unordered_map<uint64_t, bool> m_journaled;  // pages whose originals are safe
+    std::unordered_set<uint64_t> m_journaled;  // pages whose originals are safe
     uint64_t m_lastPageNo = UINT64_MAX;  // one-entry lookup cache
     Page* m_lastPage = nullptr;
 };

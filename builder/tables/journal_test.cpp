@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "tables/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+
+#include "tables/io_faults.h"
+#include "tables/paged_file.h"
+
+namespace fs = std::filesystem;
+using namespace tables;
+
+namespace {
+
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("journal_test_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        IoFaults::reset();
+        fs::remove_all(m_dir);
+    }
+
+    std::string path(const char* name) const { return (m_dir / name).string(); }
+
+    static std::string slurp(const std::string& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void spit(const std::string& p, const std::string& bytes)
+    {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+
+    static std::string pattern(size_t n, unsigned seed)
+    {
+        std::mt19937 gen(seed);
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>(gen());
+        return s;
+    }
+
+    // Overwrites scattered ranges and appends past the end, through a tiny cache.
+    static Status change(Journal& journal, const std::string& p, std::string& expected)
+    {
+        PagedFile::Options options;
+        options.pageSize = 512;
+        options.cachePages = 3;
+        auto file = PagedFile::open(p, &journal, options);
+        if (!file.ok()) return file.status();
+        for (uint64_t off : {100u, 1500u, 4000u, 9000u, 700u}) {
+            const std::string bytes = pattern(300, static_cast<unsigned>(off));
+            TABLES_RETURN_IF_ERROR(file.value()->write(off, bytes.data(), bytes.size()));
+            if (expected.size() < off + bytes.size()) expected.resize(off + bytes.size(), '\0');
+            expected.replace(off, bytes.size(), bytes);
+        }
+        return journal.commit();
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(JournalTest, CommitWritesEveryChangeAndRemovesTheJournal)
+{
+    const std::string original = pattern(5000, 1);
+    spit(path("t.dbf"), original);
+    std::string expected = original;
+    {
+        Journal journal(path("t.jnl"), SyncMode::Full);
+        ASSERT_TRUE(change(journal, path("t.dbf"), expected).isOk());
+    }
+    EXPECT_EQ(slurp(path("t.dbf")), expected);
+    EXPECT_FALSE(fs::exists(path("t.jnl")));
+}
+
+TEST_F(JournalTest, RollbackRestoresSpilledPagesAndSize)
+{
+    const std::string original = pattern(5000, 2);
+    spit(path("t.dbf"), original);
+    Journal journal(path("t.jnl"), SyncMode::Full);
+    PagedFile::Options options;
+    options.pageSize = 512;
+    options.cachePages = 2;
+    auto file = PagedFile::open(path("t.dbf"), &journal, options);
+    ASSERT_TRUE(file.ok());
+    const std::string junk(6000, 'x');
+    ASSERT_TRUE(file.value()->write(0, junk.data(), junk.size()).isOk());
+    EXPECT_NE(slurp(path("t.dbf")), original);  // the small cache had to spill
+    ASSERT_TRUE(journal.rollback().isOk());
+    EXPECT_EQ(slurp(path("t.dbf")), original);
+    std::string head(10, '\0');
+    ASSERT_TRUE(file.value()->read(0, head.data(), head.size()).isOk());
+    EXPECT_EQ(head, original.substr(0, 10));
+}
+
+TEST_F(JournalTest, CrashAtAnyWriteLeavesOldOrNewContent)
+{
+    const std::string original = pattern(5000, 3);
+    for (long calls = 0; calls < 40; ++calls) {
+        spit(path("t.dbf"), original);
+        std::string expected = original;
+        bool committed = false;
+        {
+            Journal journal(path("t.jnl"), SyncMode::Full);
+            IoFaults::failAfter(calls);
+            committed = change(journal, path("t.dbf"), expected).isOk();
+        }  // the failed rollback leaves the journal hot, like a power cut
+        IoFaults::reset();
+        ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+        const std::string now = slurp(path("t.dbf"));
+        if (committed) {
+            EXPECT_EQ(now, expected) << "after " << calls << " calls";
+        } else {
+            EXPECT_TRUE(now == original || now == expected) << "after " << calls << " calls";
+        }
+        EXPECT_FALSE(fs::exists(path("t.jnl")));
+    }
+}
+
+TEST_F(JournalTest, RolledBackNewFileIsRemoved)
+{
+    {
+        Journal journal(path("t.jnl"), SyncMode::None);
+        auto file = PagedFile::open(path("t.cdx"), &journal, {}, /*create=*/true);
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(file.value()->write(0, "abc", 3).isOk());
+        IoFaults::failAfter(0);
+    }
+    IoFaults::reset();
+    EXPECT_TRUE(fs::exists(path("t.jnl")));
+    ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+    EXPECT_FALSE(fs::exists(path("t.cdx")));
+}
+
+TEST_F(JournalTest, TornJournalTailIsIgnored)
+{
+    const std::string original = pattern(3000, 4);
+    spit(path("t.dbf"), original);
+    {
+        Journal journal(path("t.jnl"), SyncMode::None);
+        PagedFile::Options options;
+        options.pageSize = 512;
+        options.cachePages = 2;
+        auto file = PagedFile::open(path("t.dbf"), &journal, options);
+        ASSERT_TRUE(file.ok());
+        const std::string junk(3000, 'y');
+        ASSERT_TRUE(file.value()->write(0, junk.data(), junk.size()).isOk());  // spills
+        IoFaults::failAfter(0);
+    }
+    IoFaults::reset();
+    std::string journal = slurp(path("t.jnl"));
+    ASSERT_GT(journal.size(), 100u);
+    journal.resize(journal.size() - 5);  // the last record was torn
+    spit(path("t.jnl"), journal);
+    ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+    const std::string now = slurp(path("t.dbf"));
+    ASSERT_EQ(now.size(), original.size());
+    EXPECT_EQ(now.substr(0, 512), original.substr(0, 512));
+}
+
+TEST_F(JournalTest, ReadPastTheEndIsAnError)
+{
+    spit(path("t.dbf"), "12345");
+    auto file = PagedFile::open(path("t.dbf"), nullptr, {.pageSize = 512, .cachePages = 4, .readOnly = true});
+    ASSERT_TRUE(file.ok());
+    char buf[8];
+    EXPECT_TRUE(file.value()->read(2, buf, 3).isOk());
+    EXPECT_TRUE(file.value()->read(3, buf, 3).isCorruption());
+    EXPECT_TRUE(file.value()->read(UINT64_MAX, buf, 1).isCorruption());
+    EXPECT_FALSE(file.value()->write(0, "x", 1).isOk());
+}
+
+}  // namespace

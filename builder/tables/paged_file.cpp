@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+#include "tables/paged_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "tables/io_faults.h"
+#include "tables/journal.h"
+
+namespace tables {
+
+namespace {
+std::string errnoText() { return std::strerror(errno); }
+}  // namespace
+
+Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Journal* journal,
+                                                   Options options, bool create)
+{
+    if (options.pageSize == 0 || options.cachePages < 2) {
+        return Status::invalidArgument(path + ": page size and cache must not be empty");
+    }
+    if (!options.readOnly && journal == nullptr) {
+        return Status::invalidArgument(path + ": a writable file needs a journal");
+    }
+    int flags = (options.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    if (create) flags |= O_CREAT | O_EXCL;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (errno == ENOENT) return Status::notFound(path + ": no such file");
+        return Status::ioError(path + ": cannot open: " + errnoText());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Status::ioError(path + ": not a regular file");
+    }
+    auto file = std::unique_ptr<PagedFile>(
+        new PagedFile(path, fd, journal, options, static_cast<uint64_t>(st.st_size), create));
+    if (journal != nullptr) journal->attach(file.get());
+    return file;
+}
+
+PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
+                     bool created)
+    : m_path(std::move(path)),
+      m_fd(fd),
+      m_journal(journal),
+      m_pageSize(options.pageSize),
+      m_cachePages(options.cachePages),
+      m_readOnly(options.readOnly),
+      m_size(size),
+      m_diskSize(size),
+      m_startSize(size),
+      m_created(created)
+{
+}
+
+PagedFile::~PagedFile()
+{
+    if (m_journal != nullptr) m_journal->detach(this);
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+Status PagedFile::read(uint64_t offset, void* out, size_t n)
+{
+    if (offset > m_size || n > m_size - offset) {
+        return Status::corruption(m_path + ": read of " + std::to_string(n) + " bytes at offset " +
+                                  std::to_string(offset) + " runs past the end of the file");
+    }
+    auto* dst = static_cast<uint8_t*>(out);
+    while (n > 0) {
+        const uint64_t pageNo = offset / m_pageSize;
+        const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+        const size_t take = std::min(n, m_pageSize - inPage);
+        Result<Page*> page = this->page(pageNo);
+        if (!page.ok()) return page.status();
+        std::memcpy(dst, page.value()->data.get() + inPage, take);
+        dst += take;
+        offset += take;
+        n -= take;
+    }
+    return Status::ok();
+}
+
+Status PagedFile::write(uint64_t offset, const void* data, size_t n)
+{
+    if (m_readOnly) return Status::invalidArgument(m_path + ": opened read-only");
+    const auto* src = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        const uint64_t pageNo = offset / m_pageSize;
+        const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+        const size_t take = std::min(n, m_pageSize - inPage);
+        Result<Page*> page = this->page(pageNo);
+        if (!page.ok()) return page.status();
+        std::memcpy(page.value()->data.get() + inPage, src, take);
+        markDirty(pageNo, *page.value());
+        src += take;
+        offset += take;
+        n -= take;
+        m_size = std::max(m_size, offset);
+    }
+    return Status::ok();
+}
+
+void PagedFile::markDirty(uint64_t pageNo, Page& page)
+{
+    if (page.dirty) return;
+    page.dirty = true;
+    m_dirty.push_back(pageNo);
+}
+
+Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
+{
+    if (pageNo == m_lastPageNo) return m_lastPage;
+    auto it = m_pages.find(pageNo);
+    if (it != m_pages.end()) {
+        m_lru.splice(m_lru.begin(), m_lru, it->second.lru);
+    } else {
+        TABLES_RETURN_IF_ERROR(makeRoom());
+        Page fresh;
+        fresh.data = std::make_unique<uint8_t[]>(m_pageSize);
+        TABLES_RETURN_IF_ERROR(loadPage(pageNo, fresh.data.get()));
+        m_lru.push_front(pageNo);
+        fresh.lru = m_lru.begin();
+        it = m_pages.emplace(pageNo, std::move(fresh)).first;
+    }
+    m_lastPageNo = pageNo;
+    m_lastPage = &it->second;
+    return m_lastPage;
+}
+
+Status PagedFile::loadPage(uint64_t pageNo, uint8_t* into)
+{
+    std::memset(into, 0, m_pageSize);
+    const uint64_t start = pageNo * m_pageSize;
+    if (start >= m_diskSize) return Status::ok();
+    size_t want = static_cast<size_t>(std::min<uint64_t>(m_pageSize, m_diskSize - start));
+    size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::pread(m_fd, into + got, want - got, static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Status::ioError(m_path + ": cannot read page " + std::to_string(pageNo));
+        got += static_cast<size_t>(n);
+    }
+    return Status::ok();
+}
+
+// Evicts the least recently used page. When it is dirty, every dirty page of
+// this file is written first (after the journal has their originals), which
+// keeps memory bounded however large the transaction grows.
+Status PagedFile::makeRoom()
+{
+    if (m_pages.size() < m_cachePages) return Status::ok();
+    const uint64_t victim = m_lru.back();
+    auto it = m_pages.find(victim);
+    if (it->second.dirty) {
+        TABLES_RETURN_IF_ERROR(m_journal->protectPages(*this));
+        TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
+    }
+    m_lru.pop_back();
+    m_pages.erase(it);
+    m_lastPageNo = UINT64_MAX;
+    m_lastPage = nullptr;
+    return Status::ok();
+}
+
+std::vector<uint64_t> PagedFile::pagesNeedingJournal() const
+{
+    std::vector<uint64_t> pages;
+    for (uint64_t p : m_dirty) {
+        if (p * m_pageSize < m_startSize && m_journaled.count(p) == 0) pages.push_back(p);
+    }
+    return pages;
+}
+
+void PagedFile::markJournaled(const std::vector<uint64_t>& pages)
+{
+    m_journaled.insert(pages.begin(), pages.end());
+}
+
+Status PagedFile::writeDirtyPages(bool sync)
+{
+    std::sort(m_dirty.begin(), m_dirty.end());
+    for (uint64_t p : m_dirty) {
+        Page& page = m_pages.at(p);
+        const uint64_t start = p * m_pageSize;
+        if (start < m_size) {
+            const size_t len = static_cast<size_t>(std::min<uint64_t>(m_pageSize, m_size - start));
+            if (!io::writeAt(m_fd, page.data.get(), len, start)) {
+                return Status::ioError(m_path + ": cannot write: " + errnoText());
+            }
+        }
+        page.dirty = false;
+    }
+    m_dirty.clear();
+    m_diskSize = std::max(m_diskSize, m_size);
+    if (sync && !io::syncFile(m_fd)) return Status::ioError(m_path + ": cannot sync: " + errnoText());
+    return Status::ok();
+}
+
+void PagedFile::endTransaction()
+{
+    m_startSize = m_diskSize;
+    m_journaled.clear();
+    m_created = false;
+}
+
+void PagedFile::discardChanges(uint64_t restoredSize)
+{
+    m_pages.clear();
+    m_lru.clear();
+    m_dirty.clear();
+    m_journaled.clear();
+    m_lastPageNo = UINT64_MAX;
+    m_lastPage = nullptr;
+    m_size = m_diskSize = m_startSize = restoredSize;
+    m_created = false;
+}
+
+}  // namespace tables

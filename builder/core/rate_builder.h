@@ -1,20 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "core/front_end.h"
+#include "core/run_error.h"
 #include "tables/xbase.h"
 
 namespace vessa {
-
-// An error that ends a conversion and the run that called it, carrying the exact
-// message the user sees ("List index out of bounds (4)", "Cannot open file ...").
-class RunError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // What one run did, for the command-line tool's closing summary.
 struct RunSummary {

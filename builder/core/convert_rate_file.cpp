@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// RateBuilder::ConvertRateFile: one rate file into the rate table beside it.
+#include <optional>
+
+#include "core/csv_line.h"
+#include "core/file_checks.h"
+#include "core/messages.h"
+#include "core/rate_builder.h"
+#include "core/rate_columns.h"
+#include "core/rate_file_name.h"
+#include "core/rate_rows.h"
+#include "core/string_list.h"
+#include "core/table_handle.h"
+#include "core/text_lines.h"
+#include "core/text_trim.h"
+
+namespace vessa {
+
+namespace {
+
+constexpr const char* kRateTableName = "vessa";
+constexpr const char* kKeyTag = "key";
+constexpr double kMultiPieceWeight = 99999;
+
+// "TOVI_PKG (12), PKG (3)": the columns the table lacks and the writes each lost.
+std::string describeMissingColumns(const std::map<std::string, long>& missing)
+{
+    std::string text;
+    for (const auto& [column, writes] : missing) {
+        if (!text.empty()) text += ", ";
+        text += column + " (" + std::to_string(writes) + ")";
+    }
+    return text;
+}
+
+// Adds the rows' record counts to the run's summary however the row loop ends.
+class RecordCountKeeper {
+public:
+    RecordCountKeeper(const RateRowWriter& writer, RunSummary& summary)
+        : m_writer(writer), m_summary(summary)
+    {
+    }
+    ~RecordCountKeeper()
+    {
+        m_summary.recordsAdded += m_writer.recordsAdded();
+        m_summary.recordsUpdated += m_writer.recordsUpdated();
+    }
+
+private:
+    const RateRowWriter& m_writer;
+    RunSummary& m_summary;
+};
+
+}  // namespace
+
+void RateBuilder::ConvertRateFile()
+{
+    // The input box is read anew at every step that needs the path: a front end
+    // may change it while the status update lets it handle its events.
+    auto reject = [this](const std::string& message) {
+        m_frontEnd.showMessage(message);
+        ++m_summary.filesRejected;
+    };
+
+    const std::string path = m_frontEnd.inputPath();
+    if (!isExistingFile(path)) return reject(messages::cannotFindFile(path));
+
+    const std::optional<std::string> country = countryCodeOf(fileNamePart(m_frontEnd.inputPath()));
+    if (!country) return reject(messages::kBadCountryCode);
+    const std::optional<char> unit = unitLetterOf(fileNamePart(m_frontEnd.inputPath()));
+    if (!unit) return reject(messages::kBadUnitOfMeasure);
+
+    m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
+
+    StringList lines;
+    StringList rowFields;
+    StringList header;
+
+    // The rate table used is always the one beside the rate file. It is opened
+    // before the file is read and closed on every way out, errors included.
+    const std::string basePath = folderPart(m_frontEnd.inputPath()) + kRateTableName;
+    TableHandle table(xbase::mOpen(m_code, basePath, kKeyTag));
+    if (!table) {
+        return reject(messages::cannotOpenRateTable(basePath + ".dbf", xbase::lastError(m_code)));
+    }
+
+    loadTextLines(m_frontEnd.inputPath(), lines);
+    if (lines.count() < 2) return reject(messages::kFileEmpty);
+
+    // Header: accepted as soon as one test holds, in this order; a later field
+    // is read only when the earlier tests failed (and may then be missing).
+    SplitCsvLine(lines.at(0), header);
+    if (!(header.at(0) == "FROM" || header.at(1) == "TO" || header.at(3) == "TIER")) {
+        return reject(messages::kBadHeader);
+    }
+
+    SplitCsvLine(lines.at(lines.count() - 1), rowFields);
+    RateFileTraits traits;
+    traits.countryCode = *country;
+    traits.unitLetter = *unit;
+    traits.servicePrefix =
+        servicePrefixFor(xbase::atoi(std::string(trimmed(header.at(4)))), *country);
+    traits.multiPiece = xbase::atod(std::string(trimmed(rowFields.at(1)))) > kMultiPieceWeight;
+
+    RateRowWriter writer(table.get(), std::move(traits), header);
+    {
+        RecordCountKeeper counts(writer, m_summary);
+        for (int line = 1; line < lines.count(); ++line) writer.writeRow(lines.at(line), rowFields);
+    }
+
+    // Rates written to columns the table lacks were lost; say so once per file.
+    const auto& missing = xbase::missingFieldWrites(table.get());
+    if (!missing.empty()) {
+        m_frontEnd.showMessage(
+            messages::ratesNotStored(m_frontEnd.inputPath(), describeMissingColumns(missing)));
+    }
+    table.close();
+    ++m_summary.filesConverted;
+}
+
+}  // namespace vessa

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+#include "tables/xbase.h"
+
+namespace vessa {
+
+// Makes sure the compound index beside the table at `basePath` holds the tag
+// `tagName` over `expression` (ascending, repeated keys allowed, no filter):
+// the tag is checked (and added when missing) if the ".cdx" file exists,
+// otherwise the index is made. Answers the table services' status, 0 when done.
+int EnsureKeyIndex(xbase::CODE4* code, const std::string& basePath, const std::string& tagName,
+                   const std::string& expression);
+
+}  // namespace vessa

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+// Every text the builder's core shows to the user, word for word as users know
+// them (typos and trailing spaces included), kept together so none drifts.
+namespace vessa::messages {
+
+// Problems that refuse one rate file; a batch run goes on with the next file.
+inline std::string cannotFindFile(const std::string& path) { return "Cannot find file " + path; }
+inline const char* const kBadCountryCode =
+    "Country code must be first 3 characters of file name, ie CAN_DUV_LB.CSV";
+inline const char* const kBadUnitOfMeasure =
+    "File name MUST contain the UofM before the file extension, ie USA_LUN_KG.CSV";
+inline const char* const kFileEmpty = "CSV File is empty or problem reading";
+inline const char* const kBadHeader = "Format of CSV file is incorrect";
+
+// Errors that end a conversion and its run.
+inline std::string listIndexOutOfBounds(int index)
+{
+    return "List index out of bounds (" + std::to_string(index) + ")";
+}
+inline std::string cannotOpenFile(const std::string& path) { return "Cannot open file " + path; }
+
+// Preparation and run statuses.
+inline const char* const kMissingTemplate =
+    "Missing corvels.dbf, need this file in the application path in order to create the vessa "
+    "table";
+inline std::string processing(const std::string& path) { return "Processing " + path; }
+inline const char* const kConvertingMultiPiece = "Converting single piece rates to multi piece";
+inline const char* const kProcessComplete = "Process Complete.";
+
+// Our own texts for failures the table layer reports, which would otherwise
+// lose rates without a word.
+inline std::string cannotOpenRateTable(const std::string& tablePath, const std::string& reason)
+{
+    return "Cannot open the rate table " + tablePath + ": " + reason;
+}
+inline std::string cannotCopyTemplate(const std::string& tablePath)
+{
+    return "Cannot create the rate table " + tablePath + " from corvels.dbf";
+}
+inline std::string cannotPrepareIndex(const std::string& indexPath, const std::string& reason)
+{
+    return "Cannot prepare the index " + indexPath + ": " + reason;
+}
+// `columns` reads like "TOVI_PKG (12), PKG (3)": each missing column and the rates it lost.
+inline std::string ratesNotStored(const std::string& path, const std::string& columns)
+{
+    return "Rates of " + path + " not stored, the rate table lacks the columns: " + columns;
+}
+
+}  // namespace vessa::messages

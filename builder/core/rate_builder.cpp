@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// RateBuilder's runs: the batch run over a folder and the single-file run.
+#include "core/rate_builder.h"
+
+#include <utility>
+
+#include "core/messages.h"
+#include "core/rate_file_name.h"
+#include "core/rate_file_search.h"
+
+namespace vessa {
+
+namespace {
+
+// Disables the front end's commands for the length of a run and enables them
+// again on every way out, so an error that ends the run leaves it idle.
+class CommandsDisabled {
+public:
+    explicit CommandsDisabled(FrontEnd& frontEnd) : m_frontEnd(frontEnd)
+    {
+        m_frontEnd.setCommandsEnabled(false);
+    }
+    ~CommandsDisabled() { m_frontEnd.setCommandsEnabled(true); }
+    CommandsDisabled(const CommandsDisabled&) = delete;
+    CommandsDisabled& operator=(const CommandsDisabled&) = delete;
+
+private:
+    FrontEnd& m_frontEnd;
+};
+
+}  // namespace
+
+RateBuilder::RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath)
+    : m_frontEnd(frontEnd), m_code(code), m_appPath(std::move(appPath))
+{
+}
+
+RunSummary RateBuilder::runBatch()
+{
+    m_summary = {};
+    CommandsDisabled busy(m_frontEnd);
+
+    // An input box without a folder part means the current folder, for the
+    // table and the search alike.
+    const std::string workingFolder = folderPart(m_frontEnd.inputPath());
+    if (!PrepareRateTable(workingFolder, m_appPath)) return m_summary;
+
+    // Each file is handed over through the input box, which the conversion reads back.
+    for (const std::string& name : findRateFiles(workingFolder)) {
+        m_frontEnd.setInputPath(workingFolder + name);
+        ConvertRateFile();
+    }
+
+    if (m_frontEnd.multiPieceChosen()) {
+        m_frontEnd.ShowStatus(messages::kConvertingMultiPiece);
+        RunMultiPiecePass(workingFolder);
+    }
+    m_frontEnd.ShowStatus(messages::kProcessComplete);
+    return m_summary;
+}
+
+RunSummary RateBuilder::runSingle()
+{
+    m_summary = {};
+    CommandsDisabled busy(m_frontEnd);
+    m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
+    ConvertRateFile();
+    m_frontEnd.ShowStatus(messages::kProcessComplete);
+    return m_summary;
+}
+
+}  // namespace vessa

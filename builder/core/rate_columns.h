@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// How a rate file's header codes and rows name the rate table's columns and keys.
+namespace vessa {
+
+// The service prefix of a whole rate file, chosen by the column code of its
+// header field 5: group (code / 100) 1 "KOV_", 2 "LUN_" (in USA files the
+// codes 291-299 "TOVI_"), 3 and 6 "DUVA_", 4 "HALK_" (490-499 "RIV_"), 5 and
+// 8 "NOL_", 7 "RIV_", 9 "HALK_"; any other code gives no prefix.
+std::string servicePrefixFor(int columnCode, std::string_view countryCode);
+
+// The zone of a header column code: the code less 100 times its group.
+inline int zoneOf(int columnCode) { return columnCode - 100 * (columnCode / 100); }
+
+// The cell's country: zones 61 and 62 are Mexico's whatever the file's country.
+inline std::string_view cellCountry(int zone, std::string_view fileCountry)
+{
+    return (zone == 61 || zone == 62) ? std::string_view("MEX") : fileCountry;
+}
+
+// The kind written by ordinary rows: KOV_ and LUN_ files hold single-piece
+// (SGL) or, when the file is multi-piece, MTL rates; every other family PKG.
+std::string_view familyKind(std::string_view servicePrefix, bool multiPiece);
+
+// Whether a weight-1 PKG rate is also stored in the family's PAK column for a
+// cell of this country: INT only for HALK_ and NOL_; USA and MEX for HALK_,
+// RIV_ and NOL_; CAN always.
+bool pakCopyAllowed(std::string_view cellCountry, std::string_view servicePrefix);
+
+// The record key: country, "96", unit letter, then zone and weight formatted
+// "%2d%3d" (space-padded, never cut), e.g. "USA96T 2  1" or "INT96T 71000".
+std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight);
+
+}  // namespace vessa

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// RateBuilder::PrepareRateTable: the rate table and its KEY tag before a run.
+#include "core/file_checks.h"
+#include "core/key_index.h"
+#include "core/messages.h"
+#include "core/rate_builder.h"
+
+namespace vessa {
+
+bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::string& appPath)
+{
+    const std::string basePath = workingFolder + "vessa";
+    const std::string tablePath = basePath + ".dbf";
+
+    // An existing rate table is never replaced or compared with the template.
+    if (!isExistingFile(tablePath)) {
+        const std::string templatePath = appPath + "corvels.dbf";
+        if (!isExistingFile(templatePath)) {
+            m_frontEnd.showMessage(messages::kMissingTemplate);
+            return false;
+        }
+        // Without the table every file of the run would fail; stop here instead.
+        if (xbase::FileCopy(templatePath, tablePath) != 0 || !isExistingFile(tablePath)) {
+            m_frontEnd.showMessage(messages::cannotCopyTemplate(tablePath));
+            return false;
+        }
+    }
+
+    // Without the KEY tag no record would be found again and every run would
+    // append duplicates, so a failed index step ends the run.
+    if (EnsureKeyIndex(m_code, basePath, "KEY", "KEY") != 0) {
+        m_frontEnd.showMessage(
+            messages::cannotPrepareIndex(basePath + ".cdx", xbase::lastError(m_code)));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vessa

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <stdexcept>
+
+namespace vessa {
+
+// An error that ends a conversion and the run that called it, carrying the exact
+// message the user sees ("List index out of bounds (4)", "Cannot open file ...").
+class RunError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace vessa

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QStringList>
+
+#include "gui/dialogs.h"
+
+namespace vessa {
+
+// The real modal boxes: QFileDialog and QMessageBox, captioned with the program's name.
+class QtDialogs : public Dialogs {
+public:
+    std::optional<QString> openFile(QWidget* parent, const OpenDialogSettings& settings) override;
+    void showMessage(QWidget* parent, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+};
+
+// Turns "CSV Files|*.csv|All Files|*.*" into Qt's name filters
+// ("CSV Files (*.csv)", "All Files (*.*)"), keeping their order.
+QStringList nameFiltersFromPipeList(const QString& filter);
+
+}  // namespace vessa

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "core/front_end.h"
+#include "core/rate_builder.h"
+#include "gui/dialogs.h"
+#include "tables/xbase.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace vessa {
+
+// The builder's table context, opened when the window is created and released
+// when it is destroyed. Null outside that span.
+extern xbase::CODE4* Code4Handle;
+
+// MakeVessa's one window: names a rate file (its folder is the working folder),
+// chooses the rate type and starts the batch run. All conversion work is done
+// by RateBuilder; the window only hands it paths and shows what it reports.
+class TfrmMain : public QWidget, public FrontEnd {
+public:
+    // `appPath` is where the template is looked for and where the open dialog
+    // starts; empty means the folder of the running program (ending in "/").
+    explicit TfrmMain(Dialogs& dialogs, std::string appPath = {}, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // FrontEnd, for the runs.
+    std::string inputPath() override;
+    void setInputPath(const std::string& path) override;
+    void ShowStatus(const std::string& text) override;
+    void showMessage(const std::string& text) override;
+    bool multiPieceChosen() override;
+    void setCommandsEnabled(bool enabled) override;
+
+    const std::string& appPath() const { return AppPath; }
+    const OpenDialogSettings& openDialog() const { return OpenDialog; }
+    bool running() const { return m_running; }
+
+    // The command handlers, as the controls call them.
+    void btnOpenClick();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate(std::string appPath);
+    void FormDestroy();
+    void createControls();
+    void runCommand(RunSummary (RateBuilder::*run)());
+
+    Dialogs& m_dialogs;
+    std::string AppPath;
+    OpenDialogSettings OpenDialog;
+    bool m_running = false;
+    bool m_closeRequested = false;
+    bool m_centred = false;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtInputFile = nullptr;
+    QPushButton* btnOpen = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QLabel* lblStatus = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    QRadioButton* radSingle = nullptr;
+    QRadioButton* radMulti = nullptr;
+};
+
+// The folder of the running program, ending in its separator.
+std::string programFolder();
+
+}  // namespace vessa

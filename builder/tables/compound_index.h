@@ -93,6 +93,10 @@ public:
     virtual IndexTag* findTag(std::string_view name) = 0;  // without regard to case
 
     virtual PagedFile& file() = 0;
+
+    // The index keeps changed pages decoded in memory: this writes them to the
+    // file. Call it before committing the journal, or the commit misses them.
+    virtual Status flush() = 0;
 };
 
 }  // namespace tables

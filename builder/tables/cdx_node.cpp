@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+#include "tables/cdx_node.h"
+
+#include <algorithm>
+#include <string>
+
+#include "tables/cdx_interior_codec.h"
+#include "tables/cdx_leaf_codec.h"
+
+namespace tables::cdx {
+
+uint32_t storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, char pad)
+{
+    uint32_t trailing = 0;
+    while (trailing < keyLength && key[keyLength - 1 - trailing] == pad) ++trailing;
+    uint32_t shared = 0;
+    if (prev != nullptr) {
+        const uint32_t limit = keyLength - trailing;
+        while (shared < limit && prev[shared] == key[shared]) ++shared;
+    }
+    return keyLength - shared - trailing;
+}
+
+size_t Node::lowerBound(std::string_view k, uint32_t recno) const
+{
+    size_t lo = 0, hi = count();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (compare(mid, k, recno) < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+size_t Node::upperBound(std::string_view k, uint32_t recno) const
+{
+    size_t lo = 0, hi = count();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (compare(mid, k, recno) <= 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+size_t Node::leafBytes() const
+{
+    const uint8_t width = entryBytesFor(maxRecno, keyLength);
+    return size_t(width ? width : kMaxEntryBytes + 1) * count() + keyBytes;
+}
+
+bool Node::overflows() const
+{
+    if (leaf) return leafBytes() > kLeafSpace;
+    return count() > interiorCapacity(keyLength);
+}
+
+// Key-area cost of entry i given its neighbour before it (none for i == 0).
+static uint32_t entryCost(const Node& node, size_t i)
+{
+    const char* prev = i == 0 ? nullptr : node.keys.data() + (i - 1) * node.keyLength;
+    return storedKeyBytes(prev, node.keys.data() + i * node.keyLength, node.keyLength, node.pad);
+}
+
+void Node::insertEntry(size_t i, std::string_view k, uint32_t recno, uint32_t child)
+{
+    if (leaf && i < count()) keyBytes -= entryCost(*this, i);
+    keys.insert(i * keyLength, k.data(), keyLength);
+    recnos.insert(recnos.begin() + long(i), recno);
+    if (!leaf) children.insert(children.begin() + long(i), child);
+    if (leaf) {
+        keyBytes += entryCost(*this, i);
+        if (i + 1 < count()) keyBytes += entryCost(*this, i + 1);
+        maxRecno = std::max(maxRecno, recno);
+    }
+    dirty = true;
+}
+
+void Node::eraseEntry(size_t i)
+{
+    if (leaf) {
+        keyBytes -= entryCost(*this, i);
+        if (i + 1 < count()) keyBytes -= entryCost(*this, i + 1);
+    }
+    keys.erase(i * keyLength, keyLength);
+    recnos.erase(recnos.begin() + long(i));
+    if (!leaf) children.erase(children.begin() + long(i));
+    if (leaf && i < count()) keyBytes += entryCost(*this, i);
+    dirty = true;
+}
+
+void Node::setEntry(size_t i, std::string_view k, uint32_t recno, uint32_t child)
+{
+    if (leaf) {
+        eraseEntry(i);
+        insertEntry(i, k, recno);
+        return;
+    }
+    keys.replace(i * keyLength, keyLength, k.data(), keyLength);
+    recnos[i] = recno;
+    children[i] = child;
+    dirty = true;
+}
+
+void Node::moveTail(size_t from, Node& to)
+{
+    to.keys.append(keys, from * keyLength, std::string::npos);
+    to.recnos.insert(to.recnos.end(), recnos.begin() + long(from), recnos.end());
+    keys.resize(from * keyLength);
+    recnos.resize(from);
+    if (!leaf) {
+        to.children.insert(to.children.end(), children.begin() + long(from), children.end());
+        children.resize(from);
+    }
+    recomputeKeyBytes();
+    to.recomputeKeyBytes();
+    dirty = true;
+    to.dirty = true;
+}
+
+void Node::recomputeKeyBytes()
+{
+    keyBytes = 0;
+    maxRecno = 0;
+    if (!leaf) return;
+    for (size_t i = 0; i < count(); ++i) {
+        keyBytes += entryCost(*this, i);
+        maxRecno = std::max(maxRecno, recnos[i]);
+    }
+}
+
+static bool validPointer(uint32_t offset, uint64_t fileSize)
+{
+    return offset % kPageSize == 0 && offset >= kHeaderSize && uint64_t(offset) + kPageSize <= fileSize;
+}
+
+Status decodeNode(const uint8_t* bytes, uint32_t page, uint16_t keyLength, char pad,
+                  uint64_t fileSize, Node& out)
+{
+    const std::string where = "node " + std::to_string(page);
+    const uint16_t attributes = getU16(bytes + kNodeAttributes);
+    if (attributes > (kAttrRoot | kAttrLeaf)) {
+        return Status::corruption(where + ": unknown attributes " + std::to_string(attributes));
+    }
+    out = Node{};
+    out.page = page;
+    out.keyLength = keyLength;
+    out.pad = pad;
+    out.root = (attributes & kAttrRoot) != 0;
+    out.leaf = (attributes & kAttrLeaf) != 0;
+    out.left = getU32(bytes + kNodeLeft);
+    out.right = getU32(bytes + kNodeRight);
+    for (uint32_t sibling : {out.left, out.right}) {
+        if (sibling != kNoPage && !validPointer(sibling, fileSize)) {
+            return Status::corruption(where + ": sibling pointer " + std::to_string(sibling) +
+                                      " outside the file");
+        }
+    }
+    Status st = out.leaf ? decodeLeaf(bytes, keyLength, pad, out) : decodeInterior(bytes, keyLength, out);
+    if (!st.isOk()) return st.withContext(where);
+    if (!out.leaf) {
+        for (uint32_t child : out.children) {
+            if (!validPointer(child, fileSize)) {
+                return Status::corruption(where + ": child pointer " + std::to_string(child) +
+                                          " outside the file");
+            }
+        }
+    }
+    for (size_t i = 1; i < out.count(); ++i) {
+        if (out.compare(i - 1, out.key(i), out.recnos[i]) >= 0) {
+            return Status::corruption(where + ": entry " + std::to_string(i) + " out of order");
+        }
+    }
+    out.dirty = false;
+    return Status::ok();
+}
+
+void encodeNode(const Node& node, uint8_t* bytes)
+{
+    std::fill(bytes, bytes + kPageSize, uint8_t(0));
+    putU16(bytes + kNodeAttributes, uint16_t((node.root ? kAttrRoot : 0) | (node.leaf ? kAttrLeaf : 0)));
+    putU16(bytes + kNodeCount, uint16_t(node.count()));
+    putU32(bytes + kNodeLeft, node.left);
+    putU32(bytes + kNodeRight, node.right);
+    if (node.leaf) encodeLeaf(node, bytes);
+    else encodeInterior(node, bytes);
+}
+
+}  // namespace tables::cdx

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+#include "tables/cdx_node_store.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tables::cdx {
+
+NodeStore::NodeStore(PagedFile& file, uint32_t freeHead, size_t budgetBytes)
+    : m_file(file), m_freeHead(freeHead), m_budget(budgetBytes)
+{
+}
+
+// Upper bound of a decoded node's memory: a leaf of 3-byte entries that
+// store no key bytes holds the most keys.
+size_t NodeStore::charge(uint16_t keyLength)
+{
+    const size_t maxEntries = kLeafSpace / kMinEntryBytes;
+    return sizeof(Node) + maxEntries * (keyLength + sizeof(uint32_t)) + 64;
+}
+
+Result<Node*> NodeStore::load(uint32_t page, uint16_t keyLength, char pad)
+{
+    auto it = m_nodes.find(page);
+    if (it != m_nodes.end()) {
+        Node* node = it->second.get();
+        if (node->keyLength != keyLength || node->pad != pad) {
+            return Status::corruption("node " + std::to_string(page) + " is shared by two trees");
+        }
+        node->lastUse = ++m_clock;
+        return node;
+    }
+    if (page % kPageSize != 0 || page < kHeaderSize || uint64_t(page) + kPageSize > m_file.size()) {
+        return Status::corruption("node pointer " + std::to_string(page) + " outside the file");
+    }
+    uint8_t bytes[kPageSize];
+    TABLES_RETURN_IF_ERROR(m_file.read(page, bytes, kPageSize));
+    auto node = std::make_unique<Node>();
+    TABLES_RETURN_IF_ERROR(decodeNode(bytes, page, keyLength, pad, m_file.size(), *node));
+    node->lastUse = ++m_clock;
+    Node* raw = node.get();
+    m_nodes.emplace(page, std::move(node));
+    m_charged += charge(keyLength);
+    return raw;
+}
+
+Result<Node*> NodeStore::create(uint16_t keyLength, char pad, bool leaf)
+{
+    Result<uint32_t> page = allocatePage();
+    if (!page.ok()) return page.status();
+    auto node = std::make_unique<Node>();
+    node->page = page.value();
+    node->leaf = leaf;
+    node->keyLength = keyLength;
+    node->pad = pad;
+    node->lastUse = ++m_clock;
+    Node* raw = node.get();
+    m_nodes[raw->page] = std::move(node);
+    m_charged += charge(keyLength);
+    changed(raw);
+    return raw;
+}
+
+Status NodeStore::release(Node* node)
+{
+    const uint32_t page = node->page;
+    m_charged -= charge(node->keyLength);
+    m_nodes.erase(page);
+    // A free page holds the next free page in its first four bytes, then zeros.
+    uint8_t bytes[kPageSize] = {};
+    putU32(bytes, m_freeHead);
+    TABLES_RETURN_IF_ERROR(m_file.write(page, bytes, kPageSize));
+    return setFreeHead(page);
+}
+
+Status NodeStore::setFreeHead(uint32_t page)
+{
+    uint8_t word[4];
+    putU32(word, page);
+    TABLES_RETURN_IF_ERROR(m_file.write(kHdrFreeList, word, sizeof word));
+    m_freeHead = page;
+    return Status::ok();
+}
+
+Result<uint32_t> NodeStore::allocatePage()
+{
+    if (m_freeHead != 0 && m_freeHead != kNoPage) {
+        const uint32_t page = m_freeHead;
+        if (page % kPageSize != 0 || page < kHeaderSize || uint64_t(page) + kPageSize > m_file.size()) {
+            return Status::corruption("free list points outside the file (" + std::to_string(page) + ")");
+        }
+        if (m_nodes.count(page) != 0) return Status::corruption("free page " + std::to_string(page) + " is in use");
+        uint8_t word[4];
+        TABLES_RETURN_IF_ERROR(m_file.read(page, word, sizeof word));
+        TABLES_RETURN_IF_ERROR(setFreeHead(getU32(word)));
+        return page;
+    }
+    const uint64_t end = (m_file.size() + kPageSize - 1) / kPageSize * kPageSize;
+    if (end + kPageSize > 0xFFFFFFFFull) return Status::unsupported("index file would pass 4 GiB");
+    uint8_t zeros[kPageSize] = {};
+    TABLES_RETURN_IF_ERROR(m_file.write(end, zeros, kPageSize));
+    return uint32_t(end);
+}
+
+Result<uint32_t> NodeStore::allocateHeaderPages()
+{
+    const uint64_t end = (m_file.size() + kPageSize - 1) / kPageSize * kPageSize;
+    if (end + kHeaderSize > 0xFFFFFFFFull) return Status::unsupported("index file would pass 4 GiB");
+    uint8_t zeros[kHeaderSize] = {};
+    TABLES_RETURN_IF_ERROR(m_file.write(end, zeros, kHeaderSize));
+    return uint32_t(end);
+}
+
+Status NodeStore::writeNode(Node& node)
+{
+    uint8_t bytes[kPageSize];
+    encodeNode(node, bytes);
+    TABLES_RETURN_IF_ERROR(m_file.write(node.page, bytes, kPageSize));
+    node.dirty = false;
+    return Status::ok();
+}
+
+void NodeStore::changed(Node* node)
+{
+    node->dirty = true;
+    if (!node->listed) {
+        node->listed = true;
+        m_dirty.push_back(node->page);
+    }
+}
+
+Status NodeStore::flush()
+{
+    // Only the listed pages can hold changes: a flush after each small edit stays cheap.
+    for (uint32_t page : m_dirty) {
+        auto it = m_nodes.find(page);
+        if (it == m_nodes.end()) continue;  // evicted (and written) or released meanwhile
+        Node& node = *it->second;
+        if (node.dirty) TABLES_RETURN_IF_ERROR(writeNode(node));
+        node.listed = false;
+    }
+    m_dirty.clear();
+    return Status::ok();
+}
+
+Status NodeStore::trim()
+{
+    if (m_charged <= m_budget) return Status::ok();
+    std::vector<std::pair<uint64_t, uint32_t>> byAge;
+    byAge.reserve(m_nodes.size());
+    for (auto& [page, node] : m_nodes) byAge.emplace_back(node->lastUse, page);
+    std::sort(byAge.begin(), byAge.end());
+    // Evict down to three quarters, so trims stay rare.
+    const size_t target = m_budget / 4 * 3;
+    for (const auto& [use, page] : byAge) {
+        if (m_charged <= target) break;
+        auto it = m_nodes.find(page);
+        Node& node = *it->second;
+        if (node.dirty) TABLES_RETURN_IF_ERROR(writeNode(node));
+        m_charged -= charge(node.keyLength);
+        m_nodes.erase(it);
+    }
+    return Status::ok();
+}
+
+void NodeStore::discard()
+{
+    m_nodes.clear();
+    m_dirty.clear();
+    m_charged = 0;
+}
+
+}  // namespace tables::cdx

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "tables/cdx_node.h"
+#include "tables/paged_file.h"
+#include "tables/status.h"
+
+namespace tables::cdx {
+
+// The pages of one index file as decoded nodes, held in a bounded cache, plus
+// the file's free-page list. Changed nodes are encoded back to their pages
+// when they leave the cache or at flush(). Node pointers stay valid until the
+// next trim(), which callers run only between whole operations.
+class NodeStore {
+public:
+    // Requires: the file header has been checked; `freeHead` is its free-list word.
+    NodeStore(PagedFile& file, uint32_t freeHead, size_t budgetBytes = kDefaultBudget);
+
+    PagedFile& file() { return m_file; }
+
+    // The node on `page`, decoded for a tree of that key length and pad byte.
+    Result<Node*> load(uint32_t page, uint16_t keyLength, char pad);
+    // A new empty node on a page from the free list or the end of the file.
+    Result<Node*> create(uint16_t keyLength, char pad, bool leaf);
+    // Puts the node's page on the free list; the node is gone afterwards.
+    Status release(Node* node);
+
+    // A page for raw writes (bulk builds): from the free list first.
+    Result<uint32_t> allocatePage();
+    // Two adjacent pages (a tag header) at the end of the file.
+    Result<uint32_t> allocateHeaderPages();
+
+    // Marks a node as changed; every edit of a loaded node must be reported here.
+    void changed(Node* node);
+    // Encodes every changed node to its page.
+    Status flush();
+    // Evicts the least recently used nodes while the cache is over its budget.
+    Status trim();
+    // Forgets every cached node without writing (after the file's changes were thrown away).
+    void discard();
+
+    static constexpr size_t kDefaultBudget = size_t(16) << 20;
+
+private:
+    Status writeNode(Node& node);
+    Status setFreeHead(uint32_t page);
+    static size_t charge(uint16_t keyLength);
+
+    PagedFile& m_file;
+    uint32_t m_freeHead;
+    size_t m_budget;
+    size_t m_charged = 0;
+    uint64_t m_clock = 0;
+    std::unordered_map<uint32_t, std::unique_ptr<Node>> m_nodes;
+    std::vector<uint32_t> m_dirty;  // pages of nodes that may have changed
+};
+
+}  // namespace tables::cdx

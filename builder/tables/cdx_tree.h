@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/cdx_node.h"
+#include "tables/cdx_node_store.h"
+#include "tables/compound_index.h"
+#include "tables/status.h"
+
+namespace tables::cdx {
+
+// One B+-tree of an index file (a tag, or the tag directory), ordered by
+// (key, record number). The root stays on its page: a full root moves its
+// entries down into new nodes, and a root left with one child takes that
+// child's entries back. Keys passed in are exactly keyLength() bytes.
+class Tree {
+public:
+    Tree(NodeStore& store, uint32_t root, uint16_t keyLength, char pad);
+
+    uint32_t root() const { return m_root; }
+    uint16_t keyLength() const { return m_keyLength; }
+    char pad() const { return m_pad; }
+
+    // Adds the entry; an entry already present is left as it is.
+    Status insert(std::string_view key, uint32_t recno);
+    // Removes the entry; notFound when it is not there.
+    Status remove(std::string_view key, uint32_t recno);
+
+    Result<std::optional<IndexEntry>> firstNotBelow(std::string_view key, uint32_t recno);
+    Result<std::optional<IndexEntry>> firstAbove(std::string_view key, uint32_t recno);
+    Result<std::optional<IndexEntry>> lastBelow(std::string_view key, uint32_t recno);
+    Result<std::optional<IndexEntry>> first();
+    Result<std::optional<IndexEntry>> last();
+
+    // Writes an empty root leaf on `page` (a new tree).
+    static Status writeEmptyRoot(PagedFile& file, uint32_t page, uint16_t keyLength);
+
+private:
+    struct Step {
+        Node* node;
+        size_t index;
+    };
+    // Walks from the root to the leaf that holds (key, recno), or the entry after it when `above`.
+    Status descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path, Node*& leaf);
+    Result<Node*> loadChild(const Node& parent, size_t index);
+    // Splits `node` while it overflows and carries last keys up the path.
+    Status settle(std::vector<Step>& path, Node* node, size_t insertedAt);
+    void carryUp(std::vector<Step>& path, Node* node);
+    Result<std::vector<Node*>> split(Node* node, size_t insertedAt);
+    Status unlink(Node* node);
+    Status collapseRoot();
+    Result<std::optional<IndexEntry>> entryAt(Node* leaf, size_t pos);
+
+    NodeStore& m_store;
+    uint32_t m_root;
+    uint16_t m_keyLength;
+    char m_pad;
+    std::string m_lowest;
+};
+
+}  // namespace tables::cdx

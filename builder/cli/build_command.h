@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace vessa::cli {
+
+struct BuildOptions {
+    std::string path;          // a folder, or a file whose folder is meant
+    bool singlePiece = false;  // skip the multi-piece pass
+    bool progressBar = false;  // draw a progress bar (the output is a terminal)
+    std::string appPath;       // where corvels.dbf is looked for, ending in "/"
+};
+
+// `vessa build`: the window's batch run on the folder of `path`. Statuses go
+// to `out`, the window's message boxes to `err`, then a summary line to `out`.
+// Returns kExitOk when every rate file was converted, kExitRejected when some
+// were refused, kExitRunFailed when the run ended early (its message printed).
+int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err);
+
+// The input path as the window's input box would hold it: a folder ends in
+// its separator, and a relative path is taken from the current folder.
+std::string inputPathFor(const std::string& path);
+
+}  // namespace vessa::cli

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "cli/dump_command.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "cli/exit_codes.h"
+#include "cli/table_values.h"
+#include "tables/table.h"
+
+namespace vessa::cli {
+
+namespace {
+
+void writeCsvHeader(const tables::RecordLayout& layout, std::ostream& out)
+{
+    out << "DELETED";
+    for (const tables::FieldInfo& field : layout.fields())
+        out << ',' << csvField(field.name);
+    out << '\n';
+}
+
+void writeCsvRecord(std::string_view record, const tables::RecordLayout& layout, std::ostream& out)
+{
+    out << (record.empty() || record[0] != '*' ? 'F' : 'T');
+    for (const tables::FieldInfo& field : layout.fields())
+        out << ',' << csvField(fieldValue(record, field));
+    out << '\n';
+}
+
+// One block a record: its number, then each field that holds something.
+void writeReadableRecord(uint32_t recno, std::string_view record,
+                         const tables::RecordLayout& layout, std::ostream& out)
+{
+    out << "Record " << recno << (!record.empty() && record[0] == '*' ? " (deleted)" : "") << '\n';
+    for (const tables::FieldInfo& field : layout.fields()) {
+        const std::string value = fieldValue(record, field);
+        if (value.empty())
+            continue;
+        out << "  " << field.name << std::string(std::max<size_t>(1, 11 - field.name.size()), ' ')
+            << value << '\n';
+    }
+}
+
+}  // namespace
+
+int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err)
+{
+    tables::TableOptions readOnly;
+    readOnly.readOnly = true;
+    auto opened = tables::Table::open(options.table, readOnly);
+    if (!opened.ok()) {
+        err << "vessa dump: " << opened.status().message() << '\n';
+        return kExitRunFailed;
+    }
+    tables::Table& table = *opened.value();
+    const tables::RecordLayout& layout = table.layout();
+    uint32_t count = table.recordCount();
+    if (options.limit)
+        count = static_cast<uint32_t>(std::min<long>(count, *options.limit));
+
+    if (options.csv)
+        writeCsvHeader(layout, out);
+    for (uint32_t recno = 1; recno <= count; ++recno) {
+        const auto moved = table.go(recno);
+        if (!moved.ok() || !moved.value()) {
+            err << "vessa dump: record " << recno << ": "
+                << (moved.ok() ? "cannot be read" : moved.status().message()) << '\n';
+            return kExitRunFailed;
+        }
+        if (options.csv) {
+            writeCsvRecord(table.record(), layout, out);
+        } else {
+            if (recno > 1)
+                out << '\n';
+            writeReadableRecord(recno, table.record(), layout, out);
+        }
+    }
+    if (!options.csv)
+        out << count << " of " << table.recordCount() << " records listed\n";
+    return kExitOk;
+}
+
+}  // namespace vessa::cli

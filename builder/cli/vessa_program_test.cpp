@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+// Runs the built `vessa` program on copies of the example rate files, of the
+// folders in testdata/ and of the sample tables, and checks exit codes and output.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <vector>
+
+#include "core/messages.h"
+#include "tables/journal.h"
+#include "tables/paged_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+// The value of `column` in the CSV dump line of the record with `key`.
+std::string csvValue(const std::string& dump, const std::string& key, const std::string& column)
+{
+    const std::vector<std::string> all = lines(dump);
+    const auto split = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ',');)
+            fields.push_back(field);
+        if (!line.empty() && line.back() == ',')
+            fields.emplace_back();
+        return fields;
+    };
+    const std::vector<std::string> header = split(all.at(0));
+    for (const std::string& line : all) {
+        const std::vector<std::string> fields = split(line);
+        if (fields.size() == header.size() && fields[1] == key)
+            for (size_t i = 0; i < header.size(); ++i)
+                if (header[i] == column)
+                    return fields[i];
+    }
+    return "<no record " + key + ">";
+}
+
+class VessaProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+                / ("vessa-program-test-" + std::to_string(::getpid()) + "-"
+                   + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path copyFolder(const fs::path& from, const std::string& name)
+    {
+        fs::copy(from, m_dir / name, fs::copy_options::recursive);
+        return m_dir / name;
+    }
+    fs::path copySampleTable(const std::string& name)
+    {
+        const fs::path fixtures = fs::path(VESSA_FORMATS_DIR) / "fixtures";
+        fs::create_directories(m_dir / "tables");
+        for (const char* extension : {".dbf", ".cdx"})
+            if (fs::exists(fixtures / (name + extension)))
+                fs::copy_file(fixtures / (name + extension), m_dir / "tables" / (name + extension));
+        return m_dir / "tables" / (name + ".dbf");
+    }
+
+    Outcome run(const std::string& arguments, const std::string& program = VESSA_PROGRAM)
+    {
+        const fs::path out = m_dir / "stdout.txt";
+        const fs::path err = m_dir / "stderr.txt";
+        const std::string command = quoted(program) + " " + arguments + " >" + quoted(out)
+                                    + " 2>" + quoted(err) + " </dev/null";
+        const int status = std::system(command.c_str());
+        Outcome outcome;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.out = readFile(out);
+        outcome.err = readFile(err);
+        return outcome;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(VessaProgramTest, BuildsExampleFolderIntoATableThatChecksOut)
+{
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    const Outcome build = run("build " + quoted(rates.string()));
+    EXPECT_EQ(build.exitCode, 0) << build.out << build.err;
+    EXPECT_EQ(build.err, "");
+    EXPECT_NE(build.out.find(vessa::messages::processing((rates / "USA_KOV_LB.csv").string()) + "\n"),
+              std::string::npos);
+    const std::vector<std::string> outLines = lines(build.out);
+    ASSERT_GE(outLines.size(), 3u);
+    EXPECT_EQ(outLines[outLines.size() - 3], vessa::messages::kConvertingMultiPiece);
+    EXPECT_EQ(outLines[outLines.size() - 2], vessa::messages::kProcessComplete);
+    EXPECT_EQ(outLines.back().rfind("Summary: 7 files converted, 0 rejected; ", 0), 0u)
+        << outLines.back();
+    // No progress bar when the output is not a terminal.
+    EXPECT_EQ(build.out.find('\r'), std::string::npos);
+
+    const std::string table = (rates / "vessa.dbf").string();
+    const Outcome check = run("check " + quoted(table));
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("check: OK tags=1"), std::string::npos) << check.out;
+    const std::string validator = std::string(VESSA_PYTHON) + " "
+                                  + quoted(std::string(VESSA_FORMATS_DIR) + "/cdxcheck.py") + " "
+                                  + quoted(table) + " >/dev/null";
+    EXPECT_EQ(std::system(validator.c_str()), 0);
+
+    const Outcome dump = run("dump --csv " + quoted(table));
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    // A Canadian express package of 1 lb in zone 1, with its PAK copy.
+    EXPECT_EQ(csvValue(dump.out, "CAN96T 1  1", "DUVA_PKG"), "19.50");
+    EXPECT_EQ(csvValue(dump.out, "CAN96T 1  1", "DUVA_PAK"), "19.50");
+    EXPECT_EQ(csvValue(dump.out, "CAN96T 1  1", "COUNTRY"), "CAN");
+    // The multi-piece pass cleared the KOV columns everywhere.
+    EXPECT_EQ(csvValue(dump.out, "USA96T 2  1", "KOV_SGL"), "0.00");
+    EXPECT_EQ(csvValue(dump.out, "USA96T 2  1", "KOV_MTL"), "0.00");
+}
+
+TEST_F(VessaProgramTest, SinglePieceKeepsWhatTheFilesWrote)
+{
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    const Outcome build = run("build --single-piece " + quoted((rates / "anything.txt").string()));
+    EXPECT_EQ(build.exitCode, 0) << build.out << build.err;
+    EXPECT_EQ(build.out.find(vessa::messages::kConvertingMultiPiece), std::string::npos);
+
+    const Outcome dump = run("dump --csv " + quoted((rates / "vessa.dbf").string()));
+    // USA_KOV_LB.csv ends above 99999, so its rows went to the multi-piece column.
+    EXPECT_EQ(csvValue(dump.out, "USA96T 2  1", "KOV_MTL"), "23.15");
+    EXPECT_EQ(csvValue(dump.out, "USA96T 2501", "KOV_MIN"), "40.00");
+}
+
+TEST_F(VessaProgramTest, SecondRunUpdatesTheSameRecords)
+{
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
+    const Outcome again = run("build " + quoted(rates.string()));
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("; 0 records added, "), std::string::npos) << again.out;
+    EXPECT_EQ(run("check " + quoted((rates / "vessa.dbf").string())).exitCode, 0);
+}
+
+TEST_F(VessaProgramTest, RejectedFilesGiveTheirMessagesAndExitOne)
+{
+    const fs::path rates = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "rejected", "rates");
+    const Outcome build = run("build " + quoted(rates.string()));
+    EXPECT_EQ(build.exitCode, 1);
+    EXPECT_EQ(build.err, std::string(vessa::messages::kBadCountryCode) + "\n"
+                             + vessa::messages::kFileEmpty + "\n");
+    EXPECT_NE(build.out.find("Summary: 1 files converted, 2 rejected; 2 records added"),
+              std::string::npos) << build.out;
+}
+
+TEST_F(VessaProgramTest, ErrorEndsTheRunWithExitTwo)
+{
+    const fs::path rates = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "broken", "rates");
+    const Outcome build = run("build " + quoted(rates.string()));
+    EXPECT_EQ(build.exitCode, 2);
+    EXPECT_EQ(build.err, vessa::messages::listIndexOutOfBounds(4) + "\n");
+    EXPECT_EQ(build.out.find(vessa::messages::kProcessComplete), std::string::npos);
+}
+
+TEST_F(VessaProgramTest, MissingTemplateEndsTheRunWithExitTwo)
+{
+    // A copy of the program in a folder without corvels.dbf.
+    const fs::path program = m_dir / "bin" / "vessa";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(VESSA_PROGRAM, program);
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    const Outcome build = run("build " + quoted(rates.string()), program.string());
+    EXPECT_EQ(build.exitCode, 2);
+    EXPECT_EQ(build.err, std::string(vessa::messages::kMissingTemplate) + "\n");
+    EXPECT_FALSE(fs::exists(rates / "vessa.dbf"));
+}
+
+TEST_F(VessaProgramTest, UsageErrorsExitSixtyFour)
+{
+    for (const char* arguments : {"", "build", "frobnicate", "build --bogus x", "dump",
+                                  "check a b", "dump --limit -3 x.dbf"})
+        EXPECT_EQ(run(arguments).exitCode, 64) << "vessa " << arguments;
+    EXPECT_EQ(run("--help").exitCode, 0);
+}
+
+TEST_F(VessaProgramTest, CheckAcceptsTheSampleTables)
+{
+    for (const char* name : {"keyed", "multitag", "empty", "template"}) {
+        const Outcome check = run("check " + quoted(copySampleTable(name).string()));
+        EXPECT_EQ(check.exitCode, 0) << name << "\n" << check.out << check.err;
+    }
+}
+
+TEST_F(VessaProgramTest, CheckFindsARecordWhoseKeyChangedBehindTheIndex)
+{
+    const fs::path table = copySampleTable("keyed");
+    // Record 1's KEY field begins right after its deletion flag.
+    const std::string header = readFile(table).substr(0, 10);
+    const uint64_t firstRecord = static_cast<uint8_t>(header[8]) | static_cast<uint8_t>(header[9]) << 8;
+    {
+        tables::Journal journal(table.string() + "-damage", tables::SyncMode::Full);
+        auto file = tables::PagedFile::open(table.string(), &journal, {});
+        ASSERT_TRUE(file.ok()) << file.status().message();
+        journal.attach(file.value().get());
+        ASSERT_TRUE(file.value()->write(firstRecord + 1, "ZZZ", 3).isOk());
+        ASSERT_TRUE(journal.commit().isOk());
+        journal.detach(file.value().get());
+    }
+    const Outcome check = run("check " + quoted(table.string()));
+    EXPECT_EQ(check.exitCode, 1) << check.out;
+    EXPECT_NE(check.out.find("record 1 is under key"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("check: FAILED"), std::string::npos);
+}
+
+TEST_F(VessaProgramTest, CsvDumpMatchesTheSampleDumps)
+{
+    for (const char* name : {"keyed", "multitag", "empty"}) {
+        const Outcome dump = run("dump --csv " + quoted(copySampleTable(name).string()));
+        EXPECT_EQ(dump.exitCode, 0) << dump.err;
+        EXPECT_EQ(dump.out, readFile(fs::path(VESSA_FORMATS_DIR) / "fixtures" / (std::string(name) + ".csv")))
+            << name;
+    }
+}
+
+TEST_F(VessaProgramTest, ReadableDumpListsFilledFieldsOfTheFirstRecords)
+{
+    const Outcome dump = run("dump --limit 2 " + quoted(copySampleTable("keyed").string()));
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find("Record 1\n  KEY        MEX96F62 55\n  COUNTRY    MEX\n"), std::string::npos)
+        << dump.out;
+    EXPECT_NE(dump.out.find("Record 2\n"), std::string::npos);
+    EXPECT_EQ(dump.out.find("Record 3\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("2 of 3002 records listed\n"), std::string::npos);
+}
+
+TEST_F(VessaProgramTest, MissingTableIsReportedWithExitTwo)
+{
+    for (const char* command : {"dump ", "check "}) {
+        const Outcome outcome = run(command + quoted((m_dir / "nothing.dbf").string()));
+        EXPECT_EQ(outcome.exitCode, 2) << command;
+        EXPECT_FALSE(outcome.err.empty());
+    }
+}
+
+}  // namespace

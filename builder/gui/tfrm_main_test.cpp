@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/messages.h"
+#include "core/rate_file_search.h"
 #include "gui/tfrm_main.h"
 #include "tables/xbase.h"
 
@@ -65,12 +66,6 @@ private:
 };
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-bool matchesCsv(const fs::path& name)
-{
-    const QString text = QString::fromStdString(name.filename().string());
-    return text.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-}
 
 }  // namespace
 
@@ -270,11 +265,9 @@ void TfrmMainTest::batchRunConvertsFolderAndEndsIdle()
              QStringList({q(messages::kConvertingMultiPiece), q(messages::kProcessComplete)}));
 
     // The input box shows the last entry the folder search handed over.
-    fs::path last;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder.toStdString()))
-        if (matchesCsv(entry.path()))
-            last = entry.path();
-    QCOMPARE(child<QLineEdit>("txtInputFile")->text(), QString::fromStdString(last.string()));
+    const std::vector<std::string> searched = findRateFiles(folder.toStdString());
+    QCOMPARE(searched.size(), size_t(4));
+    QCOMPARE(child<QLineEdit>("txtInputFile")->text(), folder + q(searched.back()));
 
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QVERIFY(child<QPushButton>("btnOpen")->isEnabled());

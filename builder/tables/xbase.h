@@ -59,5 +59,7 @@ std::string CopyLeft(const std::string& text, uint8_t count);
 // writes to fields the table lacks, by field name, since the table was opened.
 const std::string& lastError(const CODE4* code);
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data);
+// Numbers too wide for their field (stored as all '*'), by field name.
+const std::map<std::string, long>& overflowWrites(const DATA4* data);
 
 }  // namespace xbase

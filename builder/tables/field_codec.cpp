@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "tables/field_codec.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tables::codec {
+
+void putText(const FieldInfo& field, std::string_view text, char* out)
+{
+    const size_t n = text.size() < field.width ? text.size() : field.width;
+    std::memcpy(out, text.data(), n);
+    std::memset(out + n, ' ', field.width - n);
+}
+
+bool putNumber(const FieldInfo& field, double value, char* out)
+{
+    const size_t width = field.width;
+    const size_t decimals = field.decimals;
+    // A finite double's widest fixed text is a little over 330 characters;
+    // anything that could not fit a field (at most 254 wide) is refused up front.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e255) {
+        std::memset(out, '*', width);
+        return false;
+    }
+    // Round the shortest text that reads back as this double, not the binary
+    // value: 2.675 is typed as 2.675 and must become 2.68 in N(5,2), although
+    // the nearest double lies just below it.
+    char shortest[400];
+    const auto done = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value),
+                                    std::chars_format::fixed);
+    std::string_view text(shortest, static_cast<size_t>(done.ptr - shortest));
+    const size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+
+    // Digits of the result, without the point: whole part then `decimals` digits.
+    char digits[400];
+    size_t count = 0;
+    for (char c : whole) digits[count++] = c;
+    for (size_t i = 0; i < decimals; ++i) digits[count++] = i < fraction.size() ? fraction[i] : '0';
+    // Half away from zero: we work on the magnitude, so a 5 or more rounds up.
+    bool carry = fraction.size() > decimals && fraction[decimals] >= '5';
+    for (size_t i = count; carry && i > 0; --i) {
+        if (digits[i - 1] == '9') {
+            digits[i - 1] = '0';
+        } else {
+            ++digits[i - 1];
+            carry = false;
+        }
+    }
+    size_t wholeCount = whole.size();
+    char rendered[410];
+    size_t length = 0;
+    bool nonZero = false;
+    for (size_t i = 0; i < count; ++i) nonZero = nonZero || digits[i] != '0';
+    if (value < 0 && (nonZero || carry)) rendered[length++] = '-';
+    if (carry) rendered[length++] = '1';
+    for (size_t i = 0; i < wholeCount; ++i) rendered[length++] = digits[i];
+    if (decimals > 0) {
+        rendered[length++] = '.';
+        for (size_t i = 0; i < decimals; ++i) rendered[length++] = digits[wholeCount + i];
+    }
+    if (length > width) {
+        std::memset(out, '*', width);
+        return false;
+    }
+    std::memset(out, ' ', width - length);
+    std::memcpy(out + (width - length), rendered, length);
+    return true;
+}
+
+void putLogical(bool value, char* out) { *out = value ? 'T' : 'F'; }
+
+bool putDate(int year, int month, int day, char* out)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    const int parts[3] = {year, month, day};
+    const int widths[3] = {4, 2, 2};
+    char* p = out;
+    for (int i = 0; i < 3; ++i) {
+        int v = parts[i];
+        for (int k = widths[i] - 1; k >= 0; --k) {
+            p[k] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        p += widths[i];
+    }
+    return true;
+}
+
+double readNumber(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Only decimal text is a number here: "inf", "nan" and "***" read as 0.
+    if (i >= text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) return 0.0;
+    double value = 0.0;
+    const auto parsed = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    if (parsed.ec != std::errc()) return 0.0;
+    return negative ? -value : value;
+}
+
+bool readLogical(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+std::string_view trimRight(std::string_view text)
+{
+    size_t n = text.size();
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+    return text.substr(0, n);
+}
+
+}  // namespace tables::codec

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tables/record_layout.h"
+
+// Text encodings of field values inside a record (all ASCII, fixed width, no
+// terminator), the way xBase engines store them:
+//   C  left-aligned, space padded, cut at the width
+//   N/F right-aligned decimal text with exactly `decimals` digits after the
+//      point, rounded half away from zero, no minus on a value that rounds to
+//      zero; a value too wide for the field is stored as all '*'
+//   L  'T' or 'F' (a blank reads as false)
+//   D  YYYYMMDD (blank is eight spaces)
+// A blank field is all spaces. Every function writes exactly field.width bytes.
+namespace tables::codec {
+
+// Writes `text` into a character field.
+void putText(const FieldInfo& field, std::string_view text, char* out);
+
+// Writes a number into a numeric field. Returns false when it does not fit
+// (or is not finite): the field is then filled with '*'.
+bool putNumber(const FieldInfo& field, double value, char* out);
+
+// Writes 'T' or 'F'.
+void putLogical(bool value, char* out);
+
+// Writes YYYYMMDD; false (field untouched) when the date is out of range.
+bool putDate(int year, int month, int day, char* out);
+
+// The value of a numeric field's text; blank or unreadable text reads as 0.
+double readNumber(std::string_view text);
+
+// The value of a logical field: T t Y y are true, everything else false.
+bool readLogical(char c);
+
+// The text of a field without its trailing blanks (leading blanks kept for C).
+std::string_view trimRight(std::string_view text);
+
+}  // namespace tables::codec

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tables/record_layout.h"
+
+namespace tables {
+
+// Finds a field of a layout by name, without regard to case, in constant time
+// and without allocating: field writes by name sit on the conversion's hot path.
+class FieldLookup {
+public:
+    FieldLookup() = default;
+    // Requires: `layout` outlives the lookup.
+    explicit FieldLookup(const RecordLayout& layout);
+
+    // The field of that name, or null.
+    const FieldInfo* find(std::string_view name) const;
+
+private:
+    static uint32_t hash(std::string_view name);
+
+    const RecordLayout* m_layout = nullptr;
+    std::vector<uint16_t> m_slots;  // field index + 1; 0 = empty
+    uint32_t m_mask = 0;
+};
+
+}  // namespace tables

@@ -1,0 +1,558 @@
+// SPDX-License-Identifier: MIT
+#include "tables/table.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "tables/dbf_file.h"
+#include "tables/dbf_format.h"
+#include "tables/field_codec.h"
+#include "tables/table_lock.h"
+
+namespace tables {
+
+namespace {
+
+constexpr size_t kPageSize = 4096;
+const char* const kNoRecord = "(no record)";
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The structural index shares the table's base name: vessa.dbf -> vessa.cdx,
+// keeping the case of the extension (VESSA.DBF -> VESSA.CDX).
+std::string indexPathFor(const std::string& dbfPath)
+{
+    const size_t dot = dbfPath.rfind('.');
+    const size_t slash = dbfPath.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+        equalsIgnoringCase(std::string_view(dbfPath).substr(dot), ".dbf")) {
+        const bool upper = dbfPath[dot + 1] == 'D';
+        return dbfPath.substr(0, dot) + (upper ? ".CDX" : ".cdx");
+    }
+    return dbfPath + ".cdx";
+}
+
+std::string journalPathFor(const std::string& dbfPath) { return dbfPath + "-journal"; }
+
+}  // namespace
+
+Result<std::unique_ptr<Table>> Table::open(const std::string& dbfPath, const TableOptions& options)
+{
+    std::unique_ptr<Table> table(new Table());
+    table->m_path = dbfPath;
+    table->m_options = options;
+    return openFiles(std::move(table), false, {});
+}
+
+Result<std::unique_ptr<Table>> Table::create(const std::string& dbfPath,
+                                             const std::vector<FieldInfo>& fields,
+                                             const TableOptions& options)
+{
+    if (options.readOnly) return Status::invalidArgument(dbfPath + ": cannot create a read-only table");
+    std::unique_ptr<Table> table(new Table());
+    table->m_path = dbfPath;
+    table->m_options = options;
+    return openFiles(std::move(table), true, fields);
+}
+
+Result<std::unique_ptr<Table>> Table::openFiles(std::unique_ptr<Table> table, bool create,
+                                                const std::vector<FieldInfo>& fields)
+{
+    Status opened = table->openParts(create, fields);
+    if (!opened.isOk()) {
+        // Half-opened: the destructor rolls back (a new file disappears) and commits nothing.
+        table->m_failure = opened;
+        return opened;
+    }
+    return table;
+}
+
+Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
+{
+    Table& t = *this;
+    const TableOptions& options = t.m_options;
+    const std::string journalPath = journalPathFor(t.m_path);
+    t.m_indexPath = indexPathFor(t.m_path);
+
+    PagedFile::Options fileOptions;
+    fileOptions.pageSize = kPageSize;
+    fileOptions.cachePages = options.cachePages < 2 ? 2 : options.cachePages;
+    fileOptions.readOnly = options.readOnly;
+
+    std::unique_ptr<PagedFile> dbfPages;
+    if (create) {
+        // The new file is made before it can be locked; O_EXCL makes sure it is ours.
+        t.m_journal = std::make_unique<Journal>(journalPath, options.syncMode);
+        Result<std::unique_ptr<PagedFile>> made = PagedFile::open(t.m_path, t.m_journal.get(), fileOptions, true);
+        if (!made.ok()) return made.status();
+        dbfPages = std::move(made).value();
+        Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(t.m_path, true);
+        if (!lock.ok()) return lock.status();
+        t.m_lock = std::move(lock).value();
+    } else {
+        Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(t.m_path, !options.readOnly);
+        if (!lock.ok()) return lock.status();
+        t.m_lock = std::move(lock).value();
+        // A journal left by an interrupted commit is put back under the lock,
+        // before anything is read. A reader needs the exclusive lock for that.
+        if (Journal::isHot(journalPath)) {
+            if (options.readOnly) {
+                t.m_lock.reset();
+                Result<std::unique_ptr<TableLock>> exclusive = TableLock::acquire(t.m_path, true);
+                if (!exclusive.ok()) return exclusive.status();
+                t.m_lock = std::move(exclusive).value();
+            }
+            TABLES_RETURN_IF_ERROR(Journal::recover(journalPath));
+            if (options.readOnly) TABLES_RETURN_IF_ERROR(t.m_lock->downgrade().withContext(t.m_path));
+        }
+        if (!options.readOnly) t.m_journal = std::make_unique<Journal>(journalPath, options.syncMode);
+        Result<std::unique_ptr<PagedFile>> opened = PagedFile::open(t.m_path, t.m_journal.get(), fileOptions);
+        if (!opened.ok()) return opened.status();
+        dbfPages = std::move(opened).value();
+    }
+
+    Result<std::unique_ptr<DbfFile>> dbf =
+        create ? DbfFile::create(std::move(dbfPages), fields) : DbfFile::open(std::move(dbfPages));
+    if (!dbf.ok()) return dbf.status();
+    t.m_dbf = std::move(dbf).value();
+    t.m_fields = FieldLookup(t.m_dbf->layout());
+    t.m_record.assign(t.m_dbf->recordLength(), ' ');
+
+    // The index goes with the table when the flag says so or the file is there.
+    // A flagged table whose .cdx is gone opens without tags, as other engines do.
+    if (!create && fileExists(t.m_indexPath)) {
+        Result<std::unique_ptr<PagedFile>> cdx = PagedFile::open(t.m_indexPath, t.m_journal.get(), fileOptions);
+        if (!cdx.ok()) return cdx.status();
+        Result<std::unique_ptr<CompoundIndex>> index =
+            CompoundIndex::open(std::move(cdx).value(), t.m_dbf->layout());
+        if (!index.ok()) return index.status().withContext(t.m_indexPath);
+        t.m_index = std::move(index).value();
+    }
+    if (create) TABLES_RETURN_IF_ERROR(t.commit());
+    return Status::ok();
+}
+
+Table::~Table()
+{
+    if (m_closed) return;
+    if (m_failure.isOk()) {
+        (void)close();
+        return;
+    }
+    if (m_journal) (void)m_journal->rollback();  // a failure: leave the files as they were
+    m_closed = true;
+}
+
+const RecordLayout& Table::layout() const { return m_dbf->layout(); }
+uint32_t Table::recordCount() const { return m_dbf ? m_dbf->recordCount() : 0; }
+
+Status Table::fail(Status status)
+{
+    if (m_failure.isOk() && !status.isOk()) m_failure = status;
+    return status;
+}
+
+Status Table::usable() const
+{
+    if (m_closed) return Status::invalidArgument(m_path + ": table is closed");
+    return m_failure;
+}
+
+Status Table::writable() const
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    if (m_options.readOnly) return Status::invalidArgument(m_path + ": table is open read-only");
+    return Status::ok();
+}
+
+Status Table::commit()
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    if (m_options.readOnly) return Status::ok();
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    if (m_index) m_dbf->setIndexFlag(true);
+    Status done = m_dbf->finishChanges();
+    if (done.isOk()) done = m_journal->commit();
+    if (!done.isOk()) {
+        fail(done);
+        (void)m_journal->rollback();
+    }
+    return done;
+}
+
+Status Table::close()
+{
+    if (m_closed) return Status::ok();
+    Status result = m_failure.isOk() ? commit() : m_failure;
+    if (!result.isOk() && m_journal) (void)m_journal->rollback();
+    m_tag = nullptr;
+    m_index.reset();
+    m_dbf.reset();
+    m_journal.reset();
+    m_lock.reset();
+    m_closed = true;
+    m_recno = 0;
+    return result;
+}
+
+// --- index -------------------------------------------------------------------
+
+Status Table::readRecord(uint32_t recno, std::string& out)
+{
+    out.resize(m_dbf->recordLength());
+    return m_dbf->readRecord(recno, out.data());
+}
+
+Status Table::createIndex(const std::vector<TagSpec>& tags)
+{
+    TABLES_RETURN_IF_ERROR(writable());
+    if (m_index) return addMissingTags(tags);
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    PagedFile::Options fileOptions;
+    fileOptions.pageSize = kPageSize;
+    fileOptions.cachePages = m_options.cachePages < 2 ? 2 : m_options.cachePages;
+    Result<std::unique_ptr<PagedFile>> file = PagedFile::open(m_indexPath, m_journal.get(), fileOptions, true);
+    if (!file.ok()) return file.status();
+    Result<std::unique_ptr<CompoundIndex>> index =
+        CompoundIndex::create(std::move(file).value(), m_dbf->layout(), tags, *this);
+    if (!index.ok()) return fail(index.status().withContext(m_indexPath));
+    m_index = std::move(index).value();
+    m_dbf->setIndexFlag(true);
+    return Status::ok();
+}
+
+Status Table::addMissingTags(const std::vector<TagSpec>& tags)
+{
+    TABLES_RETURN_IF_ERROR(writable());
+    if (!m_index) return createIndex(tags);
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    const std::string chosen = m_tag ? m_tag->name() : std::string();
+    Status added = m_index->addMissingTags(tags, *this);
+    if (!added.isOk()) return fail(added.withContext(m_indexPath));
+    m_dbf->setIndexFlag(true);
+    // Adding tags may move tag objects; choose the same tag again by name.
+    m_tag = chosen.empty() ? nullptr : m_index->findTag(chosen);
+    return Status::ok();
+}
+
+Status Table::selectTag(std::string_view name)
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    if (name.empty()) {
+        m_tag = nullptr;
+        return Status::ok();
+    }
+    IndexTag* tag = m_index ? m_index->findTag(name) : nullptr;
+    if (tag == nullptr) return Status::notFound(m_path + ": no tag " + upperAscii(name));
+    m_tag = tag;
+    return Status::ok();
+}
+
+// Stores the current record if it changed and moves its keys in every tag.
+Status Table::storeCurrent()
+{
+    if (!m_dirty) return Status::ok();
+    m_dirty = false;
+    const bool appended = m_appended;
+    m_appended = false;
+    if (!appended && m_record == m_original) return Status::ok();
+    Status stored = m_dbf->writeRecord(m_recno, m_record.data());
+    if (!stored.isOk()) return fail(stored);
+    if (m_index) {
+        for (size_t i = 0; i < m_index->tagCount(); ++i) {
+            Status moved = moveKeys(m_index->tag(i), appended);
+            if (!moved.isOk()) return fail(moved.withContext(m_indexPath));
+        }
+    }
+    return Status::ok();
+}
+
+Status Table::moveKeys(IndexTag& tag, bool appended)
+{
+    const auto* now = reinterpret_cast<const uint8_t*>(m_record.data());
+    const bool inNow = tag.includes(now);
+    if (appended) {
+        if (!inNow) return Status::ok();
+        tag.makeKey(now, m_key);
+        return tag.insert(m_key, m_recno);
+    }
+    const auto* before = reinterpret_cast<const uint8_t*>(m_original.data());
+    const bool inBefore = tag.includes(before);
+    if (!inBefore && !inNow) return Status::ok();
+    if (inBefore) tag.makeKey(before, m_oldKey);
+    if (inNow) tag.makeKey(now, m_key);
+    if (inBefore && inNow && m_oldKey == m_key) return Status::ok();
+    if (inBefore) TABLES_RETURN_IF_ERROR(removeKey(tag, m_oldKey, m_recno));
+    if (inNow) TABLES_RETURN_IF_ERROR(tag.insert(m_key, m_recno));
+    return Status::ok();
+}
+
+// A unique tag holds each key once, for the lowest record that has it. When
+// that record's key goes, the next lowest record with the key takes its place.
+Status Table::removeKey(IndexTag& tag, const std::string& key, uint32_t recno)
+{
+    if (!tag.unique()) return tag.remove(key, recno);
+    Result<std::optional<uint32_t>> holder = tag.seek(key);
+    if (!holder.ok()) return holder.status();
+    if (holder.value() != recno) return Status::ok();  // another record holds the key
+    TABLES_RETURN_IF_ERROR(tag.remove(key, recno));
+    const uint32_t count = m_dbf->recordCount();
+    std::string candidateKey;
+    for (uint32_t r = 1; r <= count; ++r) {
+        if (r == recno) continue;
+        TABLES_RETURN_IF_ERROR(readRecord(r, m_scan));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(m_scan.data());
+        if (!tag.includes(bytes)) continue;
+        tag.makeKey(bytes, candidateKey);
+        if (candidateKey == key) return tag.insert(key, r);
+    }
+    return Status::ok();
+}
+
+// --- moving ------------------------------------------------------------------
+
+Result<bool> Table::load(uint32_t recno)
+{
+    if (recno < 1 || recno > m_dbf->recordCount()) {
+        m_recno = 0;
+        return false;
+    }
+    Status read = m_dbf->readRecord(recno, m_record.data());
+    if (!read.isOk()) {
+        m_recno = 0;
+        return read;
+    }
+    m_recno = recno;
+    return true;
+}
+
+Result<bool> Table::loadEntry(const Result<std::optional<IndexEntry>>& entry)
+{
+    if (!entry.ok()) {
+        m_recno = 0;
+        return entry.status().withContext(m_indexPath);
+    }
+    if (!entry.value()) {
+        m_recno = 0;
+        return false;
+    }
+    m_position = *entry.value();
+    return load(m_position.recno);
+}
+
+Result<bool> Table::seek(std::string_view key)
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    if (m_tag == nullptr) return Status::invalidArgument(m_path + ": seek needs a chosen tag");
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    m_key.assign(key);
+    if (m_tag->keyType() == 'C') m_key.resize(m_tag->keyLength(), ' ');
+    Result<std::optional<uint32_t>> found = m_tag->seek(m_key);
+    if (!found.ok()) {
+        m_recno = 0;
+        return found.status().withContext(m_indexPath);
+    }
+    if (!found.value()) {
+        m_recno = 0;
+        return false;
+    }
+    m_position.key = m_key;
+    m_position.recno = *found.value();
+    return load(*found.value());
+}
+
+Result<bool> Table::top()
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    if (m_tag == nullptr) return load(1);
+    return loadEntry(m_tag->descending() ? m_tag->last() : m_tag->first());
+}
+
+Result<bool> Table::skip(long count)
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    if (m_recno == 0) return false;
+    if (m_tag == nullptr) {
+        const int64_t target = int64_t(m_recno) + count;
+        return load(target < 1 || target > int64_t(m_dbf->recordCount()) ? 0 : uint32_t(target));
+    }
+    // Start from the current record's entry as it is now: its key may have just moved.
+    m_tag->makeKey(reinterpret_cast<const uint8_t*>(m_record.data()), m_position.key);
+    m_position.recno = m_recno;
+    const bool forward = (count >= 0) != m_tag->descending();
+    for (long left = count < 0 ? -count : count; left > 0; --left) {
+        Result<bool> moved = loadEntry(forward ? m_tag->next(m_position) : m_tag->previous(m_position));
+        if (!moved.ok() || !moved.value()) return moved;
+    }
+    return count == 0 ? load(m_recno) : Result<bool>(true);
+}
+
+Result<bool> Table::go(uint32_t recno)
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    return load(recno);
+}
+
+Status Table::appendBlank()
+{
+    TABLES_RETURN_IF_ERROR(writable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    m_record.assign(m_dbf->recordLength(), ' ');
+    Status added = m_dbf->appendRecord(m_record.data());
+    if (!added.isOk()) {
+        m_recno = 0;
+        return fail(added);
+    }
+    m_recno = m_dbf->recordCount();
+    // Its keys go into the tags when the record is stored, by then with its values.
+    m_dirty = true;
+    m_appended = true;
+    return Status::ok();
+}
+
+// --- fields ------------------------------------------------------------------
+
+bool Table::isDeleted() const { return m_recno != 0 && m_record[0] == dbf::kDeletedRecord; }
+
+char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status* why)
+{
+    *why = writable();
+    if (!why->isOk()) return nullptr;
+    const FieldInfo* field = m_fields.find(name);
+    if (field == nullptr || m_recno == 0) {
+        ++m_missingWrites[field == nullptr ? upperAscii(name) : std::string(kNoRecord)];
+        *why = field == nullptr ? Status::notFound(m_path + ": no field " + upperAscii(name))
+                                : Status::invalidArgument(m_path + ": no current record");
+        return nullptr;
+    }
+    if (!m_dirty) {
+        m_original.assign(m_record);
+        m_dirty = true;
+    }
+    *info = field;
+    return m_record.data() + field->offset;
+}
+
+Status Table::setText(std::string_view name, std::string_view value)
+{
+    const FieldInfo* field = nullptr;
+    Status why;
+    char* out = fieldForWrite(name, &field, &why);
+    if (out == nullptr) return why;
+    switch (field->type) {
+        case 'N':
+        case 'F':
+            return setNumber(name, codec::readNumber(value));
+        case 'L':
+            codec::putLogical(!value.empty() && codec::readLogical(value[0]), out);
+            return Status::ok();
+        default:
+            codec::putText(*field, value, out);
+            return Status::ok();
+    }
+}
+
+Status Table::setNumber(std::string_view name, double value)
+{
+    const FieldInfo* field = nullptr;
+    Status why;
+    char* out = fieldForWrite(name, &field, &why);
+    if (out == nullptr) return why;
+    switch (field->type) {
+        case 'N':
+        case 'F':
+            if (!codec::putNumber(*field, value, out)) {
+                ++m_overflowWrites[field->name];
+                return Status::invalidArgument(m_path + ": value too wide for field " + field->name);
+            }
+            return Status::ok();
+        case 'L':
+            codec::putLogical(value != 0.0, out);
+            return Status::ok();
+        case 'C': {
+            // A number written to a character field is stored as its plain text.
+            char text[32];
+            const int n = std::snprintf(text, sizeof text, "%.15g", value);
+            codec::putText(*field, std::string_view(text, n > 0 ? size_t(n) : 0), out);
+            return Status::ok();
+        }
+        default:
+            return Status::invalidArgument(m_path + ": field " + field->name + " does not hold numbers");
+    }
+}
+
+Status Table::setLogical(std::string_view name, bool value)
+{
+    const FieldInfo* field = nullptr;
+    Status why;
+    char* out = fieldForWrite(name, &field, &why);
+    if (out == nullptr) return why;
+    if (field->type == 'N' || field->type == 'F') return setNumber(name, value ? 1.0 : 0.0);
+    if (field->type == 'C') {
+        codec::putText(*field, value ? "T" : "F", out);
+        return Status::ok();
+    }
+    if (field->type != 'L') {
+        return Status::invalidArgument(m_path + ": field " + field->name + " does not hold logicals");
+    }
+    codec::putLogical(value, out);
+    return Status::ok();
+}
+
+Status Table::setDate(std::string_view name, int year, int month, int day)
+{
+    const FieldInfo* field = nullptr;
+    Status why;
+    char* out = fieldForWrite(name, &field, &why);
+    if (out == nullptr) return why;
+    if (field->type != 'D') return Status::invalidArgument(m_path + ": field " + field->name + " is no date");
+    if (!codec::putDate(year, month, day, out)) return Status::invalidArgument(m_path + ": date out of range");
+    return Status::ok();
+}
+
+Status Table::setDeleted(bool deleted)
+{
+    TABLES_RETURN_IF_ERROR(writable());
+    if (m_recno == 0) return Status::invalidArgument(m_path + ": no current record");
+    if (!m_dirty) {
+        m_original.assign(m_record);
+        m_dirty = true;
+    }
+    m_record[0] = deleted ? dbf::kDeletedRecord : dbf::kLiveRecord;
+    return Status::ok();
+}
+
+double Table::number(std::string_view name) const
+{
+    const FieldInfo* field = m_closed ? nullptr : m_fields.find(name);
+    if (field == nullptr || m_recno == 0) return 0.0;
+    const std::string_view bytes = std::string_view(m_record).substr(field->offset, field->width);
+    if (field->type == 'L') return codec::readLogical(bytes[0]) ? 1.0 : 0.0;
+    return codec::readNumber(bytes);
+}
+
+bool Table::logical(std::string_view name) const
+{
+    const FieldInfo* field = m_closed ? nullptr : m_fields.find(name);
+    if (field == nullptr || m_recno == 0) return false;
+    return codec::readLogical(m_record[field->offset]);
+}
+
+std::string_view Table::text(std::string_view name) const
+{
+    const FieldInfo* field = m_closed ? nullptr : m_fields.find(name);
+    if (field == nullptr || m_recno == 0) return {};
+    return codec::trimRight(std::string_view(m_record).substr(field->offset, field->width));
+}
+
+}  // namespace tables

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/compound_index.h"
+#include "tables/field_lookup.h"
+#include "tables/journal.h"
+#include "tables/record_layout.h"
+#include "tables/status.h"
+
+namespace tables {
+
+class DbfFile;
+class TableLock;
+
+struct TableOptions {
+    bool readOnly = false;            // shared lock, no journal, writes refused
+    SyncMode syncMode = SyncMode::Full;
+    size_t cachePages = 2048;         // per file, 4 KiB pages: bounds the memory used
+};
+
+// One open dBASE table with its structural compound index (.cdx of the same
+// base name), a current record and at most one chosen tag.
+//
+// Field writes change the current record in memory; the record is stored, and
+// its keys moved in every tag, when another record becomes current (seek, top,
+// skip, go, appendBlank), before index work, and at commit or close. close()
+// (or the destructor) commits everything through the table's rollback journal,
+// so the .dbf and .cdx on disk are always either as before or as after.
+//
+// The table is locked for as long as it is open: exclusively when writable,
+// shared when read-only. A second opener gets Status::locked.
+//
+// After a failed store or commit the table refuses further work and keeps
+// answering with that failure; closing it then rolls the changes back.
+class Table : private RecordSource {
+public:
+    static Result<std::unique_ptr<Table>> open(const std::string& dbfPath, const TableOptions& options = {});
+    // Makes a new empty table (dBASE III, no index); fails when the file exists.
+    static Result<std::unique_ptr<Table>> create(const std::string& dbfPath,
+                                                 const std::vector<FieldInfo>& fields,
+                                                 const TableOptions& options = {});
+    // Closes the table (committing its changes) unless a failure was met.
+    ~Table() override;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Stores the current record and makes every change durable; the table stays open.
+    Status commit();
+    // Commits and releases the files and the lock. Further calls do nothing.
+    Status close();
+
+    const std::string& path() const { return m_path; }
+    const RecordLayout& layout() const;
+    uint32_t recordCount() const override;
+
+    // --- index ---
+    CompoundIndex* index() { return m_index.get(); }
+    // Makes the .cdx with these tags over every record; with an index already
+    // there, adds the tags it lacks. Sets the structural-index flag.
+    Status createIndex(const std::vector<TagSpec>& tags);
+    Status addMissingTags(const std::vector<TagSpec>& tags);
+    // Chooses the tag for seek, top and skip (name without regard to case);
+    // empty chooses none, that is physical order.
+    Status selectTag(std::string_view name);
+    IndexTag* selectedTag() { return m_tag; }
+
+    // --- moving: each answers true when a record is current afterwards ---
+    // The first record whose key under the chosen tag equals `key`. A character
+    // key is blank padded (and cut) to the tag's key length, as keys are stored.
+    Result<bool> seek(std::string_view key);
+    Result<bool> top();
+    // Moves `count` records on (back when negative) in the current order.
+    Result<bool> skip(long count = 1);
+    Result<bool> go(uint32_t recno);
+    // Adds an all-blank record at the end and makes it current.
+    Status appendBlank();
+
+    // --- the current record ---
+    uint32_t recno() const { return m_recno; }  // 0: none
+    bool hasRecord() const { return m_recno != 0; }
+    // Whole record, deletion flag first. Valid until the current record changes.
+    std::string_view record() const { return m_record; }
+    bool isDeleted() const;
+
+    // Field writes by name, without regard to case. A name the table lacks is
+    // counted (missingFieldWrites) and changes nothing; so is a write with no
+    // current record, under the name "(no record)". A number too wide for its
+    // field leaves the field all '*' and is counted in overflowWrites.
+    Status setText(std::string_view field, std::string_view text);
+    Status setNumber(std::string_view field, double value);
+    Status setLogical(std::string_view field, bool value);
+    Status setDate(std::string_view field, int year, int month, int day);
+    Status setDeleted(bool deleted);
+
+    // Field reads; a missing field or no current record reads as 0 / false / empty.
+    double number(std::string_view field) const;
+    bool logical(std::string_view field) const;
+    // The field's bytes without trailing blanks. Valid until the current record changes.
+    std::string_view text(std::string_view field) const;
+
+    const std::map<std::string, long>& missingFieldWrites() const { return m_missingWrites; }
+    const std::map<std::string, long>& overflowWrites() const { return m_overflowWrites; }
+
+private:
+    Table() = default;
+    static Result<std::unique_ptr<Table>> openFiles(std::unique_ptr<Table> table, bool create,
+                                                    const std::vector<FieldInfo>& fields);
+    Status openParts(bool create, const std::vector<FieldInfo>& fields);
+
+    Status readRecord(uint32_t recno, std::string& out) override;
+
+    Status usable() const;
+    Status writable() const;
+    // Looks the field up for a write, counting a missing one; null when the write must not happen.
+    char* fieldForWrite(std::string_view name, const FieldInfo** info, Status* why);
+    Status storeCurrent();
+    Status moveKeys(IndexTag& tag, bool appended);
+    Status removeKey(IndexTag& tag, const std::string& key, uint32_t recno);
+    Result<bool> load(uint32_t recno);
+    Result<bool> loadEntry(const Result<std::optional<IndexEntry>>& entry);
+    Status fail(Status status);
+
+    std::string m_path;
+    std::string m_indexPath;
+    TableOptions m_options;
+    std::unique_ptr<TableLock> m_lock;   // declared first: released last
+    std::unique_ptr<Journal> m_journal;
+    std::unique_ptr<DbfFile> m_dbf;
+    std::unique_ptr<CompoundIndex> m_index;
+    FieldLookup m_fields;
+    IndexTag* m_tag = nullptr;
+
+    uint32_t m_recno = 0;
+    std::string m_record;     // current record bytes
+    std::string m_original;   // its bytes when it became current; valid while m_dirty
+    bool m_dirty = false;
+    bool m_appended = false;  // current record is new: its keys are not in the index yet
+    IndexEntry m_position;    // current entry in the chosen tag
+    std::string m_key, m_oldKey, m_scan;  // reused buffers
+
+    std::map<std::string, long> m_missingWrites;
+    std::map<std::string, long> m_overflowWrites;
+    Status m_failure;
+    bool m_closed = false;
+};
+
+}  // namespace tables

@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: MIT
+#include "tables/table.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tables/dbf_format.h"
+#include "tables/table_test_support.h"
+#include "tables/template/corvels_layout.h"
+
+using namespace tables;
+using namespace tables::testing;
+
+namespace {
+
+class TableTest : public TempFolderTest {
+protected:
+    std::unique_ptr<Table> openTable(const std::string& p, TableOptions options = {})
+    {
+        options.syncMode = SyncMode::None;
+        auto table = Table::open(p, options);
+        EXPECT_TRUE(table.ok()) << table.status().message();
+        return table.ok() ? std::move(table).value() : nullptr;
+    }
+
+    std::unique_ptr<Table> newTable(const std::string& p, const std::vector<FieldInfo>& fields)
+    {
+        TableOptions options;
+        options.syncMode = SyncMode::None;
+        auto table = Table::create(p, fields, options);
+        EXPECT_TRUE(table.ok()) << table.status().message();
+        return table.ok() ? std::move(table).value() : nullptr;
+    }
+
+    static std::vector<FieldInfo> smallFields()
+    {
+        return {{"KEY", 'C', 0, 13, 0}, {"AMT", 'N', 0, 6, 2}, {"OK", 'L', 0, 1, 0}, {"DT", 'D', 0, 8, 0}};
+    }
+};
+
+// Every record of every sample table reads back as its CSV dump says.
+TEST_F(TableTest, SampleTablesMatchTheirCsvDumps)
+{
+    for (const char* base : {"keyed", "multitag", "empty", "template"}) {
+        SCOPED_TRACE(base);
+        auto table = openTable(copyFixture(base, false));
+        ASSERT_TRUE(table);
+        const auto rows = readCsv(fixture(std::string(base) + ".csv").string());
+        ASSERT_FALSE(rows.empty());
+        const auto& header = rows[0];
+        ASSERT_EQ(header.size(), table->layout().fields().size() + 1);
+        ASSERT_EQ(table->recordCount(), rows.size() - 1);
+        Result<bool> at = table->top();
+        ASSERT_TRUE(at.ok());
+        EXPECT_EQ(at.value(), rows.size() > 1);
+        for (size_t r = 1; r < rows.size(); ++r) {
+            ASSERT_TRUE(at.ok() && at.value()) << "record " << r;
+            ASSERT_EQ(table->recno(), r);
+            const auto& row = rows[r];
+            EXPECT_EQ(table->isDeleted(), row[0] == "T") << "record " << r;
+            for (size_t f = 1; f < header.size(); ++f) {
+                const FieldInfo& field = table->layout().fields()[f - 1];
+                ASSERT_EQ(field.name, header[f]);
+                std::string_view stored = table->text(field.name);
+                while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
+                EXPECT_EQ(stored, row[f]) << "record " << r << " field " << field.name;
+                if (field.type == 'N' && !row[f].empty()) {
+                    EXPECT_DOUBLE_EQ(table->number(field.name), std::stod(row[f])) << field.name;
+                }
+                if (field.type == 'L') {
+                    EXPECT_EQ(table->logical(field.name), row[f] == "T");
+                }
+            }
+            at = table->skip(1);
+        }
+        ASSERT_TRUE(at.ok());
+        EXPECT_FALSE(at.value());
+        EXPECT_TRUE(table->close().isOk());
+    }
+}
+
+TEST_F(TableTest, EmptyTableHasNoTopRecord)
+{
+    auto table = openTable(copyFixture("template", false));
+    ASSERT_TRUE(table);
+    Result<bool> top = table->top();
+    ASSERT_TRUE(top.ok());
+    EXPECT_FALSE(top.value());
+    EXPECT_FALSE(table->hasRecord());
+    // A write with nowhere to go changes nothing and is counted.
+    EXPECT_FALSE(table->setNumber("KOV_SGL", 1.0).isOk());
+    EXPECT_EQ(table->missingFieldWrites().at("(no record)"), 1);
+    EXPECT_TRUE(table->close().isOk());
+    EXPECT_EQ(readFile(path("template.dbf")), readFile(fixture("template.dbf")));
+}
+
+TEST_F(TableTest, AppendedRecordsPersistWithTheirFields)
+{
+    {
+        auto table = newTable(path("t.dbf"), smallFields());
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->appendBlank().isOk());
+        EXPECT_TRUE(table->setText("key", "ABC").isOk());
+        EXPECT_TRUE(table->setNumber("Amt", 12.5).isOk());
+        EXPECT_TRUE(table->setLogical("OK", true).isOk());
+        EXPECT_TRUE(table->setDate("DT", 2024, 2, 29).isOk());
+        ASSERT_TRUE(table->appendBlank().isOk());  // stores record 1
+        EXPECT_TRUE(table->setText("KEY", "B").isOk());
+        EXPECT_TRUE(table->setNumber("AMT", -0.5).isOk());
+        ASSERT_TRUE(table->appendBlank().isOk());
+        EXPECT_TRUE(table->setText("KEY", "ABD").isOk());
+        EXPECT_TRUE(table->setLogical("OK", false).isOk());
+        EXPECT_TRUE(table->setDate("DT", 2000, 1, 1).isOk());
+        EXPECT_TRUE(table->setDeleted(true).isOk());
+        EXPECT_TRUE(table->close().isOk());  // stores record 3
+    }
+    // The records are byte for byte what the other engine wrote for the same values.
+    const std::string bytes = readFile(path("t.dbf"));
+    ASSERT_EQ(bytes.size(), 162u + 3 * 29 + 1);
+    EXPECT_EQ(bytes.substr(162, 29), " ABC           12.50T20240229");
+    EXPECT_EQ(bytes.substr(191, 29), " B             -0.50         ");
+    EXPECT_EQ(bytes.substr(220, 29), "*ABD                F20000101");
+    EXPECT_EQ(bytes.back(), '\x1A');
+    EXPECT_EQ(bytes[4], 3);
+    EXPECT_EQ(bytes[8], char(162));
+    EXPECT_EQ(bytes[10], 29);
+    EXPECT_EQ(bytes[28], 0);  // no index
+
+    auto table = openTable(path("t.dbf"));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->go(1).value());
+    EXPECT_EQ(table->text("KEY"), "ABC");
+    EXPECT_EQ(table->number("AMT"), 12.5);
+    EXPECT_TRUE(table->logical("OK"));
+    ASSERT_TRUE(table->go(2).value());
+    EXPECT_EQ(table->number("AMT"), -0.5);
+    EXPECT_FALSE(table->logical("OK"));  // blank reads as false
+    EXPECT_EQ(table->text("DT"), "");
+    ASSERT_TRUE(table->go(3).value());
+    EXPECT_TRUE(table->isDeleted());
+}
+
+TEST_F(TableTest, ChangesPersistWhenAnotherRecordBecomesCurrentAndAtClose)
+{
+    const std::string p = copyFixture("multitag", false);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->top().value());
+        EXPECT_TRUE(table->setNumber("LUN_SGL", 77.125).isOk());
+        ASSERT_TRUE(table->skip(1).value());
+        EXPECT_TRUE(table->setNumber("LUN_SGL", 5).isOk());
+        // no explicit store: the destructor closes
+    }
+    auto table = openTable(p);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->top().value());
+    EXPECT_EQ(table->text("LUN_SGL"), "   77.13");
+    ASSERT_TRUE(table->skip(1).value());
+    EXPECT_EQ(table->number("LUN_SGL"), 5.0);
+    EXPECT_EQ(table->recordCount(), 390u);
+}
+
+TEST_F(TableTest, WritesToMissingFieldsAreCountedAndHarmless)
+{
+    const std::string p = copyFixture("keyed", false);
+    const std::string before = readFile(p);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->top().value());
+        EXPECT_TRUE(table->setNumber("NOPE", 1.0).isNotFound());
+        EXPECT_TRUE(table->setText("nope", "x").isNotFound());
+        EXPECT_TRUE(table->setLogical("OTHER", true).isNotFound());
+        EXPECT_EQ(table->number("NOPE"), 0.0);
+        EXPECT_EQ(table->missingFieldWrites().at("NOPE"), 2);
+        EXPECT_EQ(table->missingFieldWrites().at("OTHER"), 1);
+        EXPECT_TRUE(table->close().isOk());
+    }
+    EXPECT_EQ(readFile(p), before);
+}
+
+TEST_F(TableTest, NumbersTooWideAreStarredAndCounted)
+{
+    auto table = newTable(path("t.dbf"), smallFields());
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->appendBlank().isOk());
+    EXPECT_FALSE(table->setNumber("AMT", 1000.0).isOk());
+    EXPECT_EQ(table->text("AMT"), "******");
+    EXPECT_EQ(table->number("AMT"), 0.0);
+    EXPECT_EQ(table->overflowWrites().at("AMT"), 1);
+    EXPECT_TRUE(table->setNumber("AMT", 999.99).isOk());
+    EXPECT_EQ(table->number("AMT"), 999.99);
+}
+
+TEST_F(TableTest, SecondOpenerIsToldTheTableIsLocked)
+{
+    const std::string p = copyFixture("keyed", false);
+    auto first = openTable(p);
+    ASSERT_TRUE(first);
+    for (bool readOnly : {false, true}) {
+        TableOptions options;
+        options.readOnly = readOnly;
+        auto second = Table::open(p, options);
+        ASSERT_FALSE(second.ok());
+        EXPECT_TRUE(second.status().isLocked()) << second.status().message();
+    }
+    EXPECT_TRUE(first->close().isOk());
+    // Readers share the table; a writer waits for all of them to go.
+    TableOptions reading;
+    reading.readOnly = true;
+    auto reader1 = Table::open(p, reading);
+    auto reader2 = Table::open(p, reading);
+    ASSERT_TRUE(reader1.ok());
+    ASSERT_TRUE(reader2.ok());
+    EXPECT_TRUE(Table::open(p).status().isLocked());
+    EXPECT_FALSE(reader1.value()->appendBlank().isOk());
+}
+
+TEST_F(TableTest, SecondOpenerInAnotherProcessIsLockedOut)
+{
+    const std::string p = copyFixture("keyed", false);
+    auto first = openTable(p);
+    ASSERT_TRUE(first);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto second = Table::open(p);
+        ::_exit(!second.ok() && second.status().isLocked() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(TableTest, TemplateMatchesTheSampleTemplateExceptRateWidths)
+{
+    auto made = newTable(path("corvels.dbf"), corvelsFields());
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->close().isOk());
+
+    auto ours = openTable(path("corvels.dbf"));
+    auto sample = openTable(copyFixture("template", false));
+    ASSERT_TRUE(ours && sample);
+    const auto& a = ours->layout().fields();
+    const auto& b = sample->layout().fields();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].name, b[i].name);
+        EXPECT_EQ(a[i].type, b[i].type);
+        EXPECT_EQ(a[i].decimals, b[i].decimals) << a[i].name;
+        EXPECT_GE(a[i].width, b[i].width) << a[i].name;
+    }
+    EXPECT_EQ(ours->recordCount(), 0u);
+    const std::string bytes = readFile(path("corvels.dbf"));
+    EXPECT_EQ(bytes[0], 0x03);
+    EXPECT_EQ(bytes[28], 0);
+
+    // The widest key and weight and a large rate fit without stars.
+    ASSERT_TRUE(ours->appendBlank().isOk());
+    EXPECT_TRUE(ours->setText("KEY", "USA96T9999999").isOk());
+    EXPECT_TRUE(ours->setNumber("WEIGHT", 99999).isOk());
+    EXPECT_TRUE(ours->setNumber("ZONE", -99).isOk());
+    EXPECT_TRUE(ours->setNumber("PAK", 999999999.99).isOk());
+    EXPECT_EQ(ours->text("KEY"), "USA96T9999999");
+    EXPECT_TRUE(ours->overflowWrites().empty());
+}
+
+// Header damage a reader must refuse with a clear status instead of reading past the file.
+TEST_F(TableTest, DamagedHeadersAreRefusedClearly)
+{
+    const std::string good = readFile(fixture("keyed.dbf"));
+    auto patch16 = [](std::string s, size_t at, uint16_t v) {
+        s[at] = char(v & 0xFF);
+        s[at + 1] = char(v >> 8);
+        return s;
+    };
+    auto patch32 = [](std::string s, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (8 * i));
+        return s;
+    };
+    struct Damage {
+        const char* what;
+        std::string bytes;
+        bool unsupported;
+    };
+    std::string noTerminator = good;
+    noTerminator[32 + 37 * 32] = 'X';
+    std::string badWidth = good;
+    badWidth[32 + 3 * 32 + dbf::kFieldWidthAt] = 2;  // LB, a logical, 2 wide
+    std::string badName = good;
+    badName[32] = '\0';
+    std::string overlong = good;
+    overlong[32 + 0 + dbf::kFieldWidthAt] = char(250);  // KEY runs past the record
+    const Damage cases[] = {
+        {"empty file", "", false},
+        {"31 bytes", good.substr(0, 31), false},
+        {"header cut short", good.substr(0, 500), false},
+        {"records cut short", good.substr(0, good.size() - 400), false},
+        {"record count too large", patch32(good, 4, 0xFFFFFFFFu), false},
+        {"header length past the file", patch16(good, 8, 0xFFFF), false},
+        {"header length too small", patch16(good, 8, 40), false},
+        {"header length inside the descriptors", patch16(good, 8, 600), false},
+        {"record length zero", patch16(good, 10, 0), false},
+        {"record length below the fields", patch16(good, 10, 100), false},
+        {"no descriptor terminator", noTerminator, false},
+        {"logical field 2 wide", badWidth, false},
+        {"field without name", badName, false},
+        {"field past the record", overlong, false},
+        {"unknown version", std::string(1, char(0x7F)) + good.substr(1), true},
+    };
+    for (const Damage& d : cases) {
+        writeFile(path("bad.dbf"), d.bytes);
+        auto table = Table::open(path("bad.dbf"));
+        ASSERT_FALSE(table.ok()) << d.what;
+        if (d.unsupported) {
+            EXPECT_TRUE(table.status().isUnsupported()) << d.what << ": " << table.status().message();
+        } else {
+            EXPECT_TRUE(table.status().isCorruption()) << d.what << ": " << table.status().message();
+        }
+        EXPECT_NE(table.status().message().find("bad.dbf"), std::string::npos) << table.status().message();
+        // Refusing it wrote nothing.
+        EXPECT_EQ(readFile(path("bad.dbf")), d.bytes) << d.what;
+    }
+}
+
+TEST_F(TableTest, VisualFoxProTablesUseStoredOffsetsAndTwoDigitYears)
+{
+    // Two fields, stored offsets, 263-byte backlink: header 32 + 64 + 1 + 263 = 360.
+    std::string bytes(360, '\0');
+    bytes[0] = 0x30;
+    bytes[8] = char(360 & 0xFF);
+    bytes[9] = char(360 >> 8);
+    bytes[10] = 1 + 5 + 4;
+    auto descriptor = [&](size_t at, const char* name, char type, uint32_t offset, uint8_t width, uint8_t dec) {
+        std::memcpy(&bytes[at], name, std::strlen(name));
+        bytes[at + 11] = type;
+        for (int i = 0; i < 4; ++i) bytes[at + 12 + i] = char(offset >> (8 * i));
+        bytes[at + 16] = char(width);
+        bytes[at + 17] = char(dec);
+    };
+    descriptor(32, "NAME", 'C', 1, 5, 0);
+    descriptor(64, "QTY", 'N', 6, 4, 1);
+    bytes[96] = 0x0D;
+    bytes += '\x1A';
+    writeFile(path("vfp.dbf"), bytes);
+    {
+        auto table = openTable(path("vfp.dbf"));
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->appendBlank().isOk());
+        EXPECT_TRUE(table->setText("NAME", "ab").isOk());
+        EXPECT_TRUE(table->setNumber("QTY", 2.25).isOk());
+        EXPECT_TRUE(table->close().isOk());
+    }
+    const std::string after = readFile(path("vfp.dbf"));
+    ASSERT_EQ(after.size(), 360u + 10 + 1);
+    EXPECT_EQ(after.substr(360, 10), " ab    2.3");
+    EXPECT_LT(uint8_t(after[1]), 100);  // year mod 100
+    EXPECT_EQ(after.substr(97, 263), std::string(263, '\0'));  // backlink kept
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: MIT
+#include "tables/xbase.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "tables/table.h"
+
+namespace xbase {
+
+struct CODE4 {
+    std::string lastError;
+    std::vector<DATA4*> open;  // tables still open under this context
+};
+
+struct DATA4 {
+    CODE4* code = nullptr;
+    std::unique_ptr<tables::Table> table;
+};
+
+namespace {
+
+int report(CODE4* code, const tables::Status& status)
+{
+    if (status.isOk()) return r4success;
+    if (code != nullptr) code->lastError = status.message();
+    return r4error;
+}
+
+int report(DATA4* data, const tables::Status& status)
+{
+    return report(data != nullptr ? data->code : nullptr, status);
+}
+
+// Statuses of the moving operations: found, ran out, or failed.
+int moved(DATA4* data, const tables::Result<bool>& result, int whenNone)
+{
+    if (!result.ok()) return report(data, result.status());
+    return result.value() ? r4success : whenNone;
+}
+
+bool usable(const DATA4* data) { return data != nullptr && data->table != nullptr; }
+
+std::vector<tables::TagSpec> tagList(const TAG4INFO* tags)
+{
+    std::vector<tables::TagSpec> specs;
+    for (const TAG4INFO* t = tags; t != nullptr && t->name != nullptr; ++t) {
+        tables::TagSpec spec;
+        spec.name = t->name;
+        spec.expression = t->expression != nullptr ? t->expression : "";
+        spec.filter = t->filter != nullptr ? t->filter : "";
+        spec.unique = t->unique != 0;
+        spec.descending = t->descending != 0;
+        specs.push_back(std::move(spec));
+    }
+    return specs;
+}
+
+// Opens the table alone, runs one index operation on it and closes it again.
+int withTable(CODE4* code, const std::string& basePath,
+              tables::Status (tables::Table::*operation)(const std::vector<tables::TagSpec>&),
+              const TAG4INFO* tags)
+{
+    if (code == nullptr) return r4error;
+    tables::Result<std::unique_ptr<tables::Table>> table = tables::Table::open(basePath + ".dbf");
+    if (!table.ok()) return report(code, table.status());
+    tables::Status done = (table.value().get()->*operation)(tagList(tags));
+    tables::Status closed = table.value()->close();
+    return report(code, done.isOk() ? closed : done);
+}
+
+const char* skipBlanks(const char* p, const char* end)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) ++p;
+    return p;
+}
+
+}  // namespace
+
+CODE4* code4init() { return new CODE4(); }
+
+int CloseData(CODE4* code)
+{
+    if (code == nullptr) return r4error;
+    int result = r4success;
+    while (!code->open.empty()) {
+        if (d4close(code->open.back()) != r4success) result = r4error;
+    }
+    delete code;
+    return result;
+}
+
+DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName)
+{
+    if (code == nullptr) return nullptr;
+    tables::Result<std::unique_ptr<tables::Table>> table = tables::Table::open(basePath + ".dbf");
+    if (!table.ok()) {
+        report(code, table.status());
+        return nullptr;
+    }
+    // A tag asked for but absent would make every seek miss and every key be
+    // appended again, so the open fails instead.
+    tables::Status chosen = table.value()->selectTag(tagName);
+    if (!chosen.isOk()) {
+        report(code, chosen);
+        return nullptr;
+    }
+    auto* data = new DATA4();
+    data->code = code;
+    data->table = std::move(table).value();
+    code->open.push_back(data);
+    return data;
+}
+
+int CreateIndex(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
+{
+    return withTable(code, basePath, &tables::Table::createIndex, tags);
+}
+
+int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
+{
+    return withTable(code, basePath, &tables::Table::addMissingTags, tags);
+}
+
+int d4seek(DATA4* data, const char* key)
+{
+    if (!usable(data) || key == nullptr) return r4error;
+    return moved(data, data->table->seek(key), r4notFound);
+}
+
+int d4appendBlank(DATA4* data)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->appendBlank());
+}
+
+int d4top(DATA4* data)
+{
+    if (!usable(data)) return r4error;
+    return moved(data, data->table->top(), r4eof);
+}
+
+int d4skip(DATA4* data, long count)
+{
+    if (!usable(data)) return r4error;
+    return moved(data, data->table->skip(count), r4eof);
+}
+
+int d4close(DATA4* data)
+{
+    if (data == nullptr) return r4error;
+    CODE4* code = data->code;
+    const tables::Status closed = data->table ? data->table->close() : tables::Status::ok();
+    if (code != nullptr) code->open.erase(std::remove(code->open.begin(), code->open.end(), data), code->open.end());
+    const int result = report(code, closed);
+    delete data;
+    return result;
+}
+
+int replace(DATA4* data, const std::string& field, const std::string& text)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->setText(field, text));
+}
+
+int ireplace(DATA4* data, const std::string& field, int32_t value)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->setNumber(field, value));
+}
+
+int treplace(DATA4* data, const std::string& field, bool value)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->setLogical(field, value));
+}
+
+int dreplace(DATA4* data, const std::string& field, double value)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->setNumber(field, value));
+}
+
+double dfetch(DATA4* data, const std::string& field)
+{
+    if (!usable(data)) return 0.0;
+    return data->table->number(field);
+}
+
+int FileCopy(const std::string& source, const std::string& destination)
+{
+    // A whole-file copy, not table work: plain file calls. The copy is made under
+    // a temporary name beside the destination and renamed into place, so a half
+    // copy never carries the destination's name.
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return r4error;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return r4error;
+    }
+    std::string temp = destination + ".XXXXXX";
+    const int out = ::mkstemp(temp.data());
+    if (out < 0) {
+        ::close(in);
+        return r4error;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got && ok;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) ok = false;
+            else done += put;
+        }
+        if (!ok) break;
+    }
+    ok = ok && ::fchmod(out, st.st_mode & 0777) == 0 && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    ok = ok && std::rename(temp.c_str(), destination.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return r4error;
+    }
+    return r4success;
+}
+
+int32_t atoi(const std::string& text)
+{
+    // Optional blanks, optional sign, then as many digits as there are; the rest
+    // is ignored. A value beyond the 32-bit range is clamped to it.
+    const char* p = skipBlanks(text.data(), text.data() + text.size());
+    const char* end = text.data() + text.size();
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    int64_t value = 0;
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                   : int64_t(std::numeric_limits<int32_t>::max());
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        value = std::min<int64_t>(value * 10 + (*p - '0'), limit);
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+double atod(const std::string& text)
+{
+    // The longest leading decimal number, as the C library's strtod reads it but
+    // independent of the locale and without "inf" / "nan" / hexadecimal forms.
+    const char* end = text.data() + text.size();
+    const char* p = skipBlanks(text.data(), end);
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p == end || !((*p >= '0' && *p <= '9') || (*p == '.' && p + 1 < end && p[1] >= '0' && p[1] <= '9'))) {
+        return 0.0;
+    }
+    double value = 0.0;
+    const auto parsed = std::from_chars(p, end, value, std::chars_format::general);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        // Too large reads as infinity, too small as zero, as strtod does.
+        const char* e = std::find_if(p, end, [](char c) { return c == 'e' || c == 'E'; });
+        const bool tiny = e != end && e + 1 < end && e[1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
+}
+
+std::string CopyLeft(const std::string& text, uint8_t count)
+{
+    return text.substr(0, std::min<size_t>(count, text.size()));
+}
+
+const std::string& lastError(const CODE4* code)
+{
+    static const std::string none;
+    return code != nullptr ? code->lastError : none;
+}
+
+const std::map<std::string, long>& missingFieldWrites(const DATA4* data)
+{
+    static const std::map<std::string, long> none;
+    return usable(data) ? data->table->missingFieldWrites() : none;
+}
+
+const std::map<std::string, long>& overflowWrites(const DATA4* data)
+{
+    static const std::map<std::string, long> none;
+    return usable(data) ? data->table->overflowWrites() : none;
+}
+
+}  // namespace xbase

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "tables/xbase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tables/table_test_support.h"
+
+using namespace tables::testing;
+
+namespace {
+
+TEST(XbaseNumbersTest, AtoiReadsTheLeadingDecimalNumber)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"12abc", 12},        {"", 0},           {"abc", 0},          {" 42", 42},
+        {"-17", -17},         {"+5", 5},         {"3.9", 3},          {"99999.99", 99999},
+        {"0007", 7},          {"- 3", 0},        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},              {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"-99999999999999999999", std::numeric_limits<int32_t>::min()},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(xbase::atoi(text), value) << '"' << text << '"';
+}
+
+TEST(XbaseNumbersTest, AtodReadsTheLeadingDecimalNumber)
+{
+    const std::pair<const char*, double> cases[] = {
+        {" 3.5", 3.5},   {"", 0.0},        {"12abc", 12.0},   {"-0.25", -0.25},  {".5", 0.5},
+        {"+2.", 2.0},    {"1e3", 1000.0},  {"1.5e", 1.5},     {"abc", 0.0},      {".", 0.0},
+        {"nan", 0.0},    {"inf", 0.0},     {"0x10", 0.0},     {"99999.99", 99999.99},
+        {"1,5", 1.0},    {"1e-400", 0.0},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(xbase::atod(text), value) << '"' << text << '"';
+    EXPECT_EQ(xbase::atod("1e400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(xbase::atod("-1e400"), -std::numeric_limits<double>::infinity());
+}
+
+TEST(XbaseNumbersTest, CopyLeftTakesAtMostCountCharacters)
+{
+    EXPECT_EQ(xbase::CopyLeft("USA_rates.csv", 3), "USA");
+    EXPECT_EQ(xbase::CopyLeft("US", 3), "US");
+    EXPECT_EQ(xbase::CopyLeft("", 3), "");
+    EXPECT_EQ(xbase::CopyLeft("abc", 0), "");
+}
+
+TEST(XbaseNullTest, NullHandlesDoNothingAndSayNo)
+{
+    EXPECT_NE(xbase::d4seek(nullptr, "x"), 0);
+    EXPECT_NE(xbase::d4appendBlank(nullptr), 0);
+    EXPECT_NE(xbase::d4top(nullptr), 0);
+    EXPECT_NE(xbase::d4skip(nullptr, 1), 0);
+    EXPECT_NE(xbase::d4close(nullptr), 0);
+    EXPECT_NE(xbase::replace(nullptr, "KEY", "x"), 0);
+    EXPECT_NE(xbase::ireplace(nullptr, "ZONE", 1), 0);
+    EXPECT_NE(xbase::treplace(nullptr, "LB", true), 0);
+    EXPECT_NE(xbase::dreplace(nullptr, "PKG", 1.0), 0);
+    EXPECT_EQ(xbase::dfetch(nullptr, "PKG"), 0.0);
+    EXPECT_TRUE(xbase::missingFieldWrites(nullptr).empty());
+    EXPECT_TRUE(xbase::lastError(nullptr).empty());
+    EXPECT_EQ(xbase::mOpen(nullptr, "x", ""), nullptr);
+    EXPECT_NE(xbase::CreateIndex(nullptr, "x", nullptr), 0);
+    EXPECT_NE(xbase::CheckForTag(nullptr, "x", nullptr), 0);
+    EXPECT_NE(xbase::CloseData(nullptr), 0);
+}
+
+class XbaseTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        m_code = xbase::code4init();
+    }
+    void TearDown() override
+    {
+        if (m_code) xbase::CloseData(m_code);
+        TempFolderTest::TearDown();
+    }
+    std::string base(const std::string& name) const { return path(name); }
+    xbase::CODE4* m_code = nullptr;
+};
+
+TEST_F(XbaseTest, FailedOpenGivesNullAndTheReason)
+{
+    EXPECT_EQ(xbase::mOpen(m_code, base("missing"), ""), nullptr);
+    EXPECT_NE(xbase::lastError(m_code).find("missing.dbf"), std::string::npos) << xbase::lastError(m_code);
+
+    copyFixture("keyed", false);
+    // A tag asked for that the table lacks: every seek would miss, so no handle.
+    EXPECT_EQ(xbase::mOpen(m_code, base("keyed"), "nosuch"), nullptr);
+    EXPECT_NE(xbase::lastError(m_code).find("NOSUCH"), std::string::npos) << xbase::lastError(m_code);
+}
+
+TEST_F(XbaseTest, WalkVisitsEveryRecordOnceAndStoresChanges)
+{
+    copyFixture("multitag", false);
+    xbase::DATA4* data = xbase::mOpen(m_code, base("multitag"), "");
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(xbase::d4seek(data, "USA96T 5119"), 0);  // no tag chosen
+    int visited = 0;
+    for (int rc = xbase::d4top(data); rc == 0; rc = xbase::d4skip(data, 1)) {
+        ++visited;
+        EXPECT_EQ(xbase::dreplace(data, "KOV_SGL", 0.0), 0);
+        EXPECT_EQ(xbase::dreplace(data, "LUN_SGL", xbase::dfetch(data, "LUN_MTL")), 0);
+        xbase::dreplace(data, "NO_SUCH", 1.0);
+    }
+    EXPECT_EQ(visited, 390);
+    EXPECT_EQ(xbase::missingFieldWrites(data).at("NO_SUCH"), 390);
+    EXPECT_EQ(xbase::d4close(data), 0);
+
+    data = xbase::mOpen(m_code, base("multitag"), "");
+    ASSERT_NE(data, nullptr);
+    for (int rc = xbase::d4top(data); rc == 0; rc = xbase::d4skip(data, 1)) {
+        EXPECT_EQ(xbase::dfetch(data, "KOV_SGL"), 0.0);
+        EXPECT_EQ(xbase::dfetch(data, "LUN_SGL"), xbase::dfetch(data, "LUN_MTL"));
+    }
+    EXPECT_EQ(xbase::d4skip(data, 1), xbase::r4eof);
+}
+
+TEST_F(XbaseTest, EmptyTableTopIsNonZero)
+{
+    copyFixture("template", false);
+    xbase::DATA4* data = xbase::mOpen(m_code, base("template"), "");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(xbase::d4top(data), xbase::r4eof);
+    EXPECT_NE(xbase::dreplace(data, "KOV_SGL", 0.0), 0);
+}
+
+TEST_F(XbaseTest, CloseDataClosesEveryTableStillOpen)
+{
+    copyFixture("keyed", false);
+    xbase::DATA4* data = xbase::mOpen(m_code, base("keyed"), "");
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(xbase::d4top(data), 0);
+    ASSERT_EQ(xbase::replace(data, "COUNTRY", "XYZ"), 0);
+    EXPECT_EQ(xbase::CloseData(m_code), 0);
+    m_code = xbase::code4init();
+    // The lock is gone and the change was stored.
+    data = xbase::mOpen(m_code, base("keyed"), "");
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(xbase::d4top(data), 0);
+    EXPECT_EQ(xbase::ireplace(data, "ZONE", 1234), xbase::r4error);  // too wide for N 3
+    EXPECT_EQ(xbase::overflowWrites(data).at("ZONE"), 1);
+}
+
+TEST_F(XbaseTest, FileCopyCopiesByteForByteAndNeverLeavesAHalfCopy)
+{
+    const std::string source = fixture("keyed.dbf").string();
+    EXPECT_EQ(xbase::FileCopy(source, path("vessa.dbf")), 0);
+    EXPECT_EQ(readFile(path("vessa.dbf")), readFile(source));
+
+    EXPECT_NE(xbase::FileCopy(path("absent.dbf"), path("other.dbf")), 0);
+    EXPECT_NE(xbase::FileCopy(source, path("no_folder/vessa.dbf")), 0);
+    EXPECT_NE(xbase::FileCopy(m_dir.string(), path("folder.dbf")), 0);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir)) ++files;
+    EXPECT_EQ(files, 1u);  // only vessa.dbf: no temporary or partial file left
+}
+
+}  // namespace

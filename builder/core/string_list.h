@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/run_error.h"
+
 namespace vessa {
 
 // The list of texts a conversion keeps its lines and fields in. Reading past

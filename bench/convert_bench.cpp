@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+// Converting a folder of rate files into a fresh rate table, end to end, and
+// the parts the time goes to: reading and splitting the files, key searches,
+// field writes. The template corvels.dbf is taken from beside this program.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/csv_line.h"
+#include "core/front_end.h"
+#include "core/rate_builder.h"
+#include "core/rate_columns.h"
+#include "core/string_list.h"
+#include "core/text_lines.h"
+#include "core/text_trim.h"
+#include "tables/xbase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWeights = 150;
+constexpr int kZones = 40;
+const char* const kCountries[] = {"CAN", "USA", "INT"};
+const char* const kUnits[] = {"LB", "KG"};
+constexpr int kServiceGroups = 9;  // header groups 1 to 9
+constexpr long kCellsPerFile = long(kWeights) * kZones;
+
+// A front end that only answers the input box.
+class QuietFrontEnd : public vessa::FrontEnd {
+public:
+    std::string input;
+    std::string inputPath() override { return input; }
+    void setInputPath(const std::string& path) override { input = path; }
+    void ShowStatus(const std::string&) override {}
+    void showMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    bool multiPieceChosen() override { return false; }
+    void setCommandsEnabled(bool) override {}
+};
+
+// The folder of 54 rate files (3 countries x 9 services x 2 units), each with
+// 150 weights by 40 zones of positive rates, made once per process.
+struct RateFolder {
+    std::string path;
+    std::string appPath;
+    std::vector<std::string> files;
+
+    RateFolder()
+    {
+        appPath = fs::canonical("/proc/self/exe").parent_path().string() + "/";
+        std::string pattern = (fs::temp_directory_path() / "vessa_bench_XXXXXX").string();
+        path = std::string(mkdtemp(pattern.data())) + "/";
+        unsigned seed = 12345;
+        for (const char* country : kCountries) {
+            for (int group = 1; group <= kServiceGroups; ++group) {
+                for (const char* unit : kUnits) {
+                    const std::string name = std::string(country) + "_S" + std::to_string(group) +
+                                             "_" + unit + ".CSV";
+                    std::string text = "FROM,TO,M,TIER";
+                    for (int zone = 1; zone <= kZones; ++zone) {
+                        text += "," + std::to_string(group * 100 + zone);
+                    }
+                    text += "\r\n";
+                    char cell[16];
+                    for (int weight = 1; weight <= kWeights; ++weight) {
+                        text += std::to_string(weight - 1) + "," + std::to_string(weight) + ",,";
+                        for (int zone = 1; zone <= kZones; ++zone) {
+                            seed = seed * 1103515245u + 12345u;
+                            std::snprintf(cell, sizeof cell, ",%u.%02u", 1 + (seed >> 16) % 900,
+                                          (seed >> 8) % 100);
+                            text += cell;
+                        }
+                        text += "\r\n";
+                    }
+                    std::ofstream(path + name, std::ios::binary) << text;
+                    files.push_back(path + name);
+                }
+            }
+        }
+    }
+    ~RateFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    void removeTable() const
+    {
+        fs::remove(path + "vessa.dbf");
+        fs::remove(path + "vessa.cdx");
+    }
+};
+
+const RateFolder& rateFolder()
+{
+    static RateFolder folder;
+    return folder;
+}
+
+// Converts the whole folder into a fresh table: preparation, then one
+// conversion per file, each opening and closing the table once.
+void BM_ConvertFolder(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    if (!fs::exists(folder.appPath + "corvels.dbf")) {
+        state.SkipWithError("corvels.dbf is missing beside the benchmark; build corvels_template");
+        return;
+    }
+    xbase::CODE4* code = xbase::code4init();
+    QuietFrontEnd frontEnd;
+    vessa::RateBuilder builder(frontEnd, code, folder.appPath);
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.removeTable();
+        state.ResumeTiming();
+        if (!builder.PrepareRateTable(folder.path, folder.appPath)) {
+            state.SkipWithError("preparation failed");
+            break;
+        }
+        for (const std::string& file : folder.files) {
+            frontEnd.input = file;
+            builder.ConvertRateFile();
+        }
+    }
+    const double cells = double(kCellsPerFile) * folder.files.size();
+    state.counters["cells_per_s"] =
+        benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["s_per_file"] = benchmark::Counter(
+        double(folder.files.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["records"] = double(builder.summary().recordsAdded);
+    xbase::CloseData(code);
+}
+BENCHMARK(BM_ConvertFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading, splitting and number conversion alone: the conversion's own share.
+void BM_ParseFolder(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    vessa::StringList lines;
+    vessa::StringList fields;
+    std::string number;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const std::string& file : folder.files) {
+            vessa::loadTextLines(file, lines);
+            for (int i = 1; i < lines.count(); ++i) {
+                vessa::SplitCsvLine(lines.at(i), fields);
+                for (int j = 4; j < fields.count(); ++j) {
+                    number.assign(vessa::trimmed(fields.at(j)));
+                    sum += xbase::atod(number);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["cells_per_s"] = benchmark::Counter(
+        double(kCellsPerFile) * folder.files.size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ParseFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Searches alone: every cell's key looked up in a filled table, no writes.
+void BM_SeekEveryCell(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    xbase::CODE4* code = xbase::code4init();
+    QuietFrontEnd frontEnd;
+    vessa::RateBuilder builder(frontEnd, code, folder.appPath);
+    folder.removeTable();
+    if (!builder.PrepareRateTable(folder.path, folder.appPath)) {
+        state.SkipWithError("preparation failed");
+        return;
+    }
+    for (const std::string& file : folder.files) {
+        frontEnd.input = file;
+        builder.ConvertRateFile();
+    }
+    std::vector<std::string> keys;
+    for (const char* country : kCountries) {
+        for (char unit : {'T', 'F'}) {
+            for (int zone = 1; zone <= kZones; ++zone) {
+                for (int weight = 1; weight <= kWeights; ++weight) {
+                    keys.push_back(vessa::formatRateKey(country, unit, zone, weight));
+                }
+            }
+        }
+    }
+    for (auto _ : state) {
+        xbase::DATA4* table = xbase::mOpen(code, folder.path + "vessa", "key");
+        long found = 0;
+        for (int pass = 0; pass < kServiceGroups; ++pass) {
+            for (const std::string& key : keys) found += xbase::d4seek(table, key.c_str()) == 0;
+        }
+        xbase::d4close(table);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["seeks_per_s"] = benchmark::Counter(
+        double(keys.size()) * kServiceGroups, benchmark::Counter::kIsIterationInvariantRate);
+    xbase::CloseData(code);
+}
+BENCHMARK(BM_SeekEveryCell)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Field writes alone: per cell the rate and the five descriptive fields, on
+// records reached by walking the table, then one close that stores them.
+void BM_WriteEveryCell(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    xbase::CODE4* code = xbase::code4init();
+    const std::string base = folder.path + "vessa";
+    const std::string rate = "LUN_SGL", country = "COUNTRY", year = "YEAR", lb = "LB",
+                      zone = "ZONE", weight = "WEIGHT", usa = "USA";
+    long records = 0;
+    for (auto _ : state) {
+        xbase::DATA4* table = xbase::mOpen(code, base, "");
+        records = 0;
+        for (int status = xbase::d4top(table); status == 0; status = xbase::d4skip(table, 1)) {
+            for (int pass = 0; pass < kServiceGroups; ++pass) {
+                xbase::dreplace(table, rate, 12.5 + pass);
+                xbase::replace(table, country, usa);
+                xbase::ireplace(table, year, 96);
+                xbase::treplace(table, lb, true);
+                xbase::ireplace(table, zone, 7);
+                xbase::ireplace(table, weight, 100);
+            }
+            ++records;
+        }
+        xbase::d4close(table);
+    }
+    state.counters["records"] = double(records);
+    state.counters["cells_per_s"] = benchmark::Counter(
+        double(records) * kServiceGroups, benchmark::Counter::kIsIterationInvariantRate);
+    xbase::CloseData(code);
+}
+BENCHMARK(BM_WriteEveryCell)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#include "contract_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "tables/table.h"
+
+namespace profiles::testing {
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vessa-utility-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string makeContractTable(const std::filesystem::path& folder,
+                              const std::vector<ContractRow>& rows, const std::string& fileName)
+{
+    const std::string path = (folder / fileName).string();
+    const std::vector<tables::FieldInfo> fields = {
+        {"CONTRACT", 'C', 0, 20, 0},
+        {"CUSTOMER", 'C', 0, 30, 0},
+        {"RATE", 'N', 0, 8, 2},
+        {"ACTIVE", 'L', 0, 1, 0},
+    };
+    tables::TableOptions options;
+    options.syncMode = tables::SyncMode::None;
+    auto created = tables::Table::create(path, fields, options);
+    if (!created.ok())
+        return {};
+    tables::Table& table = *created.value();
+    for (const ContractRow& row : rows) {
+        if (!table.appendBlank().isOk() || !table.setText("CONTRACT", row.contract).isOk() ||
+            !table.setText("CUSTOMER", row.customer).isOk() ||
+            !table.setNumber("RATE", row.rate).isOk() ||
+            !table.setLogical("ACTIVE", row.active).isOk() ||
+            !table.setDeleted(row.deleted).isOk())
+            return {};
+    }
+    return table.close().isOk() ? path : std::string();
+}
+
+std::vector<std::string> listFolder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readWhole(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeWhole(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+}  // namespace profiles::testing

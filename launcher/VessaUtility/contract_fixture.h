@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace profiles::testing {
+
+// A fresh empty folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::string str() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// One record of a test contract table.
+struct ContractRow {
+    std::string contract;  // CONTRACT C(20), the first character field
+    std::string customer;  // CUSTOMER C(30)
+    double rate = 0;       // RATE N(8,2)
+    bool active = true;    // ACTIVE L
+    bool deleted = false;
+};
+
+// Writes a contract table with our table writer: CONTRACT, CUSTOMER, RATE, ACTIVE.
+// Returns its path; an empty path when the writer failed.
+std::string makeContractTable(const std::filesystem::path& folder,
+                              const std::vector<ContractRow>& rows,
+                              const std::string& fileName = "tcontract.dbf");
+
+// Every entry of a folder by name, sorted, hidden ones included.
+std::vector<std::string> listFolder(const std::filesystem::path& folder);
+std::string readWhole(const std::filesystem::path& file);
+void writeWhole(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace profiles::testing

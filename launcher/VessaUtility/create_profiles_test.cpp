@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// Drives the library through its C entry point, as the launcher does.
+#include <gtest/gtest.h>
+
+#include "contract_fixture.h"
+#include "last_profiles_folder.h"
+#include "vessa_utility.h"
+
+namespace profiles {
+namespace {
+
+using testing::ContractRow;
+using testing::listFolder;
+using testing::makeContractTable;
+using testing::readWhole;
+using testing::TempFolder;
+using testing::writeWhole;
+
+class CreateProfilesTest : public ::testing::Test {
+protected:
+    unsigned char create(const std::string& contract, const std::string& profiles)
+    {
+        return CreateProfileFromTContractDbf(contract.c_str(), profiles.c_str());
+    }
+
+    TempFolder m_contracts;
+    TempFolder m_profiles;
+};
+
+TEST_F(CreateProfilesTest, WritesOneProfilePerLiveRecord)
+{
+    ASSERT_FALSE(makeContractTable(m_contracts.path(),
+                                   {ContractRow{"ACME-001", "Acme Freight", 12.5, true},
+                                    ContractRow{"OLD", "Gone", 1, true, /*deleted=*/true},
+                                    ContractRow{"BETA", "Beta \\ Co", 0.75, false}})
+                     .empty());
+    EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
+    EXPECT_EQ(listFolder(m_profiles.path()),
+              (std::vector<std::string>{"ACME-001.profile", "BETA.profile"}));
+    EXPECT_EQ(readWhole(m_profiles.path() / "ACME-001.profile"),
+              "; contract record 1\nCONTRACT=ACME-001\nCUSTOMER=Acme Freight\nRATE=12.50\nACTIVE=T\n");
+    EXPECT_EQ(readWhole(m_profiles.path() / "BETA.profile"),
+              "; contract record 3\nCONTRACT=BETA\nCUSTOMER=Beta \\\\ Co\nRATE=0.75\nACTIVE=F\n");
+    EXPECT_EQ(lastProfilesFolder(), m_profiles.str());
+}
+
+TEST_F(CreateProfilesTest, TableNameMatchesWhateverItsCase)
+{
+    ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"A", "B", 1, true}},
+                                   "TCONTRACT.DBF")
+                     .empty());
+    EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
+    EXPECT_EQ(listFolder(m_profiles.path()), std::vector<std::string>{"A.profile"});
+}
+
+TEST_F(CreateProfilesTest, RerunReplacesProfileWhole)
+{
+    writeWhole(m_profiles.path() / "ACME.profile", std::string(4000, '#'));
+    writeWhole(m_profiles.path() / "keep.txt", "other file");
+    ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"ACME", "Acme", 2, true}}).empty());
+    EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
+    EXPECT_EQ(readWhole(m_profiles.path() / "ACME.profile"),
+              "; contract record 1\nCONTRACT=ACME\nCUSTOMER=Acme\nRATE=2.00\nACTIVE=T\n");
+    EXPECT_EQ(readWhole(m_profiles.path() / "keep.txt"), "other file");
+}
+
+TEST_F(CreateProfilesTest, HostileRecordValuesStayInsideProfilesFolder)
+{
+    TempFolder parent;
+    const auto profiles = parent.path() / "profiles";
+    std::filesystem::create_directory(profiles);
+    ASSERT_FALSE(makeContractTable(m_contracts.path(),
+                                   {ContractRow{"../escaped", "", 1, true},
+                                    ContractRow{"..", "", 1, true},
+                                    ContractRow{"/tmp/abs", "", 1, true},
+                                    ContractRow{"a\\b\x01\n", "", 1, true},
+                                    ContractRow{"", "", 1, true}})
+                     .empty());
+    EXPECT_NE(create(m_contracts.str(), profiles.string()), 0);
+    EXPECT_EQ(listFolder(parent.path()), std::vector<std::string>{"profiles"});
+    EXPECT_EQ(listFolder(profiles),
+              (std::vector<std::string>{"a_b.profile", "escaped.profile", "record_2.profile",
+                                        "record_5.profile", "tmp_abs.profile"}));
+    EXPECT_EQ(readWhole(profiles / "a_b.profile"),
+              "; contract record 4\nCONTRACT=a\\\\b\\x01\\x0A\nCUSTOMER=\nRATE=1.00\nACTIVE=T\n");
+}
+
+TEST_F(CreateProfilesTest, NullOrEmptyFoldersFailWithoutWriting)
+{
+    ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"A", "B", 1, true}}).empty());
+    const std::string contracts = m_contracts.str();
+    const std::string profiles = m_profiles.str();
+    EXPECT_EQ(CreateProfileFromTContractDbf(nullptr, profiles.c_str()), 0);
+    EXPECT_EQ(CreateProfileFromTContractDbf("", profiles.c_str()), 0);
+    EXPECT_EQ(CreateProfileFromTContractDbf(contracts.c_str(), nullptr), 0);
+    EXPECT_EQ(CreateProfileFromTContractDbf(contracts.c_str(), ""), 0);
+    EXPECT_EQ(CreateProfileFromTContractDbf(nullptr, nullptr), 0);
+    EXPECT_TRUE(listFolder(m_profiles.path()).empty());
+}
+
+TEST_F(CreateProfilesTest, MissingEmptyOrDamagedContractFolderFailsWithoutWriting)
+{
+    EXPECT_EQ(create(m_contracts.str(), m_profiles.str()), 0);  // empty folder
+    EXPECT_EQ(create((m_contracts.path() / "missing").string(), m_profiles.str()), 0);
+    writeWhole(m_contracts.path() / "tcontract.dbf", "\x03garbage");
+    EXPECT_EQ(create(m_contracts.str(), m_profiles.str()), 0);
+    EXPECT_TRUE(listFolder(m_profiles.path()).empty());
+}
+
+TEST_F(CreateProfilesTest, ProfilesFolderThatCannotBeWrittenFails)
+{
+    ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"A", "B", 1, true}}).empty());
+    EXPECT_EQ(create(m_contracts.str(), (m_profiles.path() / "missing").string()), 0);
+    writeWhole(m_profiles.path() / "plain", "");
+    EXPECT_EQ(create(m_contracts.str(), (m_profiles.path() / "plain").string()), 0);
+    EXPECT_EQ(listFolder(m_profiles.path()), std::vector<std::string>{"plain"});
+}
+
+}  // namespace
+}  // namespace profiles

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "profile_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "tables/io_faults.h"
+
+namespace profiles {
+
+namespace {
+
+std::string describeErrno(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+// Writes one profile to a new hidden temporary file beside its final place.
+tables::Result<std::string> writeTemporary(const std::filesystem::path& folder,
+                                           const ProfileFile& file)
+{
+    std::string path = (folder / ("." + file.name + ".tmp-XXXXXX")).string();
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        return tables::Status::ioError(describeErrno(folder.string() + ": cannot create a profile"));
+    bool written = ::fchmod(fd, 0644) == 0 &&
+                   tables::io::writeAt(fd, file.content.data(), file.content.size(), 0) &&
+                   tables::io::syncFile(fd);
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        ::unlink(path.c_str());
+        return tables::Status::ioError(path + ": cannot write the profile: " + std::strerror(error));
+    }
+    return path;
+}
+
+// Whether a file can be made in the folder; leaves nothing behind.
+tables::Status probeWritable(const std::filesystem::path& folder)
+{
+    std::string path = (folder / ".probe.tmp-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        return tables::Status::ioError(describeErrno(folder.string() + ": cannot create a profile"));
+    ::close(fd);
+    ::unlink(path.c_str());
+    return tables::Status::ok();
+}
+
+void removeAll(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        ::unlink(path.c_str());
+}
+
+// Makes the renames themselves durable.
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        tables::io::syncFile(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+tables::Status writeProfiles(const std::string& folder, const std::vector<ProfileFile>& files)
+{
+    const std::filesystem::path dir(folder);
+    if (files.empty())
+        return probeWritable(dir);
+    std::vector<std::string> temporaries;
+    temporaries.reserve(files.size());
+    for (const ProfileFile& file : files) {
+        tables::Result<std::string> temporary = writeTemporary(dir, file);
+        if (!temporary.ok()) {
+            removeAll(temporaries);
+            return temporary.status();
+        }
+        temporaries.push_back(std::move(temporary).value());
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string target = (dir / files[i].name).string();
+        if (::rename(temporaries[i].c_str(), target.c_str()) != 0) {
+            const tables::Status failure =
+                tables::Status::ioError(describeErrno(target + ": cannot replace the profile"));
+            removeAll({temporaries.begin() + static_cast<ptrdiff_t>(i), temporaries.end()});
+            return failure;
+        }
+    }
+    syncFolder(dir);
+    return tables::Status::ok();
+}
+
+}  // namespace profiles

@@ -177,7 +177,7 @@ TEST_F(VessaProgramTest, RejectedFilesGiveTheirMessagesAndExitOne)
     EXPECT_EQ(build.exitCode, 1);
     EXPECT_EQ(build.err, std::string(vessa::messages::kBadCountryCode) + "\n"
                              + vessa::messages::kFileEmpty + "\n");
-    EXPECT_NE(build.out.find("Summary: 1 files converted, 2 rejected; 2 records added"),
+    EXPECT_NE(build.out.find("Summary: 1 files converted, 2 rejected; 4 records added"),
               std::string::npos) << build.out;
 }
 

@@ -22,8 +22,8 @@ constexpr const char* kRateTableName = "vessa";
 constexpr const char* kKeyTag = "key";
 constexpr double kMultiPieceWeight = 99999;
 
-// "TOVI_PKG (12), PKG (3)": the columns the table lacks and the writes each lost.
-std::string describeMissingColumns(const std::map<std::string, long>& missing)
+// "TOVI_PKG (12), PKG (3)": columns and how many writes each lost.
+std::string describeColumns(const std::map<std::string, long>& missing)
 {
     std::string text;
     for (const auto& [column, writes] : missing) {
@@ -108,11 +108,16 @@ void RateBuilder::ConvertRateFile()
         for (int line = 1; line < lines.count(); ++line) writer.writeRow(lines.at(line), rowFields);
     }
 
-    // Rates written to columns the table lacks were lost; say so once per file.
+    // Values the table could not hold were lost; say so once per file.
     const auto& missing = xbase::missingFieldWrites(table.get());
     if (!missing.empty()) {
         m_frontEnd.showMessage(
-            messages::ratesNotStored(m_frontEnd.inputPath(), describeMissingColumns(missing)));
+            messages::ratesNotStored(m_frontEnd.inputPath(), describeColumns(missing)));
+    }
+    const auto& tooWide = xbase::overflowWrites(table.get());
+    if (!tooWide.empty()) {
+        m_frontEnd.showMessage(
+            messages::valuesTooWide(m_frontEnd.inputPath(), describeColumns(tooWide)));
     }
     table.close();
     ++m_summary.filesConverted;

@@ -250,6 +250,18 @@ TEST_F(ConvertRateFileTest, RatesForColumnsTheTableLacksAreReportedOnce)
     expectTableAndIndexValid();
 }
 
+TEST_F(ConvertRateFileTest, RatesTooWideForTheirColumnAreReportedOnce)
+{
+    convert("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,245\n1,1,,,123456.5,99999.99\n1,2,,,100000,1\n");
+
+    EXPECT_EQ(frontEnd.messages,
+              std::vector<std::string>{"Values of " + frontEnd.input +
+                                       " too wide for the rate table, stored as asterisks in: "
+                                       "LUN_SGL (2)"});
+    EXPECT_EQ(records().at("USA96T45  1")["LUN_SGL"], "99999.99");
+    EXPECT_EQ(builder->summary().filesConverted, 1);
+}
+
 TEST_F(ConvertRateFileTest, ATableThatCannotBeOpenedEndsTheFileWithAMessage)
 {
     std::filesystem::remove(work.path() + "vessa.cdx");

@@ -51,4 +51,11 @@ inline std::string ratesNotStored(const std::string& path, const std::string& co
     return "Rates of " + path + " not stored, the rate table lacks the columns: " + columns;
 }
 
+// Numbers wider than their column are stored as asterisks by the table layer.
+inline std::string valuesTooWide(const std::string& path, const std::string& columns)
+{
+    return "Values of " + path + " too wide for the rate table, stored as asterisks in: " +
+           columns;
+}
+
 }  // namespace vessa::messages

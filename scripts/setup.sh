@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
-  python3 xvfb xauth fonts-dejavu-core
+  python3 xvfb xauth fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()

@@ -18,11 +18,14 @@
 namespace {
 
 // The window's layout is drawn for "MS Sans Serif"; where that face is
-// missing, the platform's closest sans-serif at the same pixel size stands in.
+// missing, a sans-serif at the same pixel size stands in. DejaVu Sans
+// Condensed comes first among the stand-ins because its widths are close
+// enough for the captions to fit the fixed label widths.
 QFont sansSerif(int pixelSize)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     return font;

@@ -209,6 +209,12 @@ void TMainTest::controlsMatchTheForm()
     QCOMPARE(widget->focusPolicy() != Qt::NoFocus && widget->isEnabled(), takesFocus);
     QCOMPARE(widget->font().pixelSize(), fontPixels);
     QCOMPARE(widget->property("text").toString(), caption);
+    // A caption cut off by its fixed width would be unreadable.
+    if (!caption.isEmpty()) {
+        const QString shown = QString(caption).remove('&');
+        QVERIFY2(widget->fontMetrics().horizontalAdvance(shown) <= widget->width(),
+                 qPrintable(widget->font().family()));
+    }
 }
 
 void TMainTest::windowHasCaptionFixedSizeAndCentres()

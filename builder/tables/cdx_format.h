@@ -19,6 +19,7 @@ constexpr size_t kHdrFreeList = 4;    // u32 LE: first free page (file header on
 constexpr size_t kHdrKeyLength = 12;  // u16 LE
 constexpr size_t kHdrOptions = 14;    // u8, bits below
 constexpr size_t kHdrSignature = 15;  // u8: 1
+constexpr size_t kHdrPageSizes = 16;  // the other engine writes 00 04 00 02 here (1024, 512)
 constexpr size_t kHdrOrder = 502;     // u16 LE: 0 ascending, 1 descending
 constexpr size_t kHdrExprTotal = 504; // u16 LE: written as the key-expression length again
 constexpr size_t kHdrForLength = 506; // u16 LE: FOR text + NUL, 1 when none

@@ -7,6 +7,13 @@
 
 namespace tables::cdx {
 
+// Readers accept zeros here; the words are written as the other engine does.
+static void writePageSizes(uint8_t* bytes)
+{
+    putU16(bytes + kHdrPageSizes, uint16_t(kHeaderSize));
+    putU16(bytes + kHdrPageSizes + 2, uint16_t(kPageSize));
+}
+
 Result<TreeHeader> decodeHeader(const uint8_t* bytes, uint64_t fileSize)
 {
     TreeHeader h;
@@ -49,6 +56,7 @@ void encodeFileHeader(uint32_t root, uint32_t freeList, uint8_t* bytes)
     putU16(bytes + kHdrKeyLength, kDirectoryKeyLength);
     bytes[kHdrOptions] = kFileHeaderOptions;
     bytes[kHdrSignature] = 1;
+    writePageSizes(bytes);
     putU16(bytes + kHdrExprTotal, 1);
     putU16(bytes + kHdrForLength, 1);
     putU16(bytes + kHdrExprLength, 1);
@@ -66,6 +74,7 @@ Status encodeTagHeader(const TreeHeader& h, uint8_t* bytes)
     putU16(bytes + kHdrKeyLength, h.keyLength);
     bytes[kHdrOptions] = h.options;
     bytes[kHdrSignature] = 1;
+    writePageSizes(bytes);
     putU16(bytes + kHdrOrder, h.descending ? 1 : 0);
     putU16(bytes + kHdrExprTotal, uint16_t(exprLength));
     putU16(bytes + kHdrForLength, uint16_t(forLength));

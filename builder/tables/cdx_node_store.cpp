@@ -6,6 +6,13 @@
 
 namespace tables::cdx {
 
+namespace {
+size_t g_defaultBudget = size_t(16) << 20;
+}
+
+size_t NodeStore::defaultBudget() { return g_defaultBudget; }
+void NodeStore::setDefaultBudget(size_t bytes) { g_defaultBudget = bytes; }
+
 NodeStore::NodeStore(PagedFile& file, uint32_t freeHead, size_t budgetBytes)
     : m_file(file), m_freeHead(freeHead), m_budget(budgetBytes)
 {

@@ -19,7 +19,7 @@ namespace tables::cdx {
 class NodeStore {
 public:
     // Requires: the file header has been checked; `freeHead` is its free-list word.
-    NodeStore(PagedFile& file, uint32_t freeHead, size_t budgetBytes = kDefaultBudget);
+    NodeStore(PagedFile& file, uint32_t freeHead, size_t budgetBytes = defaultBudget());
 
     PagedFile& file() { return m_file; }
 
@@ -44,7 +44,10 @@ public:
     // Forgets every cached node without writing (after the file's changes were thrown away).
     void discard();
 
-    static constexpr size_t kDefaultBudget = size_t(16) << 20;
+    // Memory for decoded nodes of stores made from now on (16 MiB unless set;
+    // tests set it small to exercise eviction).
+    static size_t defaultBudget();
+    static void setDefaultBudget(size_t bytes);
 
 private:
     Status writeNode(Node& node);

@@ -294,12 +294,32 @@ Result<std::optional<IndexEntry>> Tree::entryAt(Node* leaf, size_t pos)
     return std::optional<IndexEntry>(IndexEntry{std::string(leaf->key(pos)), leaf->recnos[pos]});
 }
 
+// <0, 0, >0 as `entry` sorts before, equal to or after (key, recno).
+static int compareEntry(const IndexEntry& entry, std::string_view key, uint32_t recno)
+{
+    const int c = entry.key.compare(key);
+    if (c != 0) return c;
+    return entry.recno < recno ? -1 : (entry.recno > recno ? 1 : 0);
+}
+
+// A damaged tree can answer out of order; walkers would then go round in circles.
+static Result<std::optional<IndexEntry>> checkedAnswer(Result<std::optional<IndexEntry>> found, std::string_view key,
+                                                       uint32_t recno, int wanted)
+{
+    if (!found.ok() || !found.value()) return found;
+    const int c = compareEntry(*found.value(), key, recno);
+    if ((wanted > 0 && c <= 0) || (wanted == 0 && c < 0) || (wanted < 0 && c >= 0)) {
+        return Status::corruption("tree keys out of order");
+    }
+    return found;
+}
+
 Result<std::optional<IndexEntry>> Tree::firstNotBelow(std::string_view key, uint32_t recno)
 {
     std::vector<Step> path;
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, recno, false, path, leaf));
-    return entryAt(leaf, leaf->lowerBound(key, recno));
+    return checkedAnswer(entryAt(leaf, leaf->lowerBound(key, recno)), key, recno, 0);
 }
 
 Result<std::optional<IndexEntry>> Tree::firstAbove(std::string_view key, uint32_t recno)
@@ -307,7 +327,7 @@ Result<std::optional<IndexEntry>> Tree::firstAbove(std::string_view key, uint32_
     std::vector<Step> path;
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, recno, true, path, leaf));
-    return entryAt(leaf, leaf->upperBound(key, recno));
+    return checkedAnswer(entryAt(leaf, leaf->upperBound(key, recno)), key, recno, 1);
 }
 
 Result<std::optional<IndexEntry>> Tree::lastBelow(std::string_view key, uint32_t recno)
@@ -322,7 +342,8 @@ Result<std::optional<IndexEntry>> Tree::lastBelow(std::string_view key, uint32_t
     for (auto step = path.rbegin(); step != path.rend(); ++step) {
         if (step->index > 0) {
             const size_t i = step->index - 1;
-            return std::optional<IndexEntry>(IndexEntry{std::string(step->node->key(i)), step->node->recnos[i]});
+            return checkedAnswer(std::optional<IndexEntry>(IndexEntry{std::string(step->node->key(i)), step->node->recnos[i]}),
+                                 key, recno, -1);
         }
     }
     return std::optional<IndexEntry>();

@@ -42,6 +42,20 @@ QRadioButton* makeRadio(QWidget* parent, const char* name, const char* caption, 
     return radio;
 }
 
+// Sizes a label to its text. Where the platform's face is wider than the
+// form's, the label's face is made smaller until the text fits the room the
+// form gives it, so it never runs under the control beside it.
+void fitLabelToRoom(QLabel* label, int room)
+{
+    label->adjustSize();
+    QFont font = label->font();
+    while (label->width() > room && font.pixelSize() > 8) {
+        font.setPixelSize(font.pixelSize() - 1);
+        label->setFont(font);
+        label->adjustSize();
+    }
+}
+
 // Tab reaches only the radio button that is on, as in a native radio group;
 // the arrow keys and the mouse still reach the other one.
 void followCheckedRadio(QRadioButton* radio)
@@ -73,15 +87,20 @@ void TfrmMain::createControls()
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
     setAutoFillBackground(true);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);  // the closest sans-serif face where it is missing
+    QFont font;
+    // The form's face first, then faces of the same narrow build, then any sans-serif.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Helvetica")});
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
 
     Label1 = new QLabel(QStringLiteral("Location of CSV File(s)"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(4, 24, 107, 13);
-    Label1->adjustSize();  // sized to its text in whatever font the platform gave
+    Label1->move(4, 24);
+    fitLabelToRoom(Label1, 107);
 
     txtInputFile = new QLineEdit(this);
     txtInputFile->setObjectName(QStringLiteral("txtInputFile"));
@@ -98,6 +117,10 @@ void TfrmMain::createControls()
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(304, 44, 109, 53);
     RadioGroup1->setFocusPolicy(Qt::NoFocus);
+    // The caption sits on the frame's top line, as in a native group frame.
+    RadioGroup1->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; top: -1px; }"));
     radSingle = makeRadio(this, "radSingle", "Single Piece", {312, 57, 93, 16});
     radMulti = makeRadio(this, "radMulti", "Multi Piece", {312, 76, 89, 17});
     radMulti->setChecked(true);

@@ -153,8 +153,10 @@ void TfrmMainTest::layoutFollowsTheForm()
         QVERIFY2(widget->parentWidget() == m_window.get(), control.name);
         QCOMPARE(widget->geometry(), control.geometry);
     }
-    // The label is sized to its text, so only its place is fixed.
+    // The label is sized to its text, so only its place is fixed; whatever the
+    // platform's face, it ends before the input box.
     QCOMPARE(child<QLabel>("Label1")->pos(), QPoint(4, 24));
+    QVERIFY(child<QLabel>("Label1")->geometry().right() < 116);
 
     QCOMPARE(child<QLabel>("Label1")->text(), QStringLiteral("Location of CSV File(s)"));
     QCOMPARE(child<QPushButton>("btnOpen")->text(), QStringLiteral("..."));

@@ -178,7 +178,9 @@ Status Table::commit()
     if (m_options.readOnly) return Status::ok();
     TABLES_RETURN_IF_ERROR(storeCurrent());
     if (m_index) m_dbf->setIndexFlag(true);
-    Status done = m_dbf->finishChanges();
+    // The index holds changed nodes decoded in memory until flushed into its file.
+    Status done = m_index ? m_index->flush() : Status::ok();
+    if (done.isOk()) done = m_dbf->finishChanges();
     if (done.isOk()) done = m_journal->commit();
     if (!done.isOk()) {
         fail(done);

@@ -129,6 +129,7 @@ TEST_F(TableTest, AppendedRecordsPersistWithTheirFields)
     EXPECT_EQ(bytes[8], char(162));
     EXPECT_EQ(bytes[10], 29);
     EXPECT_EQ(bytes[28], 0);  // no index
+    EXPECT_FALSE(fs::exists(path("t.dbf-journal")));
 
     auto table = openTable(path("t.dbf"));
     ASSERT_TRUE(table);
@@ -267,6 +268,18 @@ TEST_F(TableTest, TemplateMatchesTheSampleTemplateExceptRateWidths)
     EXPECT_TRUE(ours->setNumber("PAK", 999999999.99).isOk());
     EXPECT_EQ(ours->text("KEY"), "USA96T9999999");
     EXPECT_TRUE(ours->overflowWrites().empty());
+}
+
+TEST_F(TableTest, FailedCreateLeavesNoFile)
+{
+    for (const std::vector<FieldInfo>& fields : std::vector<std::vector<FieldInfo>>{
+             {}, {{"1BAD", 'C', 0, 5, 0}}, {{"A", 'N', 0, 3, 2}}, {{"A", 'M', 0, 10, 0}},
+             {{"A", 'C', 0, 5, 0}, {"a", 'C', 0, 5, 0}}, {{"LONGERTHAN10", 'C', 0, 5, 0}}}) {
+        auto table = Table::create(path("t.dbf"), fields);
+        EXPECT_TRUE(table.status().isInvalidArgument()) << table.status().message();
+        EXPECT_FALSE(fs::exists(path("t.dbf")));
+        EXPECT_FALSE(fs::exists(path("t.dbf-journal")));
+    }
 }
 
 // Header damage a reader must refuse with a clear status instead of reading past the file.

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// Table speed with index upkeep on rate tables of 10^4, 10^5 and 10^6 records:
+// appends, seeks, and the conversion's per-cell pattern.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "tables/table.h"
+#include "tables/template/corvels_layout.h"
+
+namespace fs = std::filesystem;
+using namespace tables;
+
+namespace {
+
+// Distinct rate keys: country, unit, zone and weight taken from the number.
+void keyFor(uint32_t n, char* out)
+{
+    static const char* const countries[] = {"USA", "CAN", "INT", "MEX"};
+    std::snprintf(out, 16, "%s96%c%2u%5u", countries[n % 4], (n / 4) % 2 ? 'F' : 'T', (n / 8) % 100,
+                  (n / 800) % 100000);
+}
+
+TableOptions benchOptions()
+{
+    TableOptions options;
+    options.syncMode = SyncMode::None;
+    return options;
+}
+
+// A rate table of `records` records in shuffled key order with the tag KEY,
+// made once per size and copied for every benchmark that changes it.
+std::string sampleTable(uint32_t records)
+{
+    const fs::path dir = fs::temp_directory_path() / ("table_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / ("rates" + std::to_string(records) + ".dbf")).string();
+    if (fs::exists(path)) return path;
+    auto made = Table::create(path, corvelsFields(), benchOptions());
+    if (!made.ok()) std::abort();
+    Table& table = *made.value();
+    if (!table.createIndex({{"KEY", "KEY", "", false, false}}).isOk()) std::abort();
+    std::vector<uint32_t> order(records);
+    for (uint32_t i = 0; i < records; ++i) order[i] = i * 2;  // odd numbers stay free for misses
+    std::shuffle(order.begin(), order.end(), std::mt19937(1));
+    char key[16];
+    for (uint32_t n : order) {
+        keyFor(n, key);
+        if (!table.appendBlank().isOk() || !table.setText("KEY", key).isOk()) std::abort();
+        table.setNumber("ZONE", (n / 8) % 100);
+    }
+    if (!table.close().isOk()) std::abort();
+    return path;
+}
+
+std::unique_ptr<Table> openCopy(uint32_t records)
+{
+    const std::string source = sampleTable(records);
+    const std::string copy = source + ".work.dbf";
+    const std::string sourceIndex = source.substr(0, source.size() - 4) + ".cdx";
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(sourceIndex, copy.substr(0, copy.size() - 4) + ".cdx", fs::copy_options::overwrite_existing);
+    auto table = Table::open(copy, benchOptions());
+    if (!table.ok() || !table.value()->selectTag("KEY").isOk()) std::abort();
+    return std::move(table).value();
+}
+
+void BM_AppendWithIndex(benchmark::State& state)
+{
+    const auto records = static_cast<uint32_t>(state.range(0));
+    auto table = openCopy(records);
+    std::mt19937 random(2);
+    char key[16];
+    for (auto _ : state) {
+        keyFor(random() | 1u, key);  // new keys, anywhere in the order
+        table->appendBlank();
+        table->setText("KEY", key);
+    }
+    table->close();  // after the timed loop
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Seek(benchmark::State& state)
+{
+    const auto records = static_cast<uint32_t>(state.range(0));
+    auto table = openCopy(records);
+    std::mt19937 random(3);
+    char key[16];
+    int64_t found = 0;
+    for (auto _ : state) {
+        keyFor((random() % records) * 2, key);
+        Result<bool> at = table->seek(key);
+        found += at.ok() && at.value();
+    }
+    if (found != state.iterations()) state.SkipWithError("a key was not found");
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One cell of a conversion: seek its key, append on a miss (one in four), then
+// write the rate and the five descriptive fields.
+void BM_ConversionCell(benchmark::State& state)
+{
+    const auto records = static_cast<uint32_t>(state.range(0));
+    auto table = openCopy(records);
+    std::mt19937 random(4);
+    char key[16];
+    for (auto _ : state) {
+        const uint32_t r = random();
+        const uint32_t n = r % 4 == 0 ? (r | 1u) : (r % records) * 2;
+        keyFor(n, key);
+        Result<bool> at = table->seek(key);
+        if (!at.ok() || !at.value()) {
+            table->appendBlank();
+            table->setText("KEY", key);
+        }
+        table->setNumber("LUN_SGL", (r % 100000) / 100.0);
+        table->setText("COUNTRY", "USA");
+        table->setNumber("YEAR", 96);
+        table->setLogical("LB", true);
+        table->setNumber("ZONE", (n / 8) % 100);
+        table->setNumber("WEIGHT", (n / 800) % 100000);
+    }
+    table->close();  // after the timed loop
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_AppendWithIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ConversionCell)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(fs::temp_directory_path() / ("table_bench_" + std::to_string(::getpid())));
+    return 0;
+}

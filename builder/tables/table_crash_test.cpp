@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// A commit cut short at any system call leaves the table wholly as it was or
+// wholly as committed, once it is opened again.
+#include <gtest/gtest.h>
+
+#include "tables/io_faults.h"
+#include "tables/table.h"
+#include "tables/table_test_support.h"
+
+using namespace tables;
+using namespace tables::testing;
+
+namespace {
+
+class TableCrashTest : public TempFolderTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool withIndex() const { return GetParam(); }
+
+    // Changes keys and rates of existing records and appends new ones, through a
+    // cache small enough that pages spill before the commit.
+    static Status change(Table& table)
+    {
+        TABLES_RETURN_IF_ERROR(table.selectTag(""));
+        for (uint32_t r = 1; r <= 3000; r += 97) {
+            Result<bool> at = table.go(r);
+            if (!at.ok()) return at.status();
+            TABLES_RETURN_IF_ERROR(table.setNumber("LUN_MIN", r / 10.0));
+            TABLES_RETURN_IF_ERROR(table.setText("KEY", "CHG" + std::to_string(r)));
+        }
+        for (int i = 0; i < 200; ++i) {
+            TABLES_RETURN_IF_ERROR(table.appendBlank());
+            TABLES_RETURN_IF_ERROR(table.setText("KEY", "NEW" + std::to_string(i * 7919 % 200)));
+            TABLES_RETURN_IF_ERROR(table.setNumber("PKG", i + 0.5));
+        }
+        return Status::ok();
+    }
+
+    static TableOptions tinyCache()
+    {
+        TableOptions options;
+        options.cachePages = 4;
+        return options;
+    }
+};
+
+TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
+{
+    // The state a clean commit gives, made in a folder of its own.
+    const std::string reference = copyFixture("keyed", withIndex());
+    {
+        auto table = Table::open(reference, tinyCache());
+        ASSERT_TRUE(table.ok()) << table.status().message();
+        ASSERT_TRUE(change(*table.value()).isOk());
+        ASSERT_TRUE(table.value()->close().isOk());
+    }
+    if (withIndex()) EXPECT_CDXCHECK_OK(reference);
+    const std::string newDbf = readFile(reference);
+    const std::string newCdx = withIndex() ? readFile(m_dir / "keyed.cdx") : "";
+    const std::string oldDbf = readFile(fixture("keyed.dbf"));
+    const std::string oldCdx = withIndex() ? readFile(fixture("keyed.cdx")) : "";
+
+    fs::create_directories(m_dir / "run");
+    const std::string dbf = (m_dir / "run" / "keyed.dbf").string();
+    const std::string cdx = (m_dir / "run" / "keyed.cdx").string();
+    bool committed = false;
+    for (long calls = 0; calls < 400 && !committed; ++calls) {
+        fs::copy_file(fixture("keyed.dbf"), dbf, fs::copy_options::overwrite_existing);
+        fs::permissions(dbf, fs::perms::owner_read | fs::perms::owner_write);
+        if (withIndex()) {
+            fs::copy_file(fixture("keyed.cdx"), cdx, fs::copy_options::overwrite_existing);
+            fs::permissions(cdx, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        {
+            auto table = Table::open(dbf, tinyCache());
+            ASSERT_TRUE(table.ok()) << table.status().message();
+            IoFaults::failAfter(calls);
+            const Status changed = change(*table.value());
+            committed = changed.isOk() && table.value()->close().isOk();
+            // destroyed here, faults still armed: a rollback may fail too
+        }
+        IoFaults::reset();
+        {
+            auto table = Table::open(dbf);  // recovers a hot journal
+            ASSERT_TRUE(table.ok()) << "after " << calls << " calls: " << table.status().message();
+            ASSERT_TRUE(table.value()->close().isOk());
+        }
+        // A failure reported after the commit point may leave the new state; a
+        // success never leaves the old one, and nothing else is ever allowed.
+        const std::string dbfNow = readFile(dbf);
+        const std::string cdxNow = withIndex() ? readFile(cdx) : "";
+        const bool isOld = dbfNow == oldDbf && cdxNow == oldCdx;
+        const bool isNew = dbfNow == newDbf && cdxNow == newCdx;
+        if (committed) {
+            EXPECT_TRUE(isNew) << "after " << calls << " calls: commit reported but not on disk";
+        } else {
+            EXPECT_TRUE(isOld || isNew) << "after " << calls << " calls: neither old nor new";
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_TRUE(committed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TableCrashTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "WithIndex" : "WithoutIndex"; });
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "cli/table_path.h"
 #include "tables/table.h"
 
 namespace vessa::cli {
@@ -223,7 +224,7 @@ int runCheck(const std::string& tablePath, std::ostream& out, std::ostream& err)
 {
     tables::TableOptions readOnly;
     readOnly.readOnly = true;
-    auto opened = tables::Table::open(tablePath, readOnly);
+    auto opened = tables::Table::open(tablePathFor(tablePath), readOnly);
     if (!opened.ok()) {
         err << "vessa check: " << opened.status().message() << '\n';
         return kExitRunFailed;

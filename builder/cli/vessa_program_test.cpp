@@ -128,7 +128,8 @@ TEST_F(VessaProgramTest, BuildsExampleFolderIntoATableThatChecksOut)
     EXPECT_EQ(build.out.find('\r'), std::string::npos);
 
     const std::string table = (rates / "vessa.dbf").string();
-    const Outcome check = run("check " + quoted(table));
+    // The base path, as the builder names its table, is taken too.
+    const Outcome check = run("check " + quoted((rates / "vessa").string()));
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("check: OK tags=1"), std::string::npos) << check.out;
     const std::string validator = std::string(VESSA_PYTHON) + " "

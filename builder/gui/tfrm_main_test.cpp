@@ -88,6 +88,7 @@ private slots:
     void errorInRunShowsErrorBoxAndReturnsToIdle();
     void runLocksInputButNotRadios();
     void closeDuringRunWaitsForTheRun();
+    void hiddenSingleRunConvertsOnlyTheNamedFile();
 
 private:
     QString copyTestFolder(const QString& name);
@@ -391,6 +392,36 @@ void TfrmMainTest::closeDuringRunWaitsForTheRun()
     QVERIFY(visibleAfterClose);
     QCOMPARE(child<QLabel>("lblStatus")->text(), q(messages::kProcessComplete));
     QVERIFY(!m_window->isVisible());
+}
+
+void TfrmMainTest::hiddenSingleRunConvertsOnlyTheNamedFile()
+{
+    const QString folder = copyTestFolder(QStringLiteral("batch"));
+    makeWindow();
+    // A batch run first makes the table, then the single run adds one file to it.
+    child<QLineEdit>("txtInputFile")->setText(folder);
+    QTest::mouseClick(child<QRadioButton>("radSingle"), Qt::LeftButton);
+    QVERIFY(QFile::remove(folder + QStringLiteral("USA_LUN_LB.csv")));
+    clickCreate();
+    QFile rates(folder + QStringLiteral("USA_LUN_LB.csv"));
+    QVERIFY(rates.open(QIODevice::WriteOnly));
+    rates.write("FROM,TO,M,TIER,202\n0,1,,,10.50\n");
+    rates.close();
+
+    StatusRecorder statuses(child<QLabel>("lblStatus"));
+    m_dialogs->messages.clear();
+    child<QLineEdit>("txtInputFile")->setText(folder + QStringLiteral("USA_LUN_LB.csv"));
+    m_window->Button1Click();
+
+    const QString processing = q(messages::processing((folder + QStringLiteral("USA_LUN_LB.csv")).toStdString()));
+    QCOMPARE(statuses.seen, QStringList({processing, q(messages::kProcessComplete)}));
+    QVERIFY(m_dialogs->messages.isEmpty());  // the refused MEX file was not taken up again
+    QVERIFY(child<QPushButton>("Button2")->isEnabled());
+    QVERIFY(!child<QPushButton>("Button1")->isVisible());
+    xbase::DATA4* table = xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    QCOMPARE(xbase::d4seek(table, "USA96T 2  1"), xbase::r4success);
+    QCOMPARE(xbase::dfetch(table, "LUN_SGL"), 10.50);
+    xbase::d4close(table);
 }
 
 QTEST_MAIN(TfrmMainTest)

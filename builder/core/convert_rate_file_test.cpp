@@ -175,6 +175,19 @@ TEST_F(ConvertRateFileTest, ReadsTheInputBoxAgainAfterTheStatusUpdate)
     EXPECT_EQ(written.at("USA96T 5  3")["LUN_SGL"], "7.00");
 }
 
+TEST_F(ConvertRateFileTest, AFileThatCannotBeReadRaisesCannotOpenFileAndReleasesTheTable)
+{
+    // The file goes away between the existence check and the reading.
+    frontEnd.onStatus = [&] { std::filesystem::remove(frontEnd.input); };
+    convertExpectingError("USA_LUN_LB.CSV", kRow, "Cannot open file " + work.path() + "USA_LUN_LB.CSV");
+    EXPECT_TRUE(frontEnd.messages.empty());
+
+    frontEnd.onStatus = nullptr;
+    convert("USA_LUN_LB.CSV", kRow);
+    EXPECT_EQ(records().size(), 1u);
+    expectTableAndIndexValid();
+}
+
 TEST_F(ConvertRateFileTest, AnErrorEndsTheFileButKeepsWhatWasWrittenAndClosesTheTable)
 {
     convertExpectingError("USA_LUN_LB.CSV",

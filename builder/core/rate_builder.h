@@ -14,7 +14,7 @@ struct RunSummary {
     int filesConverted = 0;
     int filesRejected = 0;   // refused with a message
     long recordsAdded = 0;   // appended for a new key
-    long recordsUpdated = 0; // found by key and written again
+    long recordsUpdated = 0; // found by key and written again, counted per positive rate
 };
 
 // The builder's work, shared by the window, the command-line tool and the tests.
@@ -24,9 +24,12 @@ public:
     RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath);
 
     // "Create Vessa": prepare, convert every rate file of the working folder, optional pass.
-    // On a RunError the command buttons are enabled again before it propagates.
+    // On a RunError the command buttons are enabled again before it propagates: the
+    // run ends (no more files, no pass, no "Process Complete."), nothing stays open,
+    // and summary() tells what the run did up to the error.
     RunSummary runBatch();
     // "Just Do One": converts the file named in the input box, no preparation, no pass.
+    // Errors propagate as in runBatch.
     RunSummary runSingle();
 
     // The steps, public for the front ends and the tests.

@@ -38,7 +38,10 @@ public:
     std::string inputPath() override { return input; }
     void setInputPath(const std::string& path) override { input = path; }
     void ShowStatus(const std::string&) override {}
-    void showMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void showMessage(const std::string& text) override
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     bool multiPieceChosen() override { return false; }
     void setCommandsEnabled(bool) override {}
 };
@@ -59,8 +62,8 @@ struct RateFolder {
         for (const char* country : kCountries) {
             for (int group = 1; group <= kServiceGroups; ++group) {
                 for (const char* unit : kUnits) {
-                    const std::string name = std::string(country) + "_S" + std::to_string(group) +
-                                             "_" + unit + ".CSV";
+                    const std::string name =
+                        std::string(country) + "_S" + std::to_string(group) + "_" + unit + ".CSV";
                     std::string text = "FROM,TO,M,TIER";
                     for (int zone = 1; zone <= kZones; ++zone) {
                         text += "," + std::to_string(group * 100 + zone);

@@ -49,7 +49,8 @@ TEST_P(RejectedNameTest, IsRefusedWithItsMessageBeforeAnythingIsOpened)
     frontEnd.input = c.create ? work.write(c.name, kRow) : work.path() + c.name;
     builder->ConvertRateFile();
 
-    const std::string expected = c.message == "=" ? "Cannot find file " + frontEnd.input : c.message;
+    const std::string expected =
+        c.message == "=" ? "Cannot find file " + frontEnd.input : c.message;
     EXPECT_EQ(frontEnd.messages, std::vector<std::string>{expected});
     EXPECT_TRUE(frontEnd.statuses.empty());
     EXPECT_TRUE(records().empty());
@@ -57,19 +58,20 @@ TEST_P(RejectedNameTest, IsRefusedWithItsMessageBeforeAnythingIsOpened)
     EXPECT_EQ(builder->summary().filesConverted, 0);
 }
 
-const char* const kCountry = "Country code must be first 3 characters of file name, ie CAN_DUV_LB.CSV";
+const char* const kCountry =
+    "Country code must be first 3 characters of file name, ie CAN_DUV_LB.CSV";
 const char* const kUnit =
     "File name MUST contain the UofM before the file extension, ie USA_LUN_KG.CSV";
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, RejectedNameTest,
-    ::testing::Values(RejectCase{"USA_LUN_LB.CSV", false, "="},
-                      RejectCase{"none/USA_LUN_LB.CSV", false, "="},
-                      RejectCase{"MEX_LUN_LB.CSV", true, kCountry},
-                      RejectCase{"MEX_LUN_XX.CSV", true, kCountry},  // country comes first
-                      RejectCase{"USA_LUN_KG", true, kUnit},
-                      RejectCase{"USA_LUN_LBS.CSV", true, kUnit},
-                      RejectCase{".usa_LUN_LB.csv", true, kCountry}));
+INSTANTIATE_TEST_SUITE_P(Names, RejectedNameTest,
+                         ::testing::Values(RejectCase{"USA_LUN_LB.CSV", false, "="},
+                                           RejectCase{"none/USA_LUN_LB.CSV", false, "="},
+                                           RejectCase{"MEX_LUN_LB.CSV", true, kCountry},
+                                           RejectCase{"MEX_LUN_XX.CSV", true,
+                                                      kCountry},  // country comes first
+                                           RejectCase{"USA_LUN_KG", true, kUnit},
+                                           RejectCase{"USA_LUN_LBS.CSV", true, kUnit},
+                                           RejectCase{".usa_LUN_LB.csv", true, kCountry}));
 
 TEST_F(ConvertRateFileTest, AFolderNamedLikeARateFileIsNotFound)
 {
@@ -143,21 +145,19 @@ TEST_P(HeaderTest, IsCheckedInOrderReadingOnlyTheFieldsItNeeds)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderTest,
-    ::testing::Values(HeaderCase{"FROM,TO,M,TIER,202", "1,1,,,5", ""},
-                      HeaderCase{"A,B,C,TIER,201", "1,1,,,5", ""},
-                      HeaderCase{" FROM,TO,x,y,201", "1,1,,,5", ""},
-                      HeaderCase{"FROM,x,x,x,201", "1,1,,,5", ""},
-                      HeaderCase{"from,to,x,tier,201", "1,1,,,5",
-                                 "message: Format of CSV file is incorrect"},
-                      HeaderCase{"FROM ,TO ,x, TIER,201", "1,1,,,5",
-                                 "message: Format of CSV file is incorrect"},
-                      HeaderCase{"", "1,1,,,5", "List index out of bounds (0)"},
-                      HeaderCase{"X", "1,1,,,5", "List index out of bounds (1)"},
-                      HeaderCase{"X,Y,Z", "1,1,,,5", "List index out of bounds (3)"},
-                      HeaderCase{"FROM", "1,1,,,5", "List index out of bounds (4)"},
-                      HeaderCase{"FROM,TO,M,TIER", "1,1,,,5", "List index out of bounds (4)"},
-                      HeaderCase{"FROM,TO,M,TIER,202", "", "List index out of bounds (1)"},
-                      HeaderCase{"FROM,TO,M,TIER,202", "7", "List index out of bounds (1)"}));
+    ::testing::Values(
+        HeaderCase{"FROM,TO,M,TIER,202", "1,1,,,5", ""},
+        HeaderCase{"A,B,C,TIER,201", "1,1,,,5", ""}, HeaderCase{" FROM,TO,x,y,201", "1,1,,,5", ""},
+        HeaderCase{"FROM,x,x,x,201", "1,1,,,5", ""},
+        HeaderCase{"from,to,x,tier,201", "1,1,,,5", "message: Format of CSV file is incorrect"},
+        HeaderCase{"FROM ,TO ,x, TIER,201", "1,1,,,5", "message: Format of CSV file is incorrect"},
+        HeaderCase{"", "1,1,,,5", "List index out of bounds (0)"},
+        HeaderCase{"X", "1,1,,,5", "List index out of bounds (1)"},
+        HeaderCase{"X,Y,Z", "1,1,,,5", "List index out of bounds (3)"},
+        HeaderCase{"FROM", "1,1,,,5", "List index out of bounds (4)"},
+        HeaderCase{"FROM,TO,M,TIER", "1,1,,,5", "List index out of bounds (4)"},
+        HeaderCase{"FROM,TO,M,TIER,202", "", "List index out of bounds (1)"},
+        HeaderCase{"FROM,TO,M,TIER,202", "7", "List index out of bounds (1)"}));
 
 TEST_F(ConvertRateFileTest, ReadsTheInputBoxAgainAfterTheStatusUpdate)
 {
@@ -179,7 +179,8 @@ TEST_F(ConvertRateFileTest, AFileThatCannotBeReadRaisesCannotOpenFileAndReleases
 {
     // The file goes away between the existence check and the reading.
     frontEnd.onStatus = [&] { std::filesystem::remove(frontEnd.input); };
-    convertExpectingError("USA_LUN_LB.CSV", kRow, "Cannot open file " + work.path() + "USA_LUN_LB.CSV");
+    convertExpectingError("USA_LUN_LB.CSV", kRow,
+                          "Cannot open file " + work.path() + "USA_LUN_LB.CSV");
     EXPECT_TRUE(frontEnd.messages.empty());
 
     frontEnd.onStatus = nullptr;
@@ -190,8 +191,7 @@ TEST_F(ConvertRateFileTest, AFileThatCannotBeReadRaisesCannotOpenFileAndReleases
 
 TEST_F(ConvertRateFileTest, AnErrorEndsTheFileButKeepsWhatWasWrittenAndClosesTheTable)
 {
-    convertExpectingError("USA_LUN_LB.CSV",
-                          "FROM,TO,M,TIER,202,245\n1,1,,,10.5,2\n\n1,2,,,11,12\n",
+    convertExpectingError("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,245\n1,1,,,10.5,2\n\n1,2,,,11,12\n",
                           "List index out of bounds (1)");
     auto stored = records();
     ASSERT_EQ(stored.size(), 2u);

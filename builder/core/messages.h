@@ -8,7 +8,10 @@
 namespace vessa::messages {
 
 // Problems that refuse one rate file; a batch run goes on with the next file.
-inline std::string cannotFindFile(const std::string& path) { return "Cannot find file " + path; }
+inline std::string cannotFindFile(const std::string& path)
+{
+    return "Cannot find file " + path;
+}
 inline const char* const kBadCountryCode =
     "Country code must be first 3 characters of file name, ie CAN_DUV_LB.CSV";
 inline const char* const kBadUnitOfMeasure =
@@ -21,13 +24,19 @@ inline std::string listIndexOutOfBounds(int index)
 {
     return "List index out of bounds (" + std::to_string(index) + ")";
 }
-inline std::string cannotOpenFile(const std::string& path) { return "Cannot open file " + path; }
+inline std::string cannotOpenFile(const std::string& path)
+{
+    return "Cannot open file " + path;
+}
 
 // Preparation and run statuses.
 inline const char* const kMissingTemplate =
     "Missing corvels.dbf, need this file in the application path in order to create the vessa "
     "table";
-inline std::string processing(const std::string& path) { return "Processing " + path; }
+inline std::string processing(const std::string& path)
+{
+    return "Processing " + path;
+}
 inline const char* const kConvertingMultiPiece = "Converting single piece rates to multi piece";
 inline const char* const kProcessComplete = "Process Complete.";
 
@@ -54,8 +63,7 @@ inline std::string ratesNotStored(const std::string& path, const std::string& co
 // Numbers wider than their column are stored as asterisks by the table layer.
 inline std::string valuesTooWide(const std::string& path, const std::string& columns)
 {
-    return "Values of " + path + " too wide for the rate table, stored as asterisks in: " +
-           columns;
+    return "Values of " + path + " too wide for the rate table, stored as asterisks in: " + columns;
 }
 
 }  // namespace vessa::messages

@@ -3,12 +3,12 @@
 #include "core/rate_builder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "testing/rate_table_fixture.h"
 
@@ -163,10 +163,9 @@ TEST_F(BatchRunTest, HandsOverEveryMatchingEntryWhateverItIs)
 
     const RunSummary summary = builder->runBatch();
 
-    EXPECT_EQ(frontEnd.handedOver,
-              (std::vector<std::string>{work.path() + ".hidden_LB.csv",
-                                        work.path() + "CAN_A_LB.Csv",
-                                        work.path() + "USA_LUN_LB.CSV", work.path() + "ZZZ.csv"}));
+    EXPECT_EQ(frontEnd.handedOver, (std::vector<std::string>{
+                                       work.path() + ".hidden_LB.csv", work.path() + "CAN_A_LB.Csv",
+                                       work.path() + "USA_LUN_LB.CSV", work.path() + "ZZZ.csv"}));
     EXPECT_EQ(frontEnd.messages,
               (std::vector<std::string>{
                   "Country code must be first 3 characters of file name, ie CAN_DUV_LB.CSV",

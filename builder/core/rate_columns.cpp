@@ -8,16 +8,26 @@ namespace vessa {
 std::string servicePrefixFor(int columnCode, std::string_view countryCode)
 {
     switch (columnCode / 100) {
-    case 1: return "KOV_";
-    case 2: return (countryCode == "USA" && columnCode >= 291) ? "TOVI_" : "LUN_";
-    case 3: return "DUVA_";
-    case 4: return columnCode >= 490 ? "RIV_" : "HALK_";
-    case 5: return "NOL_";
-    case 6: return "DUVA_";
-    case 7: return "RIV_";
-    case 8: return "NOL_";
-    case 9: return "HALK_";
-    default: return "";
+        case 1:
+            return "KOV_";
+        case 2:
+            return (countryCode == "USA" && columnCode >= 291) ? "TOVI_" : "LUN_";
+        case 3:
+            return "DUVA_";
+        case 4:
+            return columnCode >= 490 ? "RIV_" : "HALK_";
+        case 5:
+            return "NOL_";
+        case 6:
+            return "DUVA_";
+        case 7:
+            return "RIV_";
+        case 8:
+            return "NOL_";
+        case 9:
+            return "HALK_";
+        default:
+            return "";
     }
 }
 

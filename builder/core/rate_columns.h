@@ -14,7 +14,10 @@ namespace vessa {
 std::string servicePrefixFor(int columnCode, std::string_view countryCode);
 
 // The zone of a header column code: the code less 100 times its group.
-inline int zoneOf(int columnCode) { return columnCode - 100 * (columnCode / 100); }
+inline int zoneOf(int columnCode)
+{
+    return columnCode - 100 * (columnCode / 100);
+}
 
 // The cell's country: zones 61 and 62 are Mexico's whatever the file's country.
 inline std::string_view cellCountry(int zone, std::string_view fileCountry)

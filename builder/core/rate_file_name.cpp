@@ -22,9 +22,15 @@ size_t fileNameStart(std::string_view path)
 
 }  // namespace
 
-std::string folderPart(std::string_view path) { return std::string(path.substr(0, fileNameStart(path))); }
+std::string folderPart(std::string_view path)
+{
+    return std::string(path.substr(0, fileNameStart(path)));
+}
 
-std::string fileNamePart(std::string_view path) { return std::string(path.substr(fileNameStart(path))); }
+std::string fileNamePart(std::string_view path)
+{
+    return std::string(path.substr(fileNameStart(path)));
+}
 
 std::optional<std::string> countryCodeOf(const std::string& fileName)
 {

@@ -21,18 +21,18 @@ TEST_P(RateFileNameTest, GivesCountryAndUnitFromTheFileNameOnly)
     EXPECT_EQ(unitLetterOf(name), GetParam().unit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, RateFileNameTest,
-    ::testing::Values(NameCase{"/r/usa_lun_kg.csv", "USA", 'F'},
-                      NameCase{"/r/CAN_DUV_LB.CSV", "CAN", 'T'},
-                      NameCase{"/r/Int_x_Lb.csv", "INT", 'T'},
-                      NameCase{"/r/v1.2/USA_LUN_KG.CSV", "USA", 'F'},
-                      NameCase{"/r.lb/USA_LUN_KG", "USA", std::nullopt},
-                      NameCase{"/r/USA_LUN_LBS.CSV", "USA", std::nullopt},
-                      NameCase{"/r/MEX_LUN_LB.CSV", std::nullopt, 'T'},
-                      NameCase{"/r/USA_LB.x.KG.csv", "USA", 'T'},  // first "." counts
-                      NameCase{"US", std::nullopt, std::nullopt},
-                      NameCase{"/r/", std::nullopt, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Names, RateFileNameTest,
+                         ::testing::Values(NameCase{"/r/usa_lun_kg.csv", "USA", 'F'},
+                                           NameCase{"/r/CAN_DUV_LB.CSV", "CAN", 'T'},
+                                           NameCase{"/r/Int_x_Lb.csv", "INT", 'T'},
+                                           NameCase{"/r/v1.2/USA_LUN_KG.CSV", "USA", 'F'},
+                                           NameCase{"/r.lb/USA_LUN_KG", "USA", std::nullopt},
+                                           NameCase{"/r/USA_LUN_LBS.CSV", "USA", std::nullopt},
+                                           NameCase{"/r/MEX_LUN_LB.CSV", std::nullopt, 'T'},
+                                           NameCase{"/r/USA_LB.x.KG.csv", "USA",
+                                                    'T'},  // first "." counts
+                                           NameCase{"US", std::nullopt, std::nullopt},
+                                           NameCase{"/r/", std::nullopt, std::nullopt}));
 
 TEST(FolderPartTest, EndsAtTheLastSeparator)
 {

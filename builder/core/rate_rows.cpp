@@ -46,7 +46,8 @@ RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const S
 {
     // Column codes are read once per file rather than once per cell.
     for (int i = 0; i < header.count(); ++i) {
-        m_headerCodes.push_back(i < kFirstRateField ? 0 : xbase::atoi(std::string(trimmed(header.at(i)))));
+        m_headerCodes.push_back(
+            i < kFirstRateField ? 0 : xbase::atoi(std::string(trimmed(header.at(i)))));
     }
 }
 

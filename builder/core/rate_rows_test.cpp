@@ -22,7 +22,10 @@ struct RowLoopCase {
     size_t recordCount;
 };
 
-void PrintTo(const RowLoopCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const RowLoopCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
 
 class RowLoopTest : public testing::RateTableFixture,
                     public ::testing::WithParamInterface<RowLoopCase> {};
@@ -184,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"CAN96T 1  1", "ENV", "6.00"},
                      {"CAN96T 1151", "MIN", "7.00"}},
                     3},
-        RowLoopCase{"TOVI in USA files", "USA_TOVI_LB.CSV", "FROM,TO,M,TIER,291\n1,1,,,4\n1,2,,,5\n",
+        RowLoopCase{"TOVI in USA files",
+                    "USA_TOVI_LB.CSV",
+                    "FROM,TO,M,TIER,291\n1,1,,,4\n1,2,,,5\n",
                     {{"USA96T91  1", "TOVI_PKG", "4.00"}, {"USA96T91  2", "TOVI_PKG", "5.00"}},
                     2}));
 
@@ -198,7 +203,10 @@ struct PakCase {
     bool copied;
 };
 
-void PrintTo(const PakCase& c, std::ostream* out) { *out << c.fileName << " " << c.key; }
+void PrintTo(const PakCase& c, std::ostream* out)
+{
+    *out << c.fileName << " " << c.key;
+}
 
 class PakCopyTest : public testing::RateTableFixture,
                     public ::testing::WithParamInterface<PakCase> {};

@@ -109,9 +109,8 @@ TEST_F(PrepareRateTableTest, ATemplateThatCannotBeCopiedEndsThePreparationWithAM
 {
     const std::string folder = work.path() + "missing/";
     EXPECT_FALSE(builder->PrepareRateTable(folder, app.path()));
-    EXPECT_EQ(frontEnd.messages,
-              std::vector<std::string>{"Cannot create the rate table " + folder +
-                                       "vessa.dbf from corvels.dbf"});
+    EXPECT_EQ(frontEnd.messages, std::vector<std::string>{"Cannot create the rate table " + folder +
+                                                          "vessa.dbf from corvels.dbf"});
 }
 
 class MultiPiecePassTest : public RateTableFixture {};
@@ -162,7 +161,8 @@ TEST_F(MultiPiecePassTest, ATableThatCannotBeOpenedIsReported)
     work.write("vessa.dbf", "not a table");
     builder->RunMultiPiecePass(work.path());
     ASSERT_EQ(frontEnd.messages.size(), 1u);
-    EXPECT_EQ(frontEnd.messages[0].rfind("Cannot open the rate table " + tablePath() + ": ", 0), 0u);
+    EXPECT_EQ(frontEnd.messages[0].rfind("Cannot open the rate table " + tablePath() + ": ", 0),
+              0u);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "testing/dbf_dump.h"
 
+#include <sys/wait.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 
 namespace vessa::testing {
 
@@ -55,7 +56,8 @@ std::vector<DumpedRecord> dumpTable(const std::string& dbfPath)
         if (at + recordLength > bytes.size()) break;
         DumpedRecord record;
         record.deleted = bytes[at] == '*';
-        for (const Field& f : fields) record.fields[f.name] = trim(bytes.substr(at + f.offset, f.width));
+        for (const Field& f : fields)
+            record.fields[f.name] = trim(bytes.substr(at + f.offset, f.width));
         records.push_back(std::move(record));
     }
     return records;
@@ -76,8 +78,8 @@ std::map<std::string, DumpedRecord> recordsByKey(const std::string& dbfPath, int
 CheckResult runCdxCheck(const std::string& dbfPath)
 {
     CheckResult result;
-    const std::string command = std::string("\"") + VESSA_PYTHON + "\" \"" VESSA_FORMATS_DIR
-                                "/cdxcheck.py\" \"" + dbfPath + "\" 2>&1";
+    const std::string command = std::string("\"") + VESSA_PYTHON +
+                                "\" \"" VESSA_FORMATS_DIR "/cdxcheck.py\" \"" + dbfPath + "\" 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     char buffer[4096];

@@ -18,7 +18,7 @@ public:
     bool commandsEnabled = true;
     std::vector<std::string> statuses;
     std::vector<std::string> messages;
-    std::vector<std::string> events;     // "status: ..." / "message: ..." / "commands: on|off"
+    std::vector<std::string> events;      // "status: ..." / "message: ..." / "commands: on|off"
     std::vector<std::string> handedOver;  // every path a run put into the input box
     int inputReads = 0;
     // Runs inside ShowStatus, as a window handles its waiting events there.

@@ -16,14 +16,17 @@
 namespace vessa::testing {
 
 // The empty rate table layout, as another xBase engine made it.
-inline std::string templateTablePath() { return VESSA_FORMATS_DIR "/fixtures/template.dbf"; }
+inline std::string templateTablePath()
+{
+    return VESSA_FORMATS_DIR "/fixtures/template.dbf";
+}
 
 // Copies a read-only sample file so that the copy can be written.
 inline void copyWritable(const std::string& from, const std::string& to)
 {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(to, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // A working folder for rate files, a program folder holding corvels.dbf, a

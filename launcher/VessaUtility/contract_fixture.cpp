@@ -13,7 +13,8 @@ namespace profiles::testing {
 
 TempFolder::TempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vessa-utility-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vessa-utility-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder");
     m_path = pattern;
@@ -38,15 +39,13 @@ std::string makeContractTable(const std::filesystem::path& folder,
     tables::TableOptions options;
     options.syncMode = tables::SyncMode::None;
     auto created = tables::Table::create(path, fields, options);
-    if (!created.ok())
-        return {};
+    if (!created.ok()) return {};
     tables::Table& table = *created.value();
     for (const ContractRow& row : rows) {
         if (!table.appendBlank().isOk() || !table.setText("CONTRACT", row.contract).isOk() ||
             !table.setText("CUSTOMER", row.customer).isOk() ||
             !table.setNumber("RATE", row.rate).isOk() ||
-            !table.setLogical("ACTIVE", row.active).isOk() ||
-            !table.setDeleted(row.deleted).isOk())
+            !table.setLogical("ACTIVE", row.active).isOk() || !table.setDeleted(row.deleted).isOk())
             return {};
     }
     return table.close().isOk() ? path : std::string();

@@ -14,17 +14,16 @@ std::optional<std::string> findContractTable(const std::string& folder)
 {
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
-    if (error)
-        return std::nullopt;
+    if (error) return std::nullopt;
     std::vector<std::string> matches;
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
         std::error_code typeError;
-        if (tables::equalsIgnoringCase(name, kContractTableName) && entry.is_regular_file(typeError))
+        if (tables::equalsIgnoringCase(name, kContractTableName) &&
+            entry.is_regular_file(typeError))
             matches.push_back(name);
     }
-    if (matches.empty())
-        return std::nullopt;
+    if (matches.empty()) return std::nullopt;
     std::sort(matches.begin(), matches.end());
     const auto exact = std::find(matches.begin(), matches.end(), kContractTableName);
     const std::string& chosen = exact != matches.end() ? *exact : matches.front();
@@ -51,21 +50,18 @@ tables::Result<std::vector<ContractRecord>> readContracts(const std::string& tab
     tables::TableOptions options;
     options.readOnly = true;
     tables::Result<std::unique_ptr<tables::Table>> opened = tables::Table::open(tablePath, options);
-    if (!opened.ok())
-        return opened.status();
+    if (!opened.ok()) return opened.status();
     tables::Table& table = *opened.value();
 
     std::vector<ContractRecord> records;
     const uint32_t count = table.recordCount();
     for (uint32_t recno = 1; recno <= count; ++recno) {
         tables::Result<bool> moved = table.go(recno);
-        if (!moved.ok())
-            return moved.status();
+        if (!moved.ok()) return moved.status();
         if (!moved.value())
             return tables::Status::corruption(tablePath + ": record " + std::to_string(recno) +
                                               " cannot be read");
-        if (table.isDeleted())
-            continue;
+        if (table.isDeleted()) continue;
         ContractRecord record;
         record.recno = recno;
         for (const tables::FieldInfo& field : table.layout().fields()) {

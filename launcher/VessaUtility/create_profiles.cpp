@@ -15,10 +15,8 @@ namespace profiles {
 
 tables::Status createProfiles(std::string_view contractFolder, std::string_view profilesFolder)
 {
-    if (contractFolder.empty())
-        return tables::Status::invalidArgument("no contract folder given");
-    if (profilesFolder.empty())
-        return tables::Status::invalidArgument("no profiles folder given");
+    if (contractFolder.empty()) return tables::Status::invalidArgument("no contract folder given");
+    if (profilesFolder.empty()) return tables::Status::invalidArgument("no profiles folder given");
     const std::string profiles(profilesFolder);
     std::error_code error;
     if (!std::filesystem::is_directory(profiles, error))
@@ -28,8 +26,7 @@ tables::Status createProfiles(std::string_view contractFolder, std::string_view 
     if (!table)
         return tables::Status::notFound(std::string(contractFolder) + ": no contract table");
     tables::Result<std::vector<ContractRecord>> records = readContracts(*table);
-    if (!records.ok())
-        return records.status();
+    if (!records.ok()) return records.status();
 
     ProfileNamer namer;
     std::vector<ProfileFile> files;

@@ -37,8 +37,9 @@ TEST_F(CreateProfilesTest, WritesOneProfilePerLiveRecord)
     EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
     EXPECT_EQ(listFolder(m_profiles.path()),
               (std::vector<std::string>{"ACME-001.profile", "BETA.profile"}));
-    EXPECT_EQ(readWhole(m_profiles.path() / "ACME-001.profile"),
-              "; contract record 1\nCONTRACT=ACME-001\nCUSTOMER=Acme Freight\nRATE=12.50\nACTIVE=T\n");
+    EXPECT_EQ(
+        readWhole(m_profiles.path() / "ACME-001.profile"),
+        "; contract record 1\nCONTRACT=ACME-001\nCUSTOMER=Acme Freight\nRATE=12.50\nACTIVE=T\n");
     EXPECT_EQ(readWhole(m_profiles.path() / "BETA.profile"),
               "; contract record 3\nCONTRACT=BETA\nCUSTOMER=Beta \\\\ Co\nRATE=0.75\nACTIVE=F\n");
     EXPECT_EQ(lastProfilesFolder(), m_profiles.str());
@@ -46,9 +47,9 @@ TEST_F(CreateProfilesTest, WritesOneProfilePerLiveRecord)
 
 TEST_F(CreateProfilesTest, TableNameMatchesWhateverItsCase)
 {
-    ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"A", "B", 1, true}},
-                                   "TCONTRACT.DBF")
-                     .empty());
+    ASSERT_FALSE(
+        makeContractTable(m_contracts.path(), {ContractRow{"A", "B", 1, true}}, "TCONTRACT.DBF")
+            .empty());
     EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
     EXPECT_EQ(listFolder(m_profiles.path()), std::vector<std::string>{"A.profile"});
 }
@@ -57,7 +58,8 @@ TEST_F(CreateProfilesTest, RerunReplacesProfileWhole)
 {
     writeWhole(m_profiles.path() / "ACME.profile", std::string(4000, '#'));
     writeWhole(m_profiles.path() / "keep.txt", "other file");
-    ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"ACME", "Acme", 2, true}}).empty());
+    ASSERT_FALSE(
+        makeContractTable(m_contracts.path(), {ContractRow{"ACME", "Acme", 2, true}}).empty());
     EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
     EXPECT_EQ(readWhole(m_profiles.path() / "ACME.profile"),
               "; contract record 1\nCONTRACT=ACME\nCUSTOMER=Acme\nRATE=2.00\nACTIVE=T\n");
@@ -69,13 +71,12 @@ TEST_F(CreateProfilesTest, HostileRecordValuesStayInsideProfilesFolder)
     TempFolder parent;
     const auto profiles = parent.path() / "profiles";
     std::filesystem::create_directory(profiles);
-    ASSERT_FALSE(makeContractTable(m_contracts.path(),
-                                   {ContractRow{"../escaped", "", 1, true},
-                                    ContractRow{"..", "", 1, true},
-                                    ContractRow{"/tmp/abs", "", 1, true},
-                                    ContractRow{"a\\b\x01\n", "", 1, true},
-                                    ContractRow{"", "", 1, true}})
-                     .empty());
+    ASSERT_FALSE(
+        makeContractTable(m_contracts.path(),
+                          {ContractRow{"../escaped", "", 1, true}, ContractRow{"..", "", 1, true},
+                           ContractRow{"/tmp/abs", "", 1, true},
+                           ContractRow{"a\\b\x01\n", "", 1, true}, ContractRow{"", "", 1, true}})
+            .empty());
     EXPECT_NE(create(m_contracts.str(), profiles.string()), 0);
     EXPECT_EQ(listFolder(parent.path()), std::vector<std::string>{"profiles"});
     EXPECT_EQ(listFolder(profiles),

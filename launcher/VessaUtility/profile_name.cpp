@@ -9,15 +9,14 @@ namespace {
 
 bool isKept(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
 }
 
 std::string lowerAscii(std::string text)
 {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -28,16 +27,13 @@ std::string safeFileName(std::string_view text)
     std::string name;
     for (const char c : text) {
         const char kept = isKept(static_cast<unsigned char>(c)) ? c : '_';
-        if (kept == '_' && !name.empty() && name.back() == '_')
-            continue;
+        if (kept == '_' && !name.empty() && name.back() == '_') continue;
         name.push_back(kept);
     }
     const size_t first = name.find_first_not_of('_');
-    if (first == std::string::npos)
-        return {};
+    if (first == std::string::npos) return {};
     name = name.substr(first, name.find_last_not_of('_') - first + 1);
-    if (name.size() > kMaxNameLength)
-        name.resize(kMaxNameLength);
+    if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
     return name;
 }
 
@@ -51,11 +47,9 @@ std::string ProfileNamer::nameFor(const ContractRecord& record)
         }
     }
     const std::string suffix = "_" + std::to_string(record.recno);
-    if (base.empty())
-        base = "record" + suffix;
+    if (base.empty()) base = "record" + suffix;
     std::string name = base;
-    while (m_taken.count(lowerAscii(name)) != 0)
-        name += suffix;
+    while (m_taken.count(lowerAscii(name)) != 0) name += suffix;
     m_taken.insert(lowerAscii(name));
     return name + std::string(kProfileExtension);
 }

@@ -17,20 +17,18 @@ TEST_P(SafeFileNameTest, KeepsOnlyBytesThatCannotLeaveTheFolder)
 {
     const std::string name = safeFileName(GetParam().text);
     EXPECT_EQ(name, GetParam().expected);
-    EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-              std::string::npos);
+    EXPECT_EQ(
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RecordValues, SafeFileNameTest,
     ::testing::Values(HostileName{"ACME-001            ", "ACME-001"},
-                      HostileName{"../../etc/passwd", "etc_passwd"},
-                      HostileName{"..", ""},
-                      HostileName{".", ""},
-                      HostileName{"a/b\\c:d", "a_b_c_d"},
+                      HostileName{"../../etc/passwd", "etc_passwd"}, HostileName{"..", ""},
+                      HostileName{".", ""}, HostileName{"a/b\\c:d", "a_b_c_d"},
                       HostileName{"/absolute", "absolute"},
-                      HostileName{std::string("x\0y", 3), "x_y"},
-                      HostileName{"\x01\t\n\r\x7F", ""},
+                      HostileName{std::string("x\0y", 3), "x_y"}, HostileName{"\x01\t\n\r\x7F", ""},
                       HostileName{"name.profile", "name_profile"},
                       HostileName{"Caf\xE9 \xC3\xA9t\xC3\xA9", "Caf_t"},
                       HostileName{std::string(100, 'K'), std::string(64, 'K')}));

@@ -21,8 +21,7 @@ QStringList listProfiles(const QString& folder)
                                                   static_cast<qsizetype>(kProfileExtension.size()));
     // Hidden files are left out, and with them the temporaries of a run.
     QStringList names = QDir(folder).entryList({"*" + extension}, QDir::Files, QDir::Name);
-    for (QString& name : names)
-        name.chop(extension.size());
+    for (QString& name : names) name.chop(extension.size());
     return names;
 }
 
@@ -36,13 +35,13 @@ ProfileScreen::ProfileScreen(const QString& folder, QWidget* owner) : QDialog(ow
     auto* where = new QLabel(this);
     where->setObjectName(QStringLiteral("folderLabel"));
     where->setTextFormat(Qt::PlainText);
-    where->setText(folder.isEmpty() ? QStringLiteral("No profiles have been created yet.")
-                                    : QStringLiteral("Profiles in %1").arg(QDir::toNativeSeparators(folder)));
+    where->setText(folder.isEmpty()
+                       ? QStringLiteral("No profiles have been created yet.")
+                       : QStringLiteral("Profiles in %1").arg(QDir::toNativeSeparators(folder)));
 
     auto* list = new QListWidget(this);
     list->setObjectName(QStringLiteral("profileList"));
-    if (!folder.isEmpty())
-        list->addItems(listProfiles(folder));
+    if (!folder.isEmpty()) list->addItems(listProfiles(folder));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

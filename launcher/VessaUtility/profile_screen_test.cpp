@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "profile_screen.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "contract_fixture.h"
 #include "vessa_utility.h"
@@ -21,8 +22,7 @@ using testing::writeWhole;
 QStringList items(const QListWidget& list)
 {
     QStringList texts;
-    for (int i = 0; i < list.count(); ++i)
-        texts << list.item(i)->text();
+    for (int i = 0; i < list.count(); ++i) texts << list.item(i)->text();
     return texts;
 }
 
@@ -39,8 +39,7 @@ void inspectAndClose(Seen& seen)
 {
     QTimer::singleShot(0, [&seen] {
         auto* screen = qobject_cast<ProfileScreen*>(QApplication::activeModalWidget());
-        if (screen == nullptr)
-            return;
+        if (screen == nullptr) return;
         seen.shown = screen->isVisible();
         seen.modal = screen->isModal();
         seen.owner = screen->parentWidget();

@@ -27,7 +27,8 @@ tables::Result<std::string> writeTemporary(const std::filesystem::path& folder,
     std::string path = (folder / ("." + file.name + ".tmp-XXXXXX")).string();
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
-        return tables::Status::ioError(describeErrno(folder.string() + ": cannot create a profile"));
+        return tables::Status::ioError(
+            describeErrno(folder.string() + ": cannot create a profile"));
     bool written = ::fchmod(fd, 0644) == 0 &&
                    tables::io::writeAt(fd, file.content.data(), file.content.size(), 0) &&
                    tables::io::syncFile(fd);
@@ -38,7 +39,8 @@ tables::Result<std::string> writeTemporary(const std::filesystem::path& folder,
     }
     if (!written) {
         ::unlink(path.c_str());
-        return tables::Status::ioError(path + ": cannot write the profile: " + std::strerror(error));
+        return tables::Status::ioError(path +
+                                       ": cannot write the profile: " + std::strerror(error));
     }
     return path;
 }
@@ -49,7 +51,8 @@ tables::Status probeWritable(const std::filesystem::path& folder)
     std::string path = (folder / ".probe.tmp-XXXXXX").string();
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
-        return tables::Status::ioError(describeErrno(folder.string() + ": cannot create a profile"));
+        return tables::Status::ioError(
+            describeErrno(folder.string() + ": cannot create a profile"));
     ::close(fd);
     ::unlink(path.c_str());
     return tables::Status::ok();
@@ -57,8 +60,7 @@ tables::Status probeWritable(const std::filesystem::path& folder)
 
 void removeAll(const std::vector<std::string>& paths)
 {
-    for (const std::string& path : paths)
-        ::unlink(path.c_str());
+    for (const std::string& path : paths) ::unlink(path.c_str());
 }
 
 // Makes the renames themselves durable.
@@ -76,8 +78,7 @@ void syncFolder(const std::filesystem::path& folder)
 tables::Status writeProfiles(const std::string& folder, const std::vector<ProfileFile>& files)
 {
     const std::filesystem::path dir(folder);
-    if (files.empty())
-        return probeWritable(dir);
+    if (files.empty()) return probeWritable(dir);
     std::vector<std::string> temporaries;
     temporaries.reserve(files.size());
     for (const ProfileFile& file : files) {

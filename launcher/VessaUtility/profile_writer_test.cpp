@@ -57,11 +57,10 @@ TEST(ProfileWriterTest, FolderThatCannotBeWrittenFails)
 
 TEST(ProfileWriterTest, ReadOnlyFolderFails)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TempFolder folder;
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_TRUE(writeProfiles(folder.str(), kTwoProfiles).isIoError());
     EXPECT_TRUE(writeProfiles(folder.str(), {}).isIoError());
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);

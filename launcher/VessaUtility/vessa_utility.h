@@ -28,7 +28,7 @@ extern "C" {
  * the contract folder holds no contract table, the table cannot be read or
  * the profiles folder cannot be written. */
 VESSA_UTILITY_API unsigned char CreateProfileFromTContractDbf(const char* contractFolder,
-                                                               const char* profilesFolder);
+                                                              const char* profilesFolder);
 
 /* Shows the profile screen: a modal window listing the profiles of the
  * folder this process last wrote profiles into, owned by ownerWindow.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "bevel_fill.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+
+#include <QPainter>
 
 BevelFill::BevelFill(QWidget* parent) : QWidget(parent)
 {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "dialogs.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include "dialogs.h"
 
 class DialogsTest : public QObject {
     Q_OBJECT

@@ -16,8 +16,7 @@ bool DirDialog::execute(QWidget* parent)
     const QString start = m_path.isEmpty() ? QDir::currentPath() : m_path;
     const std::optional<QString> chosen =
         m_dialogs.chooseFolder(parent, m_caption, start, m_allowNewFolders);
-    if (!chosen)
-        return false;
+    if (!chosen) return false;
     m_path = QDir::toNativeSeparators(QFileInfo(*chosen).absoluteFilePath());
     return true;
 }

@@ -63,8 +63,7 @@ void ShapeButton::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(captionColor());
     painter.setFont(font());
     const QRect captionArea = rect().adjusted(0, 0, -kCaptionSpacing, 0);
-    painter.drawText(captionArea, Qt::AlignRight | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                     text());
+    painter.drawText(captionArea, Qt::AlignRight | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
 }
 
 void ShapeButton::enterEvent(QEnterEvent* event)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "shape_button.h"
+
 #include <QEnterEvent>
 #include <QImage>
 #include <QtTest>
-
-#include "shape_button.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ bool captionHas(const ShapeButton& button, const QImage& image, QColor colour)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = button.circleBounds().right() + 1; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
+            if (image.pixelColor(x, y) == colour) return true;
     return false;
 }
 
@@ -85,8 +84,7 @@ private slots:
         QVERIFY(captionHas(*m_button, up, m_button->palette().color(QPalette::WindowText)));
         // The caption keeps its spacing from the right edge.
         for (int x = m_button->width() - ShapeButton::kCaptionSpacing; x < m_button->width(); ++x)
-            for (int y = 0; y < up.height(); ++y)
-                QCOMPARE(up.pixelColor(x, y), window);
+            for (int y = 0; y < up.height(); ++y) QCOMPARE(up.pixelColor(x, y), window);
 
         hover(*m_button, true);
         QImage over = m_button->grab().toImage();

@@ -93,8 +93,10 @@ void TMain::buildControls()
         button->setGeometry(geometry);
         return button;
     };
-    cmdProfileScreen = shaped("cmdProfileScreen", QStringLiteral("&Profile Screen"), {16, 24, 241, 33});
-    cmdCreateProfiles = shaped("cmdCreateProfiles", QStringLiteral("Create Profiles"), {8, 80, 249, 33});
+    cmdProfileScreen =
+        shaped("cmdProfileScreen", QStringLiteral("&Profile Screen"), {16, 24, 241, 33});
+    cmdCreateProfiles =
+        shaped("cmdCreateProfiles", QStringLiteral("Create Profiles"), {8, 80, 249, 33});
 
     auto label = [&](const char* name, const QString& caption, QRect geometry) {
         auto* plain = new QLabel(caption, this);
@@ -105,8 +107,10 @@ void TMain::buildControls()
         plain->setGeometry(geometry);
         return plain;
     };
-    LMDSimpleLabel1 = label("LMDSimpleLabel1", QStringLiteral("Profiles Directory:"), {152, 144, 107, 18});
-    LMDSimpleLabel2 = label("LMDSimpleLabel2", QStringLiteral("Contract Directory:"), {144, 176, 111, 18});
+    LMDSimpleLabel1 =
+        label("LMDSimpleLabel1", QStringLiteral("Profiles Directory:"), {152, 144, 107, 18});
+    LMDSimpleLabel2 =
+        label("LMDSimpleLabel2", QStringLiteral("Contract Directory:"), {144, 176, 111, 18});
 
     // Only the browse buttons fill the boxes, so the user can neither focus nor type in them.
     auto box = [&](const char* name, QRect geometry) {
@@ -130,7 +134,8 @@ void TMain::buildControls()
         button->setDefault(false);
         return button;
     };
-    cmdBrowseTContracts = push("cmdBrowseTContracts", QStringLiteral("...Browse"), {592, 176, 75, 25});
+    cmdBrowseTContracts =
+        push("cmdBrowseTContracts", QStringLiteral("...Browse"), {592, 176, 75, 25});
     cmdBrowseProfiles = push("cmdBrowseProfiles", QStringLiteral("...Browse"), {592, 144, 75, 25});
     cmdExit = push("cmdExit", QStringLiteral("&Exit"), {584, 16, 75, 25});
 
@@ -148,8 +153,7 @@ void TMain::showEvent(QShowEvent* event)
 {
     // A window restored from the task bar shows spontaneously: that is no new showing.
     if (!event->spontaneous()) {
-        if (!m_shownBefore)
-            centreOnDesktop();
+        if (!m_shownBefore) centreOnDesktop();
         m_shownBefore = true;
         FormShow();
     }
@@ -159,16 +163,14 @@ void TMain::showEvent(QShowEvent* event)
 void TMain::resizeEvent(QResizeEvent* event)
 {
     // The background frame follows the client area.
-    if (LMDFill1 != nullptr)
-        LMDFill1->setGeometry(rect());
+    if (LMDFill1 != nullptr) LMDFill1->setGeometry(rect());
     QWidget::resizeEvent(event);
 }
 
 void TMain::centreOnDesktop()
 {
     const QScreen* desktop = QGuiApplication::primaryScreen();
-    if (desktop == nullptr)
-        return;
+    if (desktop == nullptr) return;
     QRect frame = frameGeometry();
     frame.moveCenter(desktop->geometry().center());
     move(frame.topLeft());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Drives the real launcher window, with recording stand-ins for the profile
 // library and canned answers for the folder dialog and the error boxes.
+#include "t_main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,7 +21,6 @@
 #include "bevel_fill.h"
 #include "dialogs.h"
 #include "shape_button.h"
-#include "t_main.h"
 
 namespace {
 
@@ -79,12 +80,11 @@ public:
         std::optional<Qt::CursorShape> cursor;
     };
 
-    std::optional<QString> chooseFolder(QWidget*, const QString& caption, const QString& startFolder,
-                                        bool allowNewFolders) override
+    std::optional<QString> chooseFolder(QWidget*, const QString& caption,
+                                        const QString& startFolder, bool allowNewFolders) override
     {
         folderRequests.push_back({caption, startFolder, allowNewFolders});
-        if (answers.empty())
-            return std::nullopt;
+        if (answers.empty()) return std::nullopt;
         const QString answer = answers.front();
         answers.pop_front();
         return answer.isNull() ? std::nullopt : std::optional<QString>(answer);
@@ -137,8 +137,7 @@ private:
     T* child(const char* name) const
     {
         T* widget = m_window->findChild<T*>(QLatin1String(name));
-        if (widget == nullptr)
-            qFatal("no child %s", name);
+        if (widget == nullptr) qFatal("no child %s", name);
         return widget;
     }
     QString text(const char* box) const { return child<QLineEdit>(box)->text(); }
@@ -167,8 +166,7 @@ void TMainTest::init()
 void TMainTest::cleanup()
 {
     m_window.reset();
-    while (QApplication::overrideCursor() != nullptr)
-        QApplication::restoreOverrideCursor();
+    while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
 }
 
 void TMainTest::controlsMatchTheForm_data()
@@ -180,6 +178,7 @@ void TMainTest::controlsMatchTheForm_data()
     QTest::addColumn<bool>("takesFocus");
     QTest::addColumn<int>("fontPixels");
 
+    // clang-format off
     QTest::newRow("LMDFill1") << "BevelFill" << "" << QRect(0, 0, 685, 234) << true << false << 11;
     QTest::newRow("cmdProfileScreen") << "ShapeButton" << "&Profile Screen" << QRect(16, 24, 241, 33) << true << false << 13;
     QTest::newRow("cmdCreateProfiles") << "ShapeButton" << "Create Profiles" << QRect(8, 80, 249, 33) << true << false << 13;
@@ -190,6 +189,7 @@ void TMainTest::controlsMatchTheForm_data()
     QTest::newRow("cmdBrowseTContracts") << "QPushButton" << "...Browse" << QRect(592, 176, 75, 25) << true << true << 13;
     QTest::newRow("cmdBrowseProfiles") << "QPushButton" << "...Browse" << QRect(592, 144, 75, 25) << true << true << 13;
     QTest::newRow("cmdExit") << "QPushButton" << "&Exit" << QRect(584, 16, 75, 25) << true << true << 13;
+    // clang-format on
 }
 
 void TMainTest::controlsMatchTheForm()
@@ -314,7 +314,8 @@ void TMainTest::emptyContractBoxIsPassedAsNull()
     QTest::mouseClick(child<ShapeButton>("cmdCreateProfiles"), Qt::LeftButton);
     QCOMPARE(g_library.creates.size(), 1u);
     QCOMPARE(g_library.creates[0].contractFolder, std::nullopt);
-    QCOMPARE(g_library.creates[0].profilesFolder, QFile::encodeName(m_folderA.path()).toStdString());
+    QCOMPARE(g_library.creates[0].profilesFolder,
+             QFile::encodeName(m_folderA.path()).toStdString());
 }
 
 void TMainTest::anyNonZeroByteIsSuccess_data()
@@ -420,8 +421,8 @@ void TMainTest::exitKeysEndTheProgram()
     QFETCH(int, modifiers);
     // The window is the program's only one: once it closes, the event loop ends.
     bool lastWindowClosed = false;
-    const auto connection = connect(qApp, &QGuiApplication::lastWindowClosed,
-                                    [&] { lastWindowClosed = true; });
+    const auto connection =
+        connect(qApp, &QGuiApplication::lastWindowClosed, [&] { lastWindowClosed = true; });
     QTimer::singleShot(0, m_window.get(), [&] {
         QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     });

@@ -16,6 +16,7 @@
 
 #include "core/messages.h"
 #include "core/rate_file_search.h"
+#include "gui/qt_dialogs.h"
 #include "gui/tfrm_main.h"
 #include "tables/xbase.h"
 
@@ -82,6 +83,7 @@ private slots:
     void enterAndEscapeStartNothing();
     void openDialogStartsInProgramFolderWithCsvFilter();
     void openDialogCancelKeepsInputAndConfirmSetsIt();
+    void openDialogFilterBecomesQtNameFilters();
     void batchRunConvertsFolderAndEndsIdle();
     void singlePieceGoesFromLastFileToComplete();
     void templateMissingShowsMessageAndLeavesWindowAsItWas();
@@ -243,6 +245,13 @@ void TfrmMainTest::openDialogCancelKeepsInputAndConfirmSetsIt()
     m_dialogs->openAnswer = QStringLiteral("/other/CAN_DUV_KG.CSV");
     QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
     QCOMPARE(input->text(), QStringLiteral("/other/CAN_DUV_KG.CSV"));
+}
+
+void TfrmMainTest::openDialogFilterBecomesQtNameFilters()
+{
+    QCOMPARE(nameFiltersFromPipeList(QStringLiteral("CSV Files|*.csv|All Files|*.*")),
+             QStringList({QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*.*)")}));
+    QCOMPARE(nameFiltersFromPipeList(QStringLiteral("Lone caption")), QStringList());
 }
 
 void TfrmMainTest::batchRunConvertsFolderAndEndsIdle()

@@ -45,6 +45,17 @@ TEST_F(CreateProfilesTest, WritesOneProfilePerLiveRecord)
     EXPECT_EQ(lastProfilesFolder(), m_profiles.str());
 }
 
+TEST_F(CreateProfilesTest, CommittedSampleTableGivesItsProfiles)
+{
+    EXPECT_NE(create(VESSA_TESTDATA_DIR, m_profiles.str()), 0);
+    EXPECT_EQ(listFolder(m_profiles.path()),
+              (std::vector<std::string>{"ACME-001.profile", "BOREAL-17.profile",
+                                        "CASCADE_9.profile"}));
+    EXPECT_EQ(readWhole(m_profiles.path() / "CASCADE_9.profile"),
+              "; contract record 4\nCONTRACT=CASCADE/9\nCUSTOMER=Cascade & Sons\nRATE=0.50\n"
+              "ACTIVE=F\n");
+}
+
 TEST_F(CreateProfilesTest, TableNameMatchesWhateverItsCase)
 {
     ASSERT_FALSE(

@@ -7,6 +7,7 @@ namespace profiles {
 namespace {
 
 struct HostileName {
+    const char* label;  // names the case in the test list
     std::string text;
     std::string expected;
 };
@@ -22,16 +23,23 @@ TEST_P(SafeFileNameTest, KeepsOnlyBytesThatCannotLeaveTheFolder)
         std::string::npos);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     RecordValues, SafeFileNameTest,
-    ::testing::Values(HostileName{"ACME-001            ", "ACME-001"},
-                      HostileName{"../../etc/passwd", "etc_passwd"}, HostileName{"..", ""},
-                      HostileName{".", ""}, HostileName{"a/b\\c:d", "a_b_c_d"},
-                      HostileName{"/absolute", "absolute"},
-                      HostileName{std::string("x\0y", 3), "x_y"}, HostileName{"\x01\t\n\r\x7F", ""},
-                      HostileName{"name.profile", "name_profile"},
-                      HostileName{"Caf\xE9 \xC3\xA9t\xC3\xA9", "Caf_t"},
-                      HostileName{std::string(100, 'K'), std::string(64, 'K')}));
+    ::testing::Values(
+        HostileName{"TrailingBlanks", "ACME-001            ", "ACME-001"},
+        HostileName{"ParentFolders", "../../etc/passwd", "etc_passwd"},
+        HostileName{"DotDot", "..", ""},
+        HostileName{"Dot", ".", ""},
+        HostileName{"Separators", "a/b\\c:d", "a_b_c_d"},
+        HostileName{"AbsolutePath", "/absolute", "absolute"},
+        HostileName{"ZeroByte", std::string("x\0y", 3), "x_y"},
+        HostileName{"ControlBytes", "\x01\t\n\r\x7F", ""},
+        HostileName{"Extension", "name.profile", "name_profile"},
+        HostileName{"NonAscii", "Caf\xE9 \xC3\xA9t\xC3\xA9", "Caf_t"},
+        HostileName{"TooLong", std::string(100, 'K'), std::string(64, 'K')}),
+    [](const ::testing::TestParamInfo<HostileName>& info) { return info.param.label; });
+// clang-format on
 
 ContractRecord record(uint32_t recno, std::vector<ContractField> fields, std::vector<char> types)
 {

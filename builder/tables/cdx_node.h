@@ -35,6 +35,11 @@ struct Node {
     bool dirty = false;   // differs from its page
     bool listed = false;  // on the store's list of changed nodes
     uint64_t lastUse = 0;
+    size_t charge = 0;    // memory the store counted for it
+    // Interior only: children already looked up, valid while the store's epoch
+    // is `kidsEpoch` (no node freed since) and the child still sits on children[i].
+    std::vector<Node*> kids;
+    uint64_t kidsEpoch = 0;
 
     size_t count() const { return recnos.size(); }
     std::string_view key(size_t i) const { return {keys.data() + i * keyLength, keyLength}; }

@@ -7,7 +7,14 @@
 namespace tables::cdx {
 
 namespace {
-size_t g_defaultBudget = size_t(16) << 20;
+size_t g_defaultBudget = size_t(32) << 20;
+
+// Memory a decoded node takes, with the cache's own bookkeeping.
+size_t measure(const Node& node)
+{
+    return sizeof(Node) + 64 + node.keys.capacity() +
+           sizeof(uint32_t) * (node.recnos.capacity() + node.children.capacity());
+}
 }
 
 size_t NodeStore::defaultBudget() { return g_defaultBudget; }
@@ -18,13 +25,13 @@ NodeStore::NodeStore(PagedFile& file, uint32_t freeHead, size_t budgetBytes)
 {
 }
 
-// Upper bound of a decoded node's memory: a leaf of 3-byte entries that
-// store no key bytes holds the most keys.
-size_t NodeStore::charge(uint16_t keyLength)
+void NodeStore::count(Node& node)
 {
-    const size_t maxEntries = kLeafSpace / kMinEntryBytes;
-    return sizeof(Node) + maxEntries * (keyLength + sizeof(uint32_t)) + 64;
+    node.charge = measure(node);
+    m_charged += node.charge;
 }
+
+void NodeStore::uncount(const Node& node) { m_charged -= node.charge; }
 
 Result<Node*> NodeStore::load(uint32_t page, uint16_t keyLength, char pad)
 {
@@ -46,8 +53,8 @@ Result<Node*> NodeStore::load(uint32_t page, uint16_t keyLength, char pad)
     TABLES_RETURN_IF_ERROR(decodeNode(bytes, page, keyLength, pad, m_file.size(), *node));
     node->lastUse = ++m_clock;
     Node* raw = node.get();
+    count(*raw);
     m_nodes.emplace(page, std::move(node));
-    m_charged += charge(keyLength);
     return raw;
 }
 
@@ -62,8 +69,9 @@ Result<Node*> NodeStore::create(uint16_t keyLength, char pad, bool leaf)
     node->pad = pad;
     node->lastUse = ++m_clock;
     Node* raw = node.get();
+    count(*raw);
+    if (m_nodes.count(raw->page) != 0) ++m_epoch;  // a stale node on that page goes away
     m_nodes[raw->page] = std::move(node);
-    m_charged += charge(keyLength);
     changed(raw);
     return raw;
 }
@@ -71,8 +79,9 @@ Result<Node*> NodeStore::create(uint16_t keyLength, char pad, bool leaf)
 Status NodeStore::release(Node* node)
 {
     const uint32_t page = node->page;
-    m_charged -= charge(node->keyLength);
+    uncount(*node);
     m_nodes.erase(page);
+    ++m_epoch;
     // A free page holds the next free page in its first four bytes, then zeros.
     uint8_t bytes[kPageSize] = {};
     putU32(bytes, m_freeHead);
@@ -152,6 +161,13 @@ Status NodeStore::flush()
 
 Status NodeStore::trim()
 {
+    // Nodes grow and shrink after they were counted: count them again now and
+    // then, seldom enough to cost little per operation.
+    if (++m_trims >= std::max<size_t>(1024, 4 * m_nodes.size()) || m_charged > m_budget) {
+        m_trims = 0;
+        m_charged = 0;
+        for (auto& [page, node] : m_nodes) count(*node);
+    }
     if (m_charged <= m_budget) return Status::ok();
     std::vector<std::pair<uint64_t, uint32_t>> byAge;
     byAge.reserve(m_nodes.size());
@@ -164,14 +180,16 @@ Status NodeStore::trim()
         auto it = m_nodes.find(page);
         Node& node = *it->second;
         if (node.dirty) TABLES_RETURN_IF_ERROR(writeNode(node));
-        m_charged -= charge(node.keyLength);
+        uncount(node);
         m_nodes.erase(it);
+        ++m_epoch;
     }
     return Status::ok();
 }
 
 void NodeStore::discard()
 {
+    ++m_epoch;
     m_nodes.clear();
     m_dirty.clear();
     m_charged = 0;

@@ -35,6 +35,11 @@ public:
     // Two adjacent pages (a tag header) at the end of the file.
     Result<uint32_t> allocateHeaderPages();
 
+    // Changes whenever a cached node is freed: node pointers kept across
+    // operations are valid only while it stays the same.
+    uint64_t epoch() const { return m_epoch; }
+    void touch(Node* node) { node->lastUse = ++m_clock; }
+
     // Marks a node as changed; every edit of a loaded node must be reported here.
     void changed(Node* node);
     // Encodes every changed node to its page.
@@ -44,7 +49,7 @@ public:
     // Forgets every cached node without writing (after the file's changes were thrown away).
     void discard();
 
-    // Memory for decoded nodes of stores made from now on (16 MiB unless set;
+    // Memory for decoded nodes of stores made from now on (32 MiB unless set;
     // tests set it small to exercise eviction).
     static size_t defaultBudget();
     static void setDefaultBudget(size_t bytes);
@@ -52,13 +57,16 @@ public:
 private:
     Status writeNode(Node& node);
     Status setFreeHead(uint32_t page);
-    static size_t charge(uint16_t keyLength);
+    void count(Node& node);
+    void uncount(const Node& node);
 
     PagedFile& m_file;
     uint32_t m_freeHead;
     size_t m_budget;
     size_t m_charged = 0;
     uint64_t m_clock = 0;
+    uint32_t m_trims = 0;
+    uint64_t m_epoch = 1;
     std::unordered_map<uint32_t, std::unique_ptr<Node>> m_nodes;
     std::vector<uint32_t> m_dirty;  // pages of nodes that may have changed
 };

@@ -109,10 +109,11 @@ Result<std::optional<uint32_t>> CdxTag::seek(std::string_view key)
         if (key[i] != m_tree.pad()) return std::optional<uint32_t>();
     }
     padded.resize(keyLength(), m_tree.pad());
-    Result<std::optional<IndexEntry>> found = done(m_tree.firstNotBelow(padded, 0));
-    if (!found.ok()) return found.status();
-    if (!found.value() || found.value()->key != padded) return std::optional<uint32_t>();
-    return std::optional<uint32_t>(found.value()->recno);
+    Result<std::optional<uint32_t>> found = m_tree.find(padded);
+    Status trimmed = m_store.trim();
+    if (!found.ok()) return found.status().withContext("tag " + m_name);
+    if (!trimmed.isOk()) return trimmed.withContext("tag " + m_name);
+    return found;
 }
 
 Result<std::optional<IndexEntry>> CdxTag::first() { return done(m_tree.first()); }

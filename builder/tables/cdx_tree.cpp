@@ -81,12 +81,38 @@ Status Tree::writeEmptyRoot(PagedFile& file, uint32_t page, uint16_t keyLength)
     return file.write(page, bytes, kPageSize);
 }
 
-Result<Node*> Tree::loadChild(const Node& parent, size_t index)
+Result<Node*> Tree::loadRoot()
 {
+    if (m_rootNode != nullptr && m_rootEpoch == m_store.epoch()) {
+        m_store.touch(m_rootNode);
+        return m_rootNode;
+    }
+    Result<Node*> root = m_store.load(m_root, m_keyLength, m_pad);
+    if (!root.ok()) return root.status();
+    m_rootNode = root.value();
+    m_rootEpoch = m_store.epoch();
+    return root;
+}
+
+Result<Node*> Tree::loadChild(Node& parent, size_t index)
+{
+    // Remembered children spare a cache lookup per level on every descent.
+    if (parent.kidsEpoch != m_store.epoch() || parent.kids.size() != parent.children.size()) {
+        parent.kids.assign(parent.children.size(), nullptr);
+        parent.kidsEpoch = m_store.epoch();
+    }
+    Node* known = parent.kids[index];
+    if (known != nullptr && known->page == parent.children[index]) {
+        m_store.touch(known);
+        return known;
+    }
     Result<Node*> child = m_store.load(parent.children[index], m_keyLength, m_pad);
     if (!child.ok()) return child.status();
     if (child.value()->root) {
         return Status::corruption("node " + std::to_string(parent.page) + " points at a root node");
+    }
+    if (parent.kidsEpoch == m_store.epoch() && parent.kids.size() == parent.children.size()) {
+        parent.kids[index] = child.value();
     }
     return child;
 }
@@ -94,7 +120,7 @@ Result<Node*> Tree::loadChild(const Node& parent, size_t index)
 Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path, Node*& leaf)
 {
     path.clear();
-    Result<Node*> loaded = m_store.load(m_root, m_keyLength, m_pad);
+    Result<Node*> loaded = loadRoot();
     if (!loaded.ok()) return loaded.status();
     Node* node = loaded.value();
     if (!node->root) return Status::corruption("root node " + std::to_string(m_root) + " lacks the root mark");
@@ -261,7 +287,7 @@ Status Tree::remove(std::string_view key, uint32_t recno)
 
 Status Tree::collapseRoot()
 {
-    Result<Node*> loaded = m_store.load(m_root, m_keyLength, m_pad);
+    Result<Node*> loaded = loadRoot();
     if (!loaded.ok()) return loaded.status();
     Node* root = loaded.value();
     while (!root->leaf && root->count() == 1) {
@@ -314,6 +340,22 @@ static Result<std::optional<IndexEntry>> checkedAnswer(Result<std::optional<Inde
     return found;
 }
 
+Result<std::optional<uint32_t>> Tree::find(std::string_view key)
+{
+    std::vector<Step> path;
+    Node* leaf = nullptr;
+    TABLES_RETURN_IF_ERROR(descend(key, 0, false, path, leaf));
+    const size_t pos = leaf->lowerBound(key, 0);
+    if (pos < leaf->count()) {  // the usual case, without copying the key
+        if (leaf->key(pos) != key) return std::optional<uint32_t>();
+        return std::optional<uint32_t>(leaf->recnos[pos]);
+    }
+    Result<std::optional<IndexEntry>> next = checkedAnswer(entryAt(leaf, pos), key, 0, 0);
+    if (!next.ok()) return next.status();
+    if (!next.value() || next.value()->key != key) return std::optional<uint32_t>();
+    return std::optional<uint32_t>(next.value()->recno);
+}
+
 Result<std::optional<IndexEntry>> Tree::firstNotBelow(std::string_view key, uint32_t recno)
 {
     std::vector<Step> path;
@@ -353,7 +395,7 @@ Result<std::optional<IndexEntry>> Tree::first() { return firstNotBelow(m_lowest,
 
 Result<std::optional<IndexEntry>> Tree::last()
 {
-    Result<Node*> loaded = m_store.load(m_root, m_keyLength, m_pad);
+    Result<Node*> loaded = loadRoot();
     if (!loaded.ok()) return loaded.status();
     const Node* root = loaded.value();
     if (root->count() == 0) return std::optional<IndexEntry>();

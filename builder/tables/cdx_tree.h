@@ -31,6 +31,8 @@ public:
     // Removes the entry; notFound when it is not there.
     Status remove(std::string_view key, uint32_t recno);
 
+    // The record of the first entry with exactly this key, if any.
+    Result<std::optional<uint32_t>> find(std::string_view key);
     Result<std::optional<IndexEntry>> firstNotBelow(std::string_view key, uint32_t recno);
     Result<std::optional<IndexEntry>> firstAbove(std::string_view key, uint32_t recno);
     Result<std::optional<IndexEntry>> lastBelow(std::string_view key, uint32_t recno);
@@ -47,7 +49,8 @@ private:
     };
     // Walks from the root to the leaf that holds (key, recno), or the entry after it when `above`.
     Status descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path, Node*& leaf);
-    Result<Node*> loadChild(const Node& parent, size_t index);
+    Result<Node*> loadRoot();
+    Result<Node*> loadChild(Node& parent, size_t index);
     // Splits `node` while it overflows and carries last keys up the path.
     Status settle(std::vector<Step>& path, Node* node, size_t insertedAt);
     void carryUp(std::vector<Step>& path, Node* node);
@@ -61,6 +64,8 @@ private:
     uint16_t m_keyLength;
     char m_pad;
     std::string m_lowest;
+    Node* m_rootNode = nullptr;  // valid while the store's epoch is m_rootEpoch
+    uint64_t m_rootEpoch = 0;
 };
 
 }  // namespace tables::cdx

@@ -32,10 +32,10 @@ private:
 
 std::string summaryLine(const RunSummary& summary)
 {
-    return "Summary: " + std::to_string(summary.filesConverted) + " files converted, "
-           + std::to_string(summary.filesRejected) + " rejected; "
-           + std::to_string(summary.recordsAdded) + " records added, "
-           + std::to_string(summary.recordsUpdated) + " updated";
+    return "Summary: " + std::to_string(summary.filesConverted) + " files converted, " +
+           std::to_string(summary.filesRejected) + " rejected; " +
+           std::to_string(summary.recordsAdded) + " records added, " +
+           std::to_string(summary.recordsUpdated) + " updated";
 }
 
 }  // namespace
@@ -45,10 +45,8 @@ std::string inputPathFor(const std::string& path)
     namespace fs = std::filesystem;
     std::error_code error;
     std::string full = fs::absolute(fs::path(path), error).string();
-    if (error)
-        full = path;
-    if (fs::is_directory(full, error) && !full.empty() && full.back() != '/')
-        full += '/';
+    if (error) full = path;
+    if (fs::is_directory(full, error) && !full.empty() && full.back() != '/') full += '/';
     return full;
 }
 
@@ -66,7 +64,8 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
     try {
         const RunSummary summary = builder.runBatch();
         if (frontEnd.lastStatus() != messages::kProcessComplete)
-            exitCode = kExitRunFailed;  // stopped before its end (no template, no index); it said why
+            exitCode =
+                kExitRunFailed;  // stopped before its end (no template, no index); it said why
         else if (summary.filesRejected > 0)
             exitCode = kExitRejected;
     } catch (const std::exception& error) {

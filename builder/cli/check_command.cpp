@@ -20,8 +20,7 @@ constexpr int kProblemsShownPerTag = 20;
 // A key as text: character keys as they are, others in hexadecimal.
 std::string showKey(const std::string& key, char keyType)
 {
-    if (keyType == 'C')
-        return "\"" + key + "\"";
+    if (keyType == 'C') return "\"" + key + "\"";
     static const char* const digits = "0123456789ABCDEF";
     std::string hex = "0x";
     for (const unsigned char c : key) {
@@ -33,8 +32,8 @@ std::string showKey(const std::string& key, char keyType)
 
 // What the records say a tag must hold.
 struct Expected {
-    std::map<uint32_t, std::string> keyOf;        // included records and their keys
-    std::map<std::string, uint32_t> firstWithKey; // each distinct key and its lowest record
+    std::map<uint32_t, std::string> keyOf;         // included records and their keys
+    std::map<std::string, uint32_t> firstWithKey;  // each distinct key and its lowest record
 };
 
 class TagChecker {
@@ -49,19 +48,16 @@ public:
     {
         const Expected expected = expectedEntries();
         std::vector<tables::IndexEntry> walked;
-        if (!walk(walked))
-            return m_problems;
+        if (!walk(walked)) return m_problems;
         checkOrder(walked);
         checkEntriesAgainstRecords(walked, expected);
         const long seeks = checkSeeks(expected);
-        const size_t wanted =
-            m_tag.unique() ? expected.firstWithKey.size() : expected.keyOf.size();
+        const size_t wanted = m_tag.unique() ? expected.firstWithKey.size() : expected.keyOf.size();
         if (walked.size() != wanted)
-            problem("holds " + std::to_string(walked.size()) + " keys, the records call for "
-                    + std::to_string(wanted));
+            problem("holds " + std::to_string(walked.size()) + " keys, the records call for " +
+                    std::to_string(wanted));
         m_out << "tag " << m_tag.name() << ": key=\"" << m_tag.expression() << "\"";
-        if (!m_tag.filter().empty())
-            m_out << " for=\"" << m_tag.filter() << "\"";
+        if (!m_tag.filter().empty()) m_out << " for=\"" << m_tag.filter() << "\"";
         m_out << (m_tag.unique() ? " unique" : "") << (m_tag.descending() ? " descending" : "")
               << " keys=" << walked.size() << " expected=" << wanted << " seeks=" << seeks << ' '
               << (m_problems == 0 ? "ok" : "FAILED") << '\n';
@@ -83,8 +79,7 @@ private:
         std::string key;
         for (uint32_t recno = 1; recno <= m_records.size(); ++recno) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(m_records[recno - 1].data());
-            if (!m_tag.includes(bytes))
-                continue;
+            if (!m_tag.includes(bytes)) continue;
             m_tag.makeKey(bytes, key);
             expected.keyOf[recno] = key;
             expected.firstWithKey.emplace(key, recno);
@@ -121,12 +116,11 @@ private:
             const tables::IndexEntry& entry = walked[i];
             const int order = entry.key.compare(before.key);
             if (order < 0 || (order == 0 && entry.recno <= before.recno))
-                problem("key " + showKey(entry.key, m_tag.keyType()) + " of record "
-                        + std::to_string(entry.recno) + " is out of order after record "
-                        + std::to_string(before.recno));
+                problem("key " + showKey(entry.key, m_tag.keyType()) + " of record " +
+                        std::to_string(entry.recno) + " is out of order after record " +
+                        std::to_string(before.recno));
             else if (order == 0 && m_tag.unique())
-                problem("unique tag holds key " + showKey(entry.key, m_tag.keyType())
-                        + " twice");
+                problem("unique tag holds key " + showKey(entry.key, m_tag.keyType()) + " twice");
         }
     }
 
@@ -141,27 +135,26 @@ private:
                 problem("points at " + where + ", outside the table");
                 continue;
             }
-            if (!seen.insert(entry.recno).second)
-                problem(where + " has more than one key");
+            if (!seen.insert(entry.recno).second) problem(where + " has more than one key");
             keys.insert(entry.key);
             const auto wanted = expected.keyOf.find(entry.recno);
             if (wanted == expected.keyOf.end())
                 problem(where + " is in the tag, but its filter leaves it out");
             else if (wanted->second != entry.key)
-                problem(where + " is under key " + showKey(entry.key, m_tag.keyType())
-                        + ", but its fields give " + showKey(wanted->second, m_tag.keyType()));
+                problem(where + " is under key " + showKey(entry.key, m_tag.keyType()) +
+                        ", but its fields give " + showKey(wanted->second, m_tag.keyType()));
         }
         if (m_tag.unique()) {
             for (const auto& [key, recno] : expected.firstWithKey)
                 if (keys.count(key) == 0)
-                    problem("key " + showKey(key, m_tag.keyType()) + " of record "
-                            + std::to_string(recno) + " is missing");
+                    problem("key " + showKey(key, m_tag.keyType()) + " of record " +
+                            std::to_string(recno) + " is missing");
             return;
         }
         for (const auto& [recno, key] : expected.keyOf)
             if (seen.count(recno) == 0)
-                problem("record " + std::to_string(recno) + " (key "
-                        + showKey(key, m_tag.keyType()) + ") has no key");
+                problem("record " + std::to_string(recno) + " (key " +
+                        showKey(key, m_tag.keyType()) + ") has no key");
     }
 
     // Each record the tag holds must be found by seeking its own key: the seek
@@ -180,8 +173,8 @@ private:
                 if (landed != expected.keyOf.end() && landed->second == key)
                     ++found;
                 else
-                    problem("key " + showKey(key, m_tag.keyType()) + " of record "
-                            + std::to_string(first) + " is not found by a seek");
+                    problem("key " + showKey(key, m_tag.keyType()) + " of record " +
+                            std::to_string(first) + " is not found by a seek");
             }
             return found;
         }
@@ -189,8 +182,8 @@ private:
             if (seekReaches(key, recno))
                 ++found;
             else
-                problem("record " + std::to_string(recno) + " is not found by seeking "
-                        + showKey(key, m_tag.keyType()));
+                problem("record " + std::to_string(recno) + " is not found by seeking " +
+                        showKey(key, m_tag.keyType()));
         }
         return found;
     }
@@ -198,15 +191,12 @@ private:
     bool seekReaches(const std::string& key, uint32_t recno)
     {
         const auto sought = m_tag.seek(key);
-        if (!sought.ok() || !sought.value())
-            return false;
+        if (!sought.ok() || !sought.value()) return false;
         tables::IndexEntry entry{key, *sought.value()};
         for (size_t steps = 0; steps <= m_records.size(); ++steps) {
-            if (entry.recno == recno)
-                return true;
+            if (entry.recno == recno) return true;
             auto next = m_tag.next(entry);
-            if (!next.ok() || !next.value() || next.value()->key != key)
-                return false;
+            if (!next.ok() || !next.value() || next.value()->key != key) return false;
             entry = *next.value();
         }
         return false;
@@ -245,11 +235,9 @@ int runCheck(const std::string& tablePath, std::ostream& out, std::ostream& err)
 
     tables::CompoundIndex* index = table.index();
     const size_t tagCount = index ? index->tagCount() : 0;
-    if (!index)
-        out << "note: " << table.path() << " has no index\n";
+    if (!index) out << "note: " << table.path() << " has no index\n";
     int problems = 0;
-    for (size_t i = 0; i < tagCount; ++i)
-        problems += TagChecker(index->tag(i), records, out).run();
+    for (size_t i = 0; i < tagCount; ++i) problems += TagChecker(index->tag(i), records, out).run();
 
     if (problems == 0) {
         out << "check: OK tags=" << tagCount << " records=" << records.size() << '\n';

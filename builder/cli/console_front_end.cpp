@@ -14,7 +14,10 @@ constexpr const char* kEraseLine = "\r\033[K";
 
 ConsoleFrontEnd::ConsoleFrontEnd(std::string inputPath, bool multiPiece, std::ostream& out,
                                  std::ostream& err, std::optional<int> progressTotal)
-    : m_inputPath(std::move(inputPath)), m_multiPiece(multiPiece), m_out(out), m_err(err),
+    : m_inputPath(std::move(inputPath)),
+      m_multiPiece(multiPiece),
+      m_out(out),
+      m_err(err),
       m_progressTotal(progressTotal)
 {
 }
@@ -36,23 +39,27 @@ void ConsoleFrontEnd::ShowStatus(const std::string& text)
     writeLine(m_out, text);
 }
 
-void ConsoleFrontEnd::showMessage(const std::string& text) { writeLine(m_err, text); }
+void ConsoleFrontEnd::showMessage(const std::string& text)
+{
+    writeLine(m_err, text);
+}
 
-void ConsoleFrontEnd::finish() { eraseBar(); }
+void ConsoleFrontEnd::finish()
+{
+    eraseBar();
+}
 
 void ConsoleFrontEnd::writeLine(std::ostream& stream, const std::string& text)
 {
     eraseBar();
     stream << text << '\n';
     stream.flush();
-    if (m_progressTotal)
-        drawBar();
+    if (m_progressTotal) drawBar();
 }
 
 void ConsoleFrontEnd::eraseBar()
 {
-    if (!m_barShown)
-        return;
+    if (!m_barShown) return;
     m_out << kEraseLine;
     m_out.flush();
     m_barShown = false;

@@ -2,6 +2,7 @@
 #include "cli/console_front_end.h"
 
 #include <gtest/gtest.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -48,7 +49,10 @@ TEST(ConsoleFrontEndTest, ProgressBarFollowsHandedOverFilesAndLeavesNoTrace)
 
 TEST(ProgressBarTest, DrawsShareOfFiles)
 {
-    struct Case { int done, total, width; const char* bar; };
+    struct Case {
+        int done, total, width;
+        const char* bar;
+    };
     const Case cases[] = {
         {0, 4, 8, "[>       ] 0/4 files"},
         {2, 4, 8, "[====>   ] 2/4 files"},
@@ -67,7 +71,8 @@ TEST(InputPathTest, FolderEndsInSeparatorAndRelativePathsBecomeFull)
     EXPECT_EQ(inputPathFor(folder.string()), folder.string() + "/");
     EXPECT_EQ(inputPathFor(folder.string() + "/"), folder.string() + "/");
     // A file, existing or not, stays a file: its folder is meant.
-    EXPECT_EQ(inputPathFor(folder.string() + "/USA_LUN_LB.csv"), folder.string() + "/USA_LUN_LB.csv");
+    EXPECT_EQ(inputPathFor(folder.string() + "/USA_LUN_LB.csv"),
+              folder.string() + "/USA_LUN_LB.csv");
     EXPECT_EQ(inputPathFor("USA_LUN_LB.csv"), (fs::current_path() / "USA_LUN_LB.csv").string());
 }
 

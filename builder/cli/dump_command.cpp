@@ -16,8 +16,7 @@ namespace {
 void writeCsvHeader(const tables::RecordLayout& layout, std::ostream& out)
 {
     out << "DELETED";
-    for (const tables::FieldInfo& field : layout.fields())
-        out << ',' << csvField(field.name);
+    for (const tables::FieldInfo& field : layout.fields()) out << ',' << csvField(field.name);
     out << '\n';
 }
 
@@ -36,8 +35,7 @@ void writeReadableRecord(uint32_t recno, std::string_view record,
     out << "Record " << recno << (!record.empty() && record[0] == '*' ? " (deleted)" : "") << '\n';
     for (const tables::FieldInfo& field : layout.fields()) {
         const std::string value = fieldValue(record, field);
-        if (value.empty())
-            continue;
+        if (value.empty()) continue;
         out << "  " << field.name << std::string(std::max<size_t>(1, 11 - field.name.size()), ' ')
             << value << '\n';
     }
@@ -57,11 +55,9 @@ int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err)
     tables::Table& table = *opened.value();
     const tables::RecordLayout& layout = table.layout();
     uint32_t count = table.recordCount();
-    if (options.limit)
-        count = static_cast<uint32_t>(std::min<long>(count, *options.limit));
+    if (options.limit) count = static_cast<uint32_t>(std::min<long>(count, *options.limit));
 
-    if (options.csv)
-        writeCsvHeader(layout, out);
+    if (options.csv) writeCsvHeader(layout, out);
     for (uint32_t recno = 1; recno <= count; ++recno) {
         const auto moved = table.go(recno);
         if (!moved.ok() || !moved.value()) {
@@ -72,13 +68,11 @@ int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err)
         if (options.csv) {
             writeCsvRecord(table.record(), layout, out);
         } else {
-            if (recno > 1)
-                out << '\n';
+            if (recno > 1) out << '\n';
             writeReadableRecord(recno, table.record(), layout, out);
         }
     }
-    if (!options.csv)
-        out << count << " of " << table.recordCount() << " records listed\n";
+    if (!options.csv) out << count << " of " << table.recordCount() << " records listed\n";
     return kExitOk;
 }
 

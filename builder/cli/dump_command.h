@@ -9,8 +9,8 @@ namespace vessa::cli {
 
 struct DumpOptions {
     std::string table;
-    bool csv = false;            // CSV with a header line instead of the readable listing
-    std::optional<long> limit;   // at most this many records
+    bool csv = false;           // CSV with a header line instead of the readable listing
+    std::optional<long> limit;  // at most this many records
 };
 
 // `vessa dump`: the records of a table in physical order. The readable form

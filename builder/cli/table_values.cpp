@@ -8,8 +8,7 @@ namespace {
 std::string_view trimBlanks(std::string_view text)
 {
     const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     const size_t last = text.find_last_not_of(' ');
     return text.substr(first, last - first + 1);
 }
@@ -18,15 +17,12 @@ std::string_view trimBlanks(std::string_view text)
 
 std::string fieldValue(std::string_view record, const tables::FieldInfo& field)
 {
-    if (field.offset >= record.size())
-        return {};
+    if (field.offset >= record.size()) return {};
     const std::string_view bytes = trimBlanks(record.substr(field.offset, field.width));
     if (field.type == 'L') {
         // Y/T and N/F are the stored forms of true and false; "?" means not set.
-        if (bytes == "T" || bytes == "t" || bytes == "Y" || bytes == "y")
-            return "T";
-        if (bytes == "F" || bytes == "f" || bytes == "N" || bytes == "n")
-            return "F";
+        if (bytes == "T" || bytes == "t" || bytes == "Y" || bytes == "y") return "T";
+        if (bytes == "F" || bytes == "f" || bytes == "N" || bytes == "n") return "F";
         return {};
     }
     return std::string(bytes);
@@ -34,12 +30,10 @@ std::string fieldValue(std::string_view record, const tables::FieldInfo& field)
 
 std::string csvField(const std::string& value)
 {
-    if (value.find_first_of(",\"\r\n") == std::string::npos)
-        return value;
+    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
     std::string quoted = "\"";
     for (const char c : value) {
-        if (c == '"')
-            quoted += '"';
+        if (c == '"') quoted += '"';
         quoted += c;
     }
     return quoted + '"';

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // vessa: the rate table builder for scripts, over the same core as MakeVessa.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <iostream>
-#include <unistd.h>
 
 #include "cli/build_command.h"
 #include "cli/check_command.h"
@@ -13,9 +14,10 @@
 int main(int argc, char** argv)
 {
     using namespace vessa::cli;
-    CLI::App app{"Builds the shipping-rate table vessa.dbf from a folder of rate files, "
-                 "and checks or lists such a table.",
-                 "vessa"};
+    CLI::App app{
+        "Builds the shipping-rate table vessa.dbf from a folder of rate files, "
+        "and checks or lists such a table.",
+        "vessa"};
     app.require_subcommand(1);
 
     BuildOptions build;
@@ -25,8 +27,8 @@ int main(int argc, char** argv)
     buildCommand->add_flag("--single-piece", build.singlePiece, "Skip the multi-piece pass");
 
     std::string checkTable;
-    CLI::App* checkCommand = app.add_subcommand(
-        "check", "Verify every tag of a table's index against its records");
+    CLI::App* checkCommand =
+        app.add_subcommand("check", "Verify every tag of a table's index against its records");
     checkCommand->add_option("TABLE", checkTable, "The table (.dbf); its .cdx lies beside it")
         ->required();
 
@@ -49,7 +51,6 @@ int main(int argc, char** argv)
         build.appPath = programFolder();
         return runBuild(build, std::cout, std::cerr);
     }
-    if (*checkCommand)
-        return runCheck(checkTable, std::cout, std::cerr);
+    if (*checkCommand) return runCheck(checkTable, std::cout, std::cerr);
     return runDump(dump, std::cout, std::cerr);
 }

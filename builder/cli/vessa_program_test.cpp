@@ -2,11 +2,12 @@
 // Runs the built `vessa` program on copies of the example rate files, of the
 // folders in testdata/ and of the sample tables, and checks exit codes and output.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <vector>
 
 #include "core/messages.h"
@@ -31,14 +32,16 @@ std::string readFile(const fs::path& path)
     return text.str();
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
 
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> result;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
     return result;
 }
 
@@ -49,10 +52,8 @@ std::string csvValue(const std::string& dump, const std::string& key, const std:
     const auto split = [](const std::string& line) {
         std::vector<std::string> fields;
         std::istringstream in(line);
-        for (std::string field; std::getline(in, field, ',');)
-            fields.push_back(field);
-        if (!line.empty() && line.back() == ',')
-            fields.emplace_back();
+        for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+        if (!line.empty() && line.back() == ',') fields.emplace_back();
         return fields;
     };
     const std::vector<std::string> header = split(all.at(0));
@@ -60,8 +61,7 @@ std::string csvValue(const std::string& dump, const std::string& key, const std:
         const std::vector<std::string> fields = split(line);
         if (fields.size() == header.size() && fields[1] == key)
             for (size_t i = 0; i < header.size(); ++i)
-                if (header[i] == column)
-                    return fields[i];
+                if (header[i] == column) return fields[i];
     }
     return "<no record " + key + ">";
 }
@@ -70,9 +70,9 @@ class VessaProgramTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-                / ("vessa-program-test-" + std::to_string(::getpid()) + "-"
-                   + testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() /
+                ("vessa-program-test-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -97,8 +97,8 @@ protected:
     {
         const fs::path out = m_dir / "stdout.txt";
         const fs::path err = m_dir / "stderr.txt";
-        const std::string command = quoted(program) + " " + arguments + " >" + quoted(out)
-                                    + " 2>" + quoted(err) + " </dev/null";
+        const std::string command = quoted(program) + " " + arguments + " >" + quoted(out) + " 2>" +
+                                    quoted(err) + " </dev/null";
         const int status = std::system(command.c_str());
         Outcome outcome;
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -116,8 +116,9 @@ TEST_F(VessaProgramTest, BuildsExampleFolderIntoATableThatChecksOut)
     const Outcome build = run("build " + quoted(rates.string()));
     EXPECT_EQ(build.exitCode, 0) << build.out << build.err;
     EXPECT_EQ(build.err, "");
-    EXPECT_NE(build.out.find(vessa::messages::processing((rates / "USA_KOV_LB.csv").string()) + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        build.out.find(vessa::messages::processing((rates / "USA_KOV_LB.csv").string()) + "\n"),
+        std::string::npos);
     const std::vector<std::string> outLines = lines(build.out);
     ASSERT_GE(outLines.size(), 3u);
     EXPECT_EQ(outLines[outLines.size() - 3], vessa::messages::kConvertingMultiPiece);
@@ -132,9 +133,9 @@ TEST_F(VessaProgramTest, BuildsExampleFolderIntoATableThatChecksOut)
     const Outcome check = run("check " + quoted((rates / "vessa").string()));
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("check: OK tags=1"), std::string::npos) << check.out;
-    const std::string validator = std::string(VESSA_PYTHON) + " "
-                                  + quoted(std::string(VESSA_FORMATS_DIR) + "/cdxcheck.py") + " "
-                                  + quoted(table) + " >/dev/null";
+    const std::string validator = std::string(VESSA_PYTHON) + " " +
+                                  quoted(std::string(VESSA_FORMATS_DIR) + "/cdxcheck.py") + " " +
+                                  quoted(table) + " >/dev/null";
     EXPECT_EQ(std::system(validator.c_str()), 0);
 
     const Outcome dump = run("dump --csv " + quoted(table));
@@ -176,10 +177,11 @@ TEST_F(VessaProgramTest, RejectedFilesGiveTheirMessagesAndExitOne)
     const fs::path rates = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "rejected", "rates");
     const Outcome build = run("build " + quoted(rates.string()));
     EXPECT_EQ(build.exitCode, 1);
-    EXPECT_EQ(build.err, std::string(vessa::messages::kBadCountryCode) + "\n"
-                             + vessa::messages::kFileEmpty + "\n");
+    EXPECT_EQ(build.err, std::string(vessa::messages::kBadCountryCode) + "\n" +
+                             vessa::messages::kFileEmpty + "\n");
     EXPECT_NE(build.out.find("Summary: 1 files converted, 2 rejected; 4 records added"),
-              std::string::npos) << build.out;
+              std::string::npos)
+        << build.out;
 }
 
 TEST_F(VessaProgramTest, ErrorEndsTheRunWithExitTwo)
@@ -206,8 +208,8 @@ TEST_F(VessaProgramTest, MissingTemplateEndsTheRunWithExitTwo)
 
 TEST_F(VessaProgramTest, UsageErrorsExitSixtyFour)
 {
-    for (const char* arguments : {"", "build", "frobnicate", "build --bogus x", "dump",
-                                  "check a b", "dump --limit -3 x.dbf"})
+    for (const char* arguments : {"", "build", "frobnicate", "build --bogus x", "dump", "check a b",
+                                  "dump --limit -3 x.dbf"})
         EXPECT_EQ(run(arguments).exitCode, 64) << "vessa " << arguments;
     EXPECT_EQ(run("--help").exitCode, 0);
 }
@@ -225,7 +227,8 @@ TEST_F(VessaProgramTest, CheckFindsARecordWhoseKeyChangedBehindTheIndex)
     const fs::path table = copySampleTable("keyed");
     // Record 1's KEY field begins right after its deletion flag.
     const std::string header = readFile(table).substr(0, 10);
-    const uint64_t firstRecord = static_cast<uint8_t>(header[8]) | static_cast<uint8_t>(header[9]) << 8;
+    const uint64_t firstRecord = static_cast<uint8_t>(header[8]) | static_cast<uint8_t>(header[9])
+                                                                       << 8;
     {
         tables::Journal journal(table.string() + "-damage", tables::SyncMode::Full);
         auto file = tables::PagedFile::open(table.string(), &journal, {});
@@ -246,7 +249,8 @@ TEST_F(VessaProgramTest, CsvDumpMatchesTheSampleDumps)
     for (const char* name : {"keyed", "multitag", "empty"}) {
         const Outcome dump = run("dump --csv " + quoted(copySampleTable(name).string()));
         EXPECT_EQ(dump.exitCode, 0) << dump.err;
-        EXPECT_EQ(dump.out, readFile(fs::path(VESSA_FORMATS_DIR) / "fixtures" / (std::string(name) + ".csv")))
+        EXPECT_EQ(dump.out,
+                  readFile(fs::path(VESSA_FORMATS_DIR) / "fixtures" / (std::string(name) + ".csv")))
             << name;
     }
 }
@@ -255,7 +259,8 @@ TEST_F(VessaProgramTest, ReadableDumpListsFilledFieldsOfTheFirstRecords)
 {
     const Outcome dump = run("dump --limit 2 " + quoted(copySampleTable("keyed").string()));
     EXPECT_EQ(dump.exitCode, 0) << dump.err;
-    EXPECT_NE(dump.out.find("Record 1\n  KEY        MEX96F62 55\n  COUNTRY    MEX\n"), std::string::npos)
+    EXPECT_NE(dump.out.find("Record 1\n  KEY        MEX96F62 55\n  COUNTRY    MEX\n"),
+              std::string::npos)
         << dump.out;
     EXPECT_NE(dump.out.find("Record 2\n"), std::string::npos);
     EXPECT_EQ(dump.out.find("Record 3\n"), std::string::npos);

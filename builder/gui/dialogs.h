@@ -22,7 +22,8 @@ public:
     virtual ~Dialogs() = default;
 
     // Shows the file-open dialog; the full path of the chosen file, or nullopt when cancelled.
-    virtual std::optional<QString> openFile(QWidget* parent, const OpenDialogSettings& settings) = 0;
+    virtual std::optional<QString> openFile(QWidget* parent,
+                                            const OpenDialogSettings& settings) = 0;
     // A simple message with an OK button; returns once the user has confirmed it.
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // The error box for an error that ended a command.

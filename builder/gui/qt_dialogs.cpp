@@ -15,8 +15,7 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenDialogSett
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFiltersFromPipeList(settings.filter));
     dialog.setDirectory(settings.initialDir);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
 

@@ -19,8 +19,14 @@ xbase::CODE4* Code4Handle = nullptr;
 namespace {
 
 // Texts are bytes in the system's encoding on the core's side.
-QString toQt(const std::string& text) { return QString::fromLocal8Bit(text); }
-std::string fromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+QString toQt(const std::string& text)
+{
+    return QString::fromLocal8Bit(text);
+}
+std::string fromQt(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
 
 // Makes a push button that only a click or the space bar presses: no button
 // of this window answers Enter or Escape.
@@ -73,16 +79,19 @@ TfrmMain::TfrmMain(Dialogs& dialogs, std::string appPath, QWidget* parent)
     FormCreate(std::move(appPath));
 }
 
-TfrmMain::~TfrmMain() { FormDestroy(); }
+TfrmMain::~TfrmMain()
+{
+    FormDestroy();
+}
 
 void TfrmMain::createControls()
 {
     setWindowTitle(QStringLiteral("Make Vessa Utility"));
     // A fixed single border: the window cannot be resized, the caption keeps its buttons.
     setFixedSize(552, 141);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
@@ -91,8 +100,7 @@ void TfrmMain::createControls()
     // The form's face first, then faces of the same narrow build, then any sans-serif.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Helvetica")});
+                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Helvetica")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
@@ -149,8 +157,7 @@ void TfrmMain::FormCreate(std::string appPath)
 {
     Code4Handle = xbase::code4init();
     AppPath = appPath.empty() ? programFolder() : std::move(appPath);
-    if (AppPath.back() != '/')
-        AppPath += '/';
+    if (AppPath.back() != '/') AppPath += '/';
     OpenDialog.initialDir = toQt(AppPath);
     OpenDialog.filter = QStringLiteral("CSV Files|*.csv|All Files|*.*");
 }
@@ -167,15 +174,20 @@ void TfrmMain::btnOpenClick()
         txtInputFile->setText(*chosen);
 }
 
-void TfrmMain::Button1Click() { runCommand(&RateBuilder::runSingle); }
+void TfrmMain::Button1Click()
+{
+    runCommand(&RateBuilder::runSingle);
+}
 
-void TfrmMain::Button2Click() { runCommand(&RateBuilder::runBatch); }
+void TfrmMain::Button2Click()
+{
+    runCommand(&RateBuilder::runBatch);
+}
 
 void TfrmMain::runCommand(RunSummary (RateBuilder::*run)())
 {
     // The status updates of a run handle waiting events; a second run must not start inside them.
-    if (m_running)
-        return;
+    if (m_running) return;
     m_running = true;
     try {
         RateBuilder builder(*this, Code4Handle, AppPath);
@@ -186,13 +198,18 @@ void TfrmMain::runCommand(RunSummary (RateBuilder::*run)())
     // After an error as after a finished run, the window is ready for the next command.
     setCommandsEnabled(true);
     m_running = false;
-    if (m_closeRequested)
-        close();
+    if (m_closeRequested) close();
 }
 
-std::string TfrmMain::inputPath() { return fromQt(txtInputFile->text()); }
+std::string TfrmMain::inputPath()
+{
+    return fromQt(txtInputFile->text());
+}
 
-void TfrmMain::setInputPath(const std::string& path) { txtInputFile->setText(toQt(path)); }
+void TfrmMain::setInputPath(const std::string& path)
+{
+    txtInputFile->setText(toQt(path));
+}
 
 void TfrmMain::ShowStatus(const std::string& text)
 {
@@ -201,9 +218,15 @@ void TfrmMain::ShowStatus(const std::string& text)
     QCoreApplication::processEvents();
 }
 
-void TfrmMain::showMessage(const std::string& text) { m_dialogs.showMessage(this, toQt(text)); }
+void TfrmMain::showMessage(const std::string& text)
+{
+    m_dialogs.showMessage(this, toQt(text));
+}
 
-bool TfrmMain::multiPieceChosen() { return radMulti->isChecked(); }
+bool TfrmMain::multiPieceChosen()
+{
+    return radMulti->isChecked();
+}
 
 void TfrmMain::setCommandsEnabled(bool enabled)
 {
@@ -217,8 +240,7 @@ void TfrmMain::setCommandsEnabled(bool enabled)
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_centred)
-        return;
+    if (m_centred) return;
     m_centred = true;
     if (const QScreen* where = screen()) {
         QRect frame = frameGeometry();

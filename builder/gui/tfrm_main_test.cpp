@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Drives the real builder window on the offscreen platform. Modal boxes go to
 // FakeDialogs; runs use the real core over copies of the folders in testdata/.
+#include "gui/tfrm_main.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -17,7 +19,6 @@
 #include "core/messages.h"
 #include "core/rate_file_search.h"
 #include "gui/qt_dialogs.h"
-#include "gui/tfrm_main.h"
 #include "tables/xbase.h"
 
 using namespace vessa;
@@ -36,8 +37,7 @@ public:
     void showMessage(QWidget*, const QString& text) override
     {
         messages << text;
-        if (onMessage)
-            onMessage();
+        if (onMessage) onMessage();
     }
     void showError(QWidget*, const QString& text) override { errors << text; }
 
@@ -66,7 +66,10 @@ private:
     QLabel* m_label;
 };
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -95,11 +98,11 @@ private slots:
 private:
     QString copyTestFolder(const QString& name);
     void makeWindow(const QString& appPath = {});
-    template <class T> T* child(const char* name)
+    template <class T>
+    T* child(const char* name)
     {
         T* found = m_window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
+        if (!found) qFatal("no control %s", name);
         return found;
     }
     void clickCreate() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
@@ -144,7 +147,10 @@ void TfrmMainTest::layoutFollowsTheForm()
     QCOMPARE(m_window->size(), QSize(552, 141));
     QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
 
-    struct Control { const char* name; QRect geometry; };
+    struct Control {
+        const char* name;
+        QRect geometry;
+    };
     const Control fixed[] = {
         {"txtInputFile", {116, 20, 405, 21}}, {"btnOpen", {528, 20, 21, 21}},
         {"Button1", {104, 64, 75, 25}},       {"Button2", {212, 64, 75, 25}},
@@ -268,11 +274,13 @@ void TfrmMainTest::batchRunConvertsFolderAndEndsIdle()
     QCOMPARE(child<QLabel>("lblStatus")->text(), q(messages::kProcessComplete));
     QVERIFY(m_dialogs->errors.isEmpty());
     QVERIFY(m_dialogs->messages.contains(q(messages::kBadCountryCode)));
-    QVERIFY(m_dialogs->messages.contains(q(messages::cannotFindFile(
-        (folder + QStringLiteral("SUB.csv")).toStdString()))));
+    QVERIFY(m_dialogs->messages.contains(
+        q(messages::cannotFindFile((folder + QStringLiteral("SUB.csv")).toStdString()))));
     QCOMPARE(m_dialogs->messages.size(), 2);
-    QVERIFY(statuses.seen.contains(q(messages::processing((folder + QStringLiteral("USA_LUN_LB.csv")).toStdString()))));
-    QVERIFY(statuses.seen.contains(q(messages::processing((folder + QStringLiteral("CAN_DUV_KG.CSV")).toStdString()))));
+    QVERIFY(statuses.seen.contains(
+        q(messages::processing((folder + QStringLiteral("USA_LUN_LB.csv")).toStdString()))));
+    QVERIFY(statuses.seen.contains(
+        q(messages::processing((folder + QStringLiteral("CAN_DUV_KG.CSV")).toStdString()))));
     QCOMPARE(statuses.seen.mid(statuses.seen.size() - 2),
              QStringList({q(messages::kConvertingMultiPiece), q(messages::kProcessComplete)}));
 
@@ -286,7 +294,8 @@ void TfrmMainTest::batchRunConvertsFolderAndEndsIdle()
     QVERIFY(!child<QLineEdit>("txtInputFile")->isReadOnly());
 
     // The rates reached the table; the multi-piece pass copied LUN_MTL (blank) over LUN_SGL.
-    xbase::DATA4* table = xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    xbase::DATA4* table =
+        xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
     QVERIFY(table != nullptr);
     QCOMPARE(xbase::d4seek(table, "CAN96F 1  1"), xbase::r4success);
     QCOMPARE(xbase::dfetch(table, "DUVA_PKG"), 22.40);
@@ -314,7 +323,8 @@ void TfrmMainTest::singlePieceGoesFromLastFileToComplete()
     QVERIFY(statuses.seen.at(statuses.seen.size() - 2).startsWith(QStringLiteral("Processing ")));
 
     // Without the pass the single-piece rate stays as written.
-    xbase::DATA4* table = xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    xbase::DATA4* table =
+        xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
     QCOMPARE(xbase::d4seek(table, "USA96T 2  1"), xbase::r4success);
     QCOMPARE(xbase::dfetch(table, "LUN_SGL"), 10.50);
     xbase::d4close(table);
@@ -363,7 +373,9 @@ void TfrmMainTest::runLocksInputButNotRadios()
     const QString folder = copyTestFolder(QStringLiteral("batch"));
     makeWindow();
     child<QLineEdit>("txtInputFile")->setText(folder);
-    struct Seen { bool readOnly, browse, create, radios; };
+    struct Seen {
+        bool readOnly, browse, create, radios;
+    };
     std::optional<Seen> during;
     StatusRecorder statuses(child<QLabel>("lblStatus"));
     m_dialogs->onMessage = [&] {
@@ -422,12 +434,14 @@ void TfrmMainTest::hiddenSingleRunConvertsOnlyTheNamedFile()
     child<QLineEdit>("txtInputFile")->setText(folder + QStringLiteral("USA_LUN_LB.csv"));
     m_window->Button1Click();
 
-    const QString processing = q(messages::processing((folder + QStringLiteral("USA_LUN_LB.csv")).toStdString()));
+    const QString processing =
+        q(messages::processing((folder + QStringLiteral("USA_LUN_LB.csv")).toStdString()));
     QCOMPARE(statuses.seen, QStringList({processing, q(messages::kProcessComplete)}));
     QVERIFY(m_dialogs->messages.isEmpty());  // the refused MEX file was not taken up again
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QVERIFY(!child<QPushButton>("Button1")->isVisible());
-    xbase::DATA4* table = xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    xbase::DATA4* table =
+        xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
     QCOMPARE(xbase::d4seek(table, "USA96T 2  1"), xbase::r4success);
     QCOMPARE(xbase::dfetch(table, "LUN_SGL"), 10.50);
     xbase::d4close(table);

@@ -85,11 +85,13 @@ Journal::~Journal()
 
 void Journal::attach(PagedFile* file)
 {
+    if (std::find(m_files.begin(), m_files.end(), file) != m_files.end()) return;
     m_files.push_back(file);
     // A new file is named in the journal before anything else happens to it,
     // so that a crash leaves no stray file behind.
     if (file->createdInTransaction()) {
-        Status named = protectPages(*file);
+        Status named = recordFile(*file);
+        if (named.isOk()) named = flushOriginals();
         if (!named.isOk() && m_pending.isOk()) m_pending = named;
     }
 }
@@ -97,7 +99,6 @@ void Journal::attach(PagedFile* file)
 void Journal::detach(PagedFile* file)
 {
     m_files.erase(std::remove(m_files.begin(), m_files.end(), file), m_files.end());
-    m_recorded.erase(file);
 }
 
 Status Journal::ensureOpen()
@@ -113,13 +114,15 @@ Status Journal::ensureOpen()
     return Status::ok();
 }
 
-// Writes the file's record (name, size at the start, whether it is new) once per transaction.
-Status Journal::recordFile(PagedFile& file, std::string& batch)
+// Names the file (and its size when the transaction began, and whether it is
+// new) once per transaction, before any of its ranges.
+Status Journal::recordFile(PagedFile& file)
 {
     if (m_recorded.count(&file) != 0) return Status::ok();
     if (folderOf(file.path()) != folderOf(m_path)) {
         return Status::invalidArgument(file.path() + ": not in the journal's folder");
     }
+    if (m_nextIndex > UINT16_MAX) return Status::invalidArgument(m_path + ": too many files");
     const auto index = static_cast<uint16_t>(m_nextIndex++);
     std::string body;
     body.push_back(static_cast<char>(kFileRecord));
@@ -127,78 +130,84 @@ Status Journal::recordFile(PagedFile& file, std::string& batch)
     put<uint64_t>(body, file.sizeAtTransactionStart());
     body.push_back(file.createdInTransaction() ? 1 : 0);
     body += nameOf(file.path());
-    frame(batch, body);
+    frame(m_fileRecords, body);
     m_recorded.emplace(&file, index);
     return Status::ok();
 }
 
-Status Journal::appendOriginals(PagedFile& file, std::string& batch)
+Status Journal::saveOriginal(PagedFile& file, uint64_t offset, const uint8_t* bytes, size_t n)
 {
-    TABLES_RETURN_IF_ERROR(recordFile(file, batch));
-    const std::vector<uint64_t> pages = file.pagesNeedingJournal();
+    TABLES_RETURN_IF_ERROR(recordFile(file));
     const uint16_t index = m_recorded.at(&file);
-    std::string original(file.pageSize(), '\0');
-    for (uint64_t p : pages) {
-        const uint64_t start = p * file.pageSize();
-        const size_t len =
-            static_cast<size_t>(std::min<uint64_t>(file.pageSize(), file.sizeAtTransactionStart() - start));
-        size_t got = 0;
-        while (got < len) {
-            ssize_t n = ::pread(file.fd(), original.data() + got, len - got, static_cast<off_t>(start + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return Status::ioError(file.path() + ": cannot read page for the journal");
-            got += static_cast<size_t>(n);
-        }
-        std::string body;
-        body.reserve(len + 11);
-        body.push_back(static_cast<char>(kPageRecord));
-        put<uint16_t>(body, index);
-        put<uint64_t>(body, start);
-        body.append(original.data(), len);
-        frame(batch, body);
+    Range* last = m_ranges.empty() ? nullptr : &m_ranges.back();
+    if (last != nullptr && last->file == index && last->offset + last->length == offset &&
+        last->at + last->length == m_bytes.size()) {
+        last->length += n;
+    } else {
+        m_ranges.push_back({index, offset, m_bytes.size(), n});
     }
-    file.markJournaled(pages);
-    return Status::ok();
+    m_bytes.append(reinterpret_cast<const char*>(bytes), n);
+    // Bounded memory: large transactions move their originals to the journal
+    // file early. No sync yet: that is due only before pages reach their files.
+    constexpr size_t kBufferLimit = size_t(4) << 20;
+    if (m_bytes.size() < kBufferLimit) return Status::ok();
+    return writeBuffered();
 }
 
-Status Journal::writeBatch(const std::string& batch)
+Status Journal::writeBuffered()
 {
+    if (m_fileRecords.empty() && m_ranges.empty()) return Status::ok();
     TABLES_RETURN_IF_ERROR(ensureOpen());
-    if (!batch.empty() && !io::writeAt(m_fd, batch.data(), batch.size(), m_end)) {
+    std::string batch = std::move(m_fileRecords);
+    batch.reserve(batch.size() + m_bytes.size() + m_ranges.size() * 19);
+    std::string body;
+    for (const Range& range : m_ranges) {
+        body.clear();
+        body.push_back(static_cast<char>(kPageRecord));
+        put<uint16_t>(body, range.file);
+        put<uint64_t>(body, range.offset);
+        body.append(m_bytes, range.at, range.length);
+        frame(batch, body);
+    }
+    m_fileRecords.clear();
+    m_ranges.clear();
+    m_bytes.clear();
+    if (!io::writeAt(m_fd, batch.data(), batch.size(), m_end)) {
         return Status::ioError(m_path + ": cannot write journal: " + errnoText());
     }
     m_end += batch.size();
+    m_unsynced = true;
+    return Status::ok();
+}
+
+Status Journal::flushOriginals()
+{
+    TABLES_RETURN_IF_ERROR(writeBuffered());
+    if (!m_unsynced) return Status::ok();
     if (m_mode == SyncMode::Full) {
         if (!io::syncFile(m_fd) || (m_newlyCreated && !syncFolder(m_path))) {
             return Status::ioError(m_path + ": cannot sync journal: " + errnoText());
         }
     }
     m_newlyCreated = false;
+    m_unsynced = false;
     return Status::ok();
-}
-
-Status Journal::protectPages(PagedFile& file)
-{
-    std::string batch;
-    TABLES_RETURN_IF_ERROR(appendOriginals(file, batch));
-    return writeBatch(batch);
 }
 
 Status Journal::commit()
 {
+    if (!m_pending.isOk()) return m_pending;
     std::vector<PagedFile*> changed;
     for (PagedFile* file : m_files) {
         if (file->hasChanges()) changed.push_back(file);
     }
-    if (!m_pending.isOk()) return m_pending;
     if (changed.empty() && m_fd < 0) return Status::ok();
 
-    std::string batch;
-    for (PagedFile* file : changed) TABLES_RETURN_IF_ERROR(appendOriginals(*file, batch));
-    TABLES_RETURN_IF_ERROR(writeBatch(batch));
+    // Every changed file is named, so that rollback can cut off what it appended.
+    for (PagedFile* file : changed) TABLES_RETURN_IF_ERROR(recordFile(*file));
+    TABLES_RETURN_IF_ERROR(flushOriginals());
     for (PagedFile* file : changed) {
-        Status written = file->writeDirtyPages(m_mode == SyncMode::Full);
-        if (!written.isOk()) return written;
+        TABLES_RETURN_IF_ERROR(file->writeDirtyPages(m_mode == SyncMode::Full));
     }
     // Removing the journal is the commit point.
     ::close(m_fd);
@@ -207,12 +216,22 @@ Status Journal::commit()
         return Status::ioError(m_path + ": cannot remove journal: " + errnoText());
     }
     for (PagedFile* file : m_files) file->endTransaction();
-    m_recorded.clear();
-    m_nextIndex = 0;
+    resetTransaction();
     if (m_mode == SyncMode::Full && !syncFolder(m_path)) {
         return Status::ioError(m_path + ": committed, but the folder could not be synced: " + errnoText());
     }
     return Status::ok();
+}
+
+void Journal::resetTransaction()
+{
+    m_recorded.clear();
+    m_nextIndex = 0;
+    m_fileRecords.clear();
+    m_ranges.clear();
+    m_bytes.clear();
+    m_unsynced = false;
+    m_pending = Status::ok();
 }
 
 Status Journal::rollback()
@@ -226,9 +245,7 @@ Status Journal::rollback()
         return restored;
     }
     for (PagedFile* file : m_files) file->discardChanges(file->sizeAtTransactionStart());
-    m_pending = Status::ok();
-    m_recorded.clear();
-    m_nextIndex = 0;
+    resetTransaction();
     return Status::ok();
 }
 
@@ -251,40 +268,62 @@ Status Journal::recover(const std::string& journalPath)
         bool created = false;
         int fd = -1;
     };
-    std::vector<Target> targets(65536);
-    std::vector<uint16_t> seen;
-    Status status;
+    struct Restore {
+        uint16_t file;
+        uint64_t offset;
+        size_t at;
+        size_t length;
+    };
+    std::unordered_map<uint16_t, Target> targets;
+    std::vector<uint16_t> order;
+    std::vector<Restore> restores;
 
-    // A torn or foreign tail ends the valid part: nothing after it reached the files.
+    // A torn or foreign tail ends the valid part: nothing after it reached the
+    // files, since every batch is synced before the pages it protects are written.
     size_t at = sizeof kMagic;
-    const bool valid = data.size() >= sizeof kMagic && data.compare(0, sizeof kMagic, kMagic, sizeof kMagic) == 0;
-    while (valid && status.isOk() && at + 8 <= data.size()) {
+    const bool valid = data.size() >= sizeof kMagic &&
+                       data.compare(0, sizeof kMagic, kMagic, sizeof kMagic) == 0;
+    while (valid && at + 8 <= data.size()) {
         const uint32_t length = get<uint32_t>(data, at);
         const uint32_t crc = get<uint32_t>(data, at + 4);
         if (length < 11 || length > data.size() - at - 8) break;
-        const std::string body = data.substr(at + 8, length);
-        if (crc32(body.data(), body.size()) != crc) break;
-        at += 8 + length;
-        const uint8_t kind = uint8_t(body[0]);
-        const uint16_t index = get<uint16_t>(body, 1);
-        Target& target = targets[index];
-        if (kind == kFileRecord && length >= 12) {
-            target.path = folderOf(journalPath) + body.substr(12);
-            target.size = get<uint64_t>(body, 3);
-            target.created = body[11] != 0;
-            target.fd = ::open(target.path.c_str(), O_RDWR | O_CLOEXEC);
-            if (target.fd < 0 && errno != ENOENT) {
-                status = Status::ioError(target.path + ": cannot open to restore it: " + errnoText());
-            }
-            seen.push_back(index);
-        } else if (kind == kPageRecord && target.fd >= 0) {
-            const uint64_t offset = get<uint64_t>(body, 3);
-            if (!io::writeAt(target.fd, body.data() + 11, body.size() - 11, offset)) {
-                status = Status::ioError(target.path + ": cannot restore: " + errnoText());
-            }
+        const size_t body = at + 8;
+        if (crc32(data.data() + body, length) != crc) break;
+        at = body + length;
+        const uint8_t kind = uint8_t(data[body]);
+        const uint16_t index = get<uint16_t>(data, body + 1);
+        if (kind == kFileRecord && length > 12 && targets.count(index) == 0) {
+            const std::string name = data.substr(body + 12, length - 12);
+            if (name.find('/') != std::string::npos || name == "." || name == "..") break;
+            Target& target = targets[index];
+            target.path = folderOf(journalPath) + name;
+            target.size = get<uint64_t>(data, body + 3);
+            target.created = data[body + 11] != 0;
+            order.push_back(index);
+        } else if (kind == kPageRecord && targets.count(index) != 0) {
+            restores.push_back({index, get<uint64_t>(data, body + 3), body + 11, length - 11u});
+        } else {
+            break;
         }
     }
-    for (uint16_t index : seen) {
+
+    Status status;
+    for (uint16_t index : order) {
+        Target& target = targets[index];
+        target.fd = ::open(target.path.c_str(), O_RDWR | O_CLOEXEC);
+        if (target.fd < 0 && errno != ENOENT) {
+            status = Status::ioError(target.path + ": cannot open to restore it: " + errnoText());
+        }
+    }
+    // Backwards, so that where a range was saved twice (its page left the cache
+    // in between) the first, truly original bytes are the ones that stay.
+    for (auto it = restores.rbegin(); status.isOk() && it != restores.rend(); ++it) {
+        const Target& target = targets[it->file];
+        if (target.fd >= 0 && !io::writeAt(target.fd, data.data() + it->at, it->length, it->offset)) {
+            status = Status::ioError(target.path + ": cannot restore: " + errnoText());
+        }
+    }
+    for (uint16_t index : order) {
         Target& target = targets[index];
         if (target.fd < 0) continue;
         if (status.isOk()) {

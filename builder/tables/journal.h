@@ -45,8 +45,12 @@ public:
     // Throws every uncommitted change away, on disk and in memory.
     Status rollback();
 
-    // Called by a PagedFile that must write dirty pages before commit (cache full).
-    Status protectPages(PagedFile& file);
+    // Called by a PagedFile before it changes bytes that exist on disk: keeps
+    // their original value. Buffered; flushOriginals() makes them durable.
+    Status saveOriginal(PagedFile& file, uint64_t offset, const uint8_t* bytes, size_t n);
+    // Writes and syncs the buffered originals. Required before any changed page
+    // reaches its file (commit does it; a cache that must spill calls it).
+    Status flushOriginals();
 
     // Restores the files named in a hot journal at `journalPath`, then removes it.
     // No journal there: nothing to do.
@@ -55,9 +59,9 @@ public:
 
 private:
     Status ensureOpen();
-    Status recordFile(PagedFile& file, std::string& batch);
-    Status appendOriginals(PagedFile& file, std::string& batch);
-    Status writeBatch(const std::string& batch);
+    Status recordFile(PagedFile& file);
+    Status writeBuffered();
+    void resetTransaction();
 
     std::string m_path;
     SyncMode m_mode;
@@ -66,8 +70,20 @@ private:
     uint64_t m_end = 0;  // append position in the journal file
     Status m_pending;  // a failure outside commit, reported by the next commit
     bool m_newlyCreated = false;  // its folder entry still needs a sync
+    bool m_unsynced = false;      // written to the journal file, not yet synced
     std::unordered_map<PagedFile*, uint16_t> m_recorded;  // files named in this transaction
     uint32_t m_nextIndex = 0;
+
+    // Originals not yet in the journal file: framed file records, then ranges.
+    struct Range {
+        uint16_t file;
+        uint64_t offset;
+        size_t at;  // position in m_bytes
+        size_t length;
+    };
+    std::string m_fileRecords;
+    std::vector<Range> m_ranges;
+    std::string m_bytes;
 };
 
 }  // namespace tables

@@ -21,7 +21,7 @@ std::string errnoText() { return std::strerror(errno); }
 Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Journal* journal,
                                                    Options options, bool create)
 {
-    if (options.pageSize == 0 || options.cachePages < 2) {
+    if (options.pageSize == 0 || options.pageSize > (1u << 20) || options.cachePages < 2) {
         return Status::invalidArgument(path + ": page size and cache must not be empty");
     }
     if (!options.readOnly && journal == nullptr) {
@@ -56,7 +56,8 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
       m_size(size),
       m_diskSize(size),
       m_startSize(size),
-      m_created(created)
+      m_created(created),
+      m_chunkSize((options.pageSize + kChunks - 1) / kChunks)
 {
 }
 
@@ -95,14 +96,57 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n)
         const uint64_t pageNo = offset / m_pageSize;
         const size_t inPage = static_cast<size_t>(offset % m_pageSize);
         const size_t take = std::min(n, m_pageSize - inPage);
-        Result<Page*> page = this->page(pageNo);
-        if (!page.ok()) return page.status();
-        std::memcpy(page.value()->data.get() + inPage, src, take);
-        markDirty(pageNo, *page.value());
+        Result<Page*> found = this->page(pageNo);
+        if (!found.ok()) return found.status();
+        Page& page = *found.value();
+        uint8_t* dst = page.data.get() + inPage;
+        // Only bytes that really change cost journal space and a page write.
+        size_t first = 0;
+        while (first < take && dst[first] == src[first]) ++first;
+        if (first < take) {
+            size_t last = take;
+            while (dst[last - 1] == src[last - 1]) --last;
+            TABLES_RETURN_IF_ERROR(saveOriginal(pageNo, page, inPage + first, inPage + last));
+            std::memcpy(dst + first, src + first, last - first);
+            markDirty(pageNo, page);
+        }
         src += take;
         offset += take;
         n -= take;
         m_size = std::max(m_size, offset);
+    }
+    return Status::ok();
+}
+
+// Hands the journal the original bytes of the chunks in [from, to) that it does
+// not hold yet. Bytes past the file's size at the start of the transaction have
+// no original: rollback truncates them away.
+Status PagedFile::saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to)
+{
+    const uint64_t pageStart = pageNo * m_pageSize;
+    if (pageStart >= m_startSize) return Status::ok();
+    to = static_cast<size_t>(std::min<uint64_t>(to, m_startSize - pageStart));
+    if (from >= to) return Status::ok();
+    if (page.savedIn != m_transaction) {
+        std::fill(std::begin(page.saved), std::end(page.saved), 0);
+        page.savedIn = m_transaction;
+    }
+    auto isSaved = [&page](size_t c) { return (page.saved[c / 64] >> (c % 64)) & 1; };
+    const size_t lastChunk = (to - 1) / m_chunkSize;
+    for (size_t c = from / m_chunkSize; c <= lastChunk;) {
+        if (isSaved(c)) {
+            ++c;
+            continue;
+        }
+        const size_t runStart = c;
+        while (c <= lastChunk && !isSaved(c)) {
+            page.saved[c / 64] |= uint64_t(1) << (c % 64);
+            ++c;
+        }
+        const size_t begin = runStart * m_chunkSize;
+        const size_t end = std::min<uint64_t>(c * m_chunkSize, m_startSize - pageStart);
+        TABLES_RETURN_IF_ERROR(
+            m_journal->saveOriginal(*this, pageStart + begin, page.data.get() + begin, end - begin));
     }
     return Status::ok();
 }
@@ -159,7 +203,7 @@ Status PagedFile::makeRoom()
     const uint64_t victim = m_lru.back();
     auto it = m_pages.find(victim);
     if (it->second.dirty) {
-        TABLES_RETURN_IF_ERROR(m_journal->protectPages(*this));
+        TABLES_RETURN_IF_ERROR(m_journal->flushOriginals());
         TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
     }
     m_lru.pop_back();
@@ -169,22 +213,12 @@ Status PagedFile::makeRoom()
     return Status::ok();
 }
 
-std::vector<uint64_t> PagedFile::pagesNeedingJournal() const
-{
-    std::vector<uint64_t> pages;
-    for (uint64_t p : m_dirty) {
-        if (p * m_pageSize < m_startSize && m_journaled.count(p) == 0) pages.push_back(p);
-    }
-    return pages;
-}
-
-void PagedFile::markJournaled(const std::vector<uint64_t>& pages)
-{
-    m_journaled.insert(pages.begin(), pages.end());
-}
-
 Status PagedFile::writeDirtyPages(bool sync)
 {
+    // Growing the file first also covers new pages that hold only zeros.
+    if (m_size > m_diskSize && !io::truncateFile(m_fd, m_size)) {
+        return Status::ioError(m_path + ": cannot grow: " + errnoText());
+    }
     std::sort(m_dirty.begin(), m_dirty.end());
     for (uint64_t p : m_dirty) {
         Page& page = m_pages.at(p);
@@ -206,7 +240,7 @@ Status PagedFile::writeDirtyPages(bool sync)
 void PagedFile::endTransaction()
 {
     m_startSize = m_diskSize;
-    m_journaled.clear();
+    ++m_transaction;
     m_created = false;
 }
 
@@ -215,7 +249,7 @@ void PagedFile::discardChanges(uint64_t restoredSize)
     m_pages.clear();
     m_lru.clear();
     m_dirty.clear();
-    m_journaled.clear();
+    ++m_transaction;
     m_lastPageNo = UINT64_MAX;
     m_lastPage = nullptr;
     m_size = m_diskSize = m_startSize = restoredSize;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tables/status.h"
@@ -56,9 +55,6 @@ public:
     // True while the file was created in the current transaction: rollback removes it.
     bool createdInTransaction() const { return m_created; }
     bool hasChanges() const { return m_created || !m_dirty.empty() || m_size != m_diskSize; }
-    // Dirty pages whose original bytes are on disk and not yet in the journal.
-    std::vector<uint64_t> pagesNeedingJournal() const;
-    void markJournaled(const std::vector<uint64_t>& pages);
     // Writes every dirty page and syncs when asked. The journal has been made safe first.
     Status writeDirtyPages(bool sync);
     // The transaction ended: on-disk state is the new starting point.
@@ -67,9 +63,14 @@ public:
     void discardChanges(uint64_t restoredSize);
 
 private:
+    // Which parts of a page have their original bytes in the journal, in 256
+    // chunks; valid only for the transaction numbered `savedIn`.
+    static constexpr size_t kChunks = 256;
     struct Page {
         std::unique_ptr<uint8_t[]> data;
         bool dirty = false;
+        uint64_t savedIn = 0;
+        uint64_t saved[kChunks / 64] = {};
         std::list<uint64_t>::iterator lru;
     };
 
@@ -78,6 +79,7 @@ private:
     Status loadPage(uint64_t pageNo, uint8_t* into);
     Status makeRoom();
     void markDirty(uint64_t pageNo, Page& page);
+    Status saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to);
 
     std::string m_path;
     int m_fd = -1;
@@ -92,7 +94,8 @@ private:
     std::vector<uint64_t> m_dirty;  // pages changed since they were last written
     std::unordered_map<uint64_t, Page> m_pages;
     std::list<uint64_t> m_lru;  // front: most recently used
-    std::unordered_set<uint64_t> m_journaled;  // pages whose originals are safe
+    size_t m_chunkSize;
+    uint64_t m_transaction = 1;
     uint64_t m_lastPageNo = UINT64_MAX;  // one-entry lookup cache
     Page* m_lastPage = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/io_faults.h"
+#include "tables/journal.h"
 #include "tables/table.h"
 #include "tables/table_test_support.h"
 
@@ -63,7 +64,8 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
     const std::string dbf = (m_dir / "run" / "keyed.dbf").string();
     const std::string cdx = (m_dir / "run" / "keyed.cdx").string();
     bool committed = false;
-    for (long calls = 0; calls < 400 && !committed; ++calls) {
+    long calls = 0;
+    for (; calls < 400 && !committed; ++calls) {
         fs::copy_file(fixture("keyed.dbf"), dbf, fs::copy_options::overwrite_existing);
         fs::permissions(dbf, fs::perms::owner_read | fs::perms::owner_write);
         if (withIndex()) {
@@ -80,8 +82,12 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
         }
         IoFaults::reset();
         {
-            auto table = Table::open(dbf);  // recovers a hot journal
+            // Whoever opens next recovers a hot journal, a reader too.
+            TableOptions reopen;
+            reopen.readOnly = calls % 2 == 1;
+            auto table = Table::open(dbf, reopen);
             ASSERT_TRUE(table.ok()) << "after " << calls << " calls: " << table.status().message();
+            EXPECT_FALSE(Journal::isHot(dbf + "-journal"));
             ASSERT_TRUE(table.value()->close().isOk());
         }
         // A failure reported after the commit point may leave the new state; a
@@ -98,6 +104,7 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_TRUE(committed);
+    EXPECT_GT(calls, 10);  // the faults met many different points of the commit
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, TableCrashTest, ::testing::Values(false, true),

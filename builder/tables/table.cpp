@@ -458,9 +458,14 @@ Status Table::setText(std::string_view name, std::string_view value)
         case 'L':
             codec::putLogical(!value.empty() && codec::readLogical(value[0]), out);
             return Status::ok();
-        default:
+        case 'C':
+        case 'D':
             codec::putText(*field, value, out);
             return Status::ok();
+        default:
+            // Memo pointers and binary types are kept byte for byte.
+            return Status::invalidArgument(m_path + ": field " + field->name + " of type " + field->type +
+                                           " cannot be written");
     }
 }
 

@@ -340,6 +340,38 @@ TEST_F(TableTest, DamagedHeadersAreRefusedClearly)
     }
 }
 
+TEST_F(TableTest, MemoPointersAreKeptByteForByte)
+{
+    // FoxPro 2.x table with a memo field: NAME C 4, NOTE M 10.
+    std::string bytes(32 + 64 + 2, '\0');
+    bytes[0] = char(0xF5);
+    bytes[4] = 1;
+    bytes[8] = char(bytes.size());
+    bytes[10] = 1 + 4 + 10;
+    std::memcpy(&bytes[32], "NAME", 4);
+    bytes[32 + 11] = 'C';
+    bytes[32 + 16] = 4;
+    std::memcpy(&bytes[64], "NOTE", 4);
+    bytes[64 + 11] = 'M';
+    bytes[64 + 16] = 10;
+    bytes[96] = 0x0D;
+    bytes += std::string(" abcd        16") + '\x1A';
+    writeFile(path("memo.dbf"), bytes);
+    {
+        auto table = openTable(path("memo.dbf"));
+        ASSERT_TRUE(table && table->top().value());
+        EXPECT_EQ(table->text("NOTE"), "        16");
+        EXPECT_FALSE(table->setText("NOTE", "x").isOk());
+        EXPECT_FALSE(table->setNumber("NOTE", 3).isOk());
+        EXPECT_FALSE(table->setLogical("NOTE", true).isOk());
+        EXPECT_TRUE(table->setText("NAME", "wxyz").isOk());
+        EXPECT_TRUE(table->close().isOk());
+    }
+    const std::string after = readFile(path("memo.dbf"));
+    EXPECT_EQ(after.substr(98), std::string(" wxyz        16") + '\x1A');
+    EXPECT_EQ(uint8_t(after[0]), 0xF5);
+}
+
 TEST_F(TableTest, VisualFoxProTablesUseStoredOffsetsAndTwoDigitYears)
 {
     // Two fields, stored offsets, 263-byte backlink: header 32 + 64 + 1 + 263 = 360.

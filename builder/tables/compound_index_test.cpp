@@ -572,6 +572,30 @@ void readEverything(const std::string& path, const RecordLayout& layout)
     }
 }
 
+// Changes every tag of a damaged file: errors are fine, crashes and sanitizer reports are not.
+void changeEverything(const std::string& path, const TinyTable& table)
+{
+    Journal journal(path + ".journal", SyncMode::None);
+    auto file = PagedFile::open(path, &journal, indexFileOptions());
+    if (!file.ok()) return;
+    auto opened = CompoundIndex::open(std::move(file).value(), table.layout);
+    if (!opened.ok()) return;
+    std::string key;
+    for (size_t i = 0; i < opened.value()->tagCount(); ++i) {
+        IndexTag& tag = opened.value()->tag(i);
+        for (uint32_t r = 1; r <= 60; ++r) {
+            tag.makeKey(bytesOf(table.records[r - 1]), key);
+            if (!tag.remove(key, r).isOk()) break;
+        }
+        for (uint32_t r = 1; r <= 60; ++r) {
+            tag.makeKey(bytesOf(table.records[(r * 7) % table.records.size()]), key);
+            if (!tag.insert(key, 400 + r).isOk()) break;
+        }
+    }
+    (void)opened.value()->flush();
+    (void)journal.rollback();
+}
+
 TEST(CompoundIndexTest, TruncatedIndexGivesAClearError)
 {
     TempDir dir;
@@ -590,20 +614,24 @@ TEST(CompoundIndexTest, TruncatedIndexGivesAClearError)
 TEST(CompoundIndexTest, RandomDamageNeverCrashes)
 {
     TempDir dir;
-    const TinyTable table = readDbf(fixture("multitag.dbf"));
-    const std::string whole = slurp(fixture("multitag.cdx"));
-    std::mt19937 gen(17);
-    for (int round = 0; round < 400; ++round) {
-        std::string damaged = whole;
-        const int flips = 1 + int(gen() % 8);
-        for (int i = 0; i < flips; ++i) {
-            // Mostly node and header fields, where damage matters most.
-            const size_t page = (gen() % (whole.size() / 512)) * 512;
-            const size_t at = page + (gen() % 3 ? gen() % 32 : gen() % 512);
-            damaged[at] = char(gen() % 4 ? gen() : damaged[at] ^ (1 << (gen() % 8)));
+    // multitag has seven two-level trees, keyed one three-level tree.
+    for (const std::string base : {"multitag", "keyed"}) {
+        const TinyTable table = readDbf(fixture(base + ".dbf"));
+        const std::string whole = slurp(fixture(base + ".cdx"));
+        std::mt19937 gen(17);
+        for (int round = 0; round < 300; ++round) {
+            std::string damaged = whole;
+            const int flips = 1 + int(gen() % 8);
+            for (int i = 0; i < flips; ++i) {
+                // Mostly node and header fields, where damage matters most.
+                const size_t page = (gen() % (whole.size() / 512)) * 512;
+                const size_t at = page + (gen() % 3 ? gen() % 32 : gen() % 512);
+                damaged[at] = char(gen() % 4 ? gen() : damaged[at] ^ (1 << (gen() % 8)));
+            }
+            spit(dir.file("t.cdx"), damaged);
+            readEverything(dir.file("t.cdx"), table.layout);
+            if (round % 4 == 0) changeEverything(dir.file("t.cdx"), table);
         }
-        spit(dir.file("t.cdx"), damaged);
-        readEverything(dir.file("t.cdx"), table.layout);
     }
 }
 

@@ -22,7 +22,7 @@ class TableLock;
 struct TableOptions {
     bool readOnly = false;            // shared lock, no journal, writes refused
     SyncMode syncMode = SyncMode::Full;
-    size_t cachePages = 2048;         // per file, 4 KiB pages: bounds the memory used
+    size_t cachePages = 16384;        // per file, 4 KiB pages (64 MiB): bounds the memory used
 };
 
 // One open dBASE table with its structural compound index (.cdx of the same

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +12,26 @@
 #include "tables/status.h"
 
 namespace tables::cdx {
+
+// memcmp for keys, inlined: eight bytes at a time as big-endian words. Key
+// comparison is the inner loop of every search.
+inline int compareKeys(const char* a, const char* b, size_t n)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; n >= 8; a += 8, b += 8, n -= 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        }
+        for (; n > 0; ++a, ++b, --n) {
+            if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+        }
+        return 0;
+    } else {
+        return std::memcmp(a, b, n);
+    }
+}
 
 // One node of an index tree, decoded: full keys side by side, their record
 // numbers and, for interior nodes, the child pages. Interior entry i holds the
@@ -47,7 +68,7 @@ struct Node {
     // <0, 0, >0 as entry i sorts before, equal to or after (key, recno).
     int compare(size_t i, std::string_view k, uint32_t recno) const
     {
-        const int c = std::memcmp(keys.data() + i * keyLength, k.data(), keyLength);
+        const int c = compareKeys(keys.data() + i * keyLength, k.data(), keyLength);
         if (c != 0) return c;
         return recnos[i] < recno ? -1 : (recnos[i] > recno ? 1 : 0);
     }

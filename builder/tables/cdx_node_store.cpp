@@ -108,7 +108,8 @@ Result<uint32_t> NodeStore::allocatePage()
         if (m_nodes.count(page) != 0) return Status::corruption("free page " + std::to_string(page) + " is in use");
         uint8_t word[4];
         TABLES_RETURN_IF_ERROR(m_file.read(page, word, sizeof word));
-        TABLES_RETURN_IF_ERROR(setFreeHead(getU32(word)));
+        const uint32_t next = getU32(word);
+        TABLES_RETURN_IF_ERROR(setFreeHead(next == kNoPage ? 0 : next));
         return page;
     }
     const uint64_t end = (m_file.size() + kPageSize - 1) / kPageSize * kPageSize;

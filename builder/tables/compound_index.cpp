@@ -221,8 +221,9 @@ Result<std::unique_ptr<CompoundIndex>> CompoundIndex::open(std::unique_ptr<Paged
     if (header.value().keyLength != kDirectoryKeyLength) {
         return Status::corruption("index header: tag directory key length " + std::to_string(header.value().keyLength));
     }
-    const uint32_t freeHead = header.value().freeList;
-    if (freeHead != 0 && freeHead != kNoPage &&
+    // Some writers end the free list with -1; this one keeps 0 there.
+    const uint32_t freeHead = header.value().freeList == kNoPage ? 0 : header.value().freeList;
+    if (freeHead != 0 &&
         (freeHead % kPageSize != 0 || freeHead < kHeaderSize || uint64_t(freeHead) + kPageSize > file->size())) {
         return Status::corruption("index header: free list starts outside the file");
     }

@@ -96,6 +96,7 @@ public:
 
     // The index keeps changed pages decoded in memory: this writes them to the
     // file. Call it before committing the journal, or the commit misses them.
+    // After a rollback or a failed change the index must be opened again.
     virtual Status flush() = 0;
 };
 

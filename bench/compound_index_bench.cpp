@@ -2,7 +2,6 @@
 // Seeks and key insertions on one character tag (13 bytes, like the rate
 // table's KEY) at 10^4, 10^5 and 10^6 entries.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +23,8 @@ const RecordLayout kLayout({{"KEY", 'C', 1, 13, 0}}, 14);
 std::string keyFor(uint32_t i)
 {
     char key[16];
-    std::snprintf(key, sizeof key, "%s96%c%7u", i % 3 ? "USA" : "INT", "TF"[i % 2], i * 7919u % 10000000u);
+    std::snprintf(key, sizeof key, "%s96%c%7u", i % 3 ? "USA" : "INT", "TF"[i % 2],
+                  i * 7919u % 10000000u);
     std::string k(key);
     k.resize(13, ' ');
     return k;
@@ -62,7 +62,8 @@ struct Fixture {
         options.cachePages = 2048;
         auto file = PagedFile::open(path, journal.get(), options, true);
         GeneratedRecords source(records);
-        auto made = CompoundIndex::create(std::move(file).value(), kLayout, {{"KEY", "KEY", "", false, false}}, source);
+        auto made = CompoundIndex::create(std::move(file).value(), kLayout,
+                                          {{"KEY", "KEY", "", false, false}}, source);
         if (!made.ok()) std::abort();
         index = std::move(made).value();
         if (!index->flush().isOk() || !journal->commit().isOk()) std::abort();

@@ -10,21 +10,21 @@
 namespace tables::cdx {
 
 constexpr uint32_t kPageSize = 512;
-constexpr uint32_t kHeaderSize = 1024;  // file header and every tag header
+constexpr uint32_t kHeaderSize = 1024;    // file header and every tag header
 constexpr uint32_t kNoPage = 0xFFFFFFFF;  // sibling "none"; also accepted as an empty free list
 
 // File header and tag header (1024 bytes each).
-constexpr size_t kHdrRoot = 0;        // u32 LE: root node of the tree
-constexpr size_t kHdrFreeList = 4;    // u32 LE: first free page (file header only), 0 = none
-constexpr size_t kHdrKeyLength = 12;  // u16 LE
-constexpr size_t kHdrOptions = 14;    // u8, bits below
-constexpr size_t kHdrSignature = 15;  // u8: 1
-constexpr size_t kHdrPageSizes = 16;  // the other engine writes 00 04 00 02 here (1024, 512)
-constexpr size_t kHdrOrder = 502;     // u16 LE: 0 ascending, 1 descending
-constexpr size_t kHdrExprTotal = 504; // u16 LE: written as the key-expression length again
-constexpr size_t kHdrForLength = 506; // u16 LE: FOR text + NUL, 1 when none
+constexpr size_t kHdrRoot = 0;          // u32 LE: root node of the tree
+constexpr size_t kHdrFreeList = 4;      // u32 LE: first free page (file header only), 0 = none
+constexpr size_t kHdrKeyLength = 12;    // u16 LE
+constexpr size_t kHdrOptions = 14;      // u8, bits below
+constexpr size_t kHdrSignature = 15;    // u8: 1
+constexpr size_t kHdrPageSizes = 16;    // the other engine writes 00 04 00 02 here (1024, 512)
+constexpr size_t kHdrOrder = 502;       // u16 LE: 0 ascending, 1 descending
+constexpr size_t kHdrExprTotal = 504;   // u16 LE: written as the key-expression length again
+constexpr size_t kHdrForLength = 506;   // u16 LE: FOR text + NUL, 1 when none
 constexpr size_t kHdrExprLength = 510;  // u16 LE: key text + NUL
-constexpr size_t kHdrPool = 512;      // key text, NUL, FOR text, NUL
+constexpr size_t kHdrPool = 512;        // key text, NUL, FOR text, NUL
 constexpr size_t kPoolSize = 512;
 
 constexpr uint8_t kOptUnique = 0x01;
@@ -49,17 +49,20 @@ constexpr uint16_t kAttrLeaf = 2;
 // Interior node: from byte 12, entries of key + recno (u32 BE) + child (u32 BE).
 constexpr size_t kInteriorEntries = 12;
 constexpr size_t kInteriorSpace = 500;
-inline size_t interiorCapacity(uint16_t keyLength) { return kInteriorSpace / (keyLength + 8u); }
+inline size_t interiorCapacity(uint16_t keyLength)
+{
+    return kInteriorSpace / (keyLength + 8u);
+}
 
 // Leaf node.
-constexpr size_t kLeafFree = 12;        // u16 LE
-constexpr size_t kLeafRecnoMask = 14;   // u32 LE
-constexpr size_t kLeafDupMask = 18;     // u8
-constexpr size_t kLeafTrailMask = 19;   // u8
-constexpr size_t kLeafRecnoBits = 20;   // u8
-constexpr size_t kLeafDupBits = 21;     // u8
-constexpr size_t kLeafTrailBits = 22;   // u8
-constexpr size_t kLeafEntrySize = 23;   // u8
+constexpr size_t kLeafFree = 12;       // u16 LE
+constexpr size_t kLeafRecnoMask = 14;  // u32 LE
+constexpr size_t kLeafDupMask = 18;    // u8
+constexpr size_t kLeafTrailMask = 19;  // u8
+constexpr size_t kLeafRecnoBits = 20;  // u8
+constexpr size_t kLeafDupBits = 21;    // u8
+constexpr size_t kLeafTrailBits = 22;  // u8
+constexpr size_t kLeafEntrySize = 23;  // u8
 constexpr size_t kLeafEntries = 24;
 constexpr size_t kLeafSpace = kPageSize - kLeafEntries;  // 488 bytes for entries and keys
 constexpr uint8_t kMinEntryBytes = 3;
@@ -86,7 +89,10 @@ inline uint8_t entryBytesFor(uint32_t maxRecno, uint16_t keyLength)
 }
 
 // Little- and big-endian helpers for the page bytes.
-inline uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t getU16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t getU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);

@@ -24,14 +24,16 @@ Result<TreeHeader> decodeHeader(const uint8_t* bytes, uint64_t fileSize)
     const uint16_t order = getU16(bytes + kHdrOrder);
     const uint16_t forLength = getU16(bytes + kHdrForLength);
     const uint16_t exprLength = getU16(bytes + kHdrExprLength);
-    if (h.root % kPageSize != 0 || h.root < kHeaderSize || uint64_t(h.root) + kPageSize > fileSize) {
+    if (h.root % kPageSize != 0 || h.root < kHeaderSize ||
+        uint64_t(h.root) + kPageSize > fileSize) {
         return Status::corruption("root pointer " + std::to_string(h.root) + " outside the file");
     }
     if (h.keyLength == 0 || h.keyLength > kMaxKeyLength) {
         return Status::corruption("key length " + std::to_string(h.keyLength) + " outside 1..240");
     }
     if ((h.options & (kOptCompact | kOptCompound)) != (kOptCompact | kOptCompound)) {
-        return Status::unsupported("not a compact compound index (options " + std::to_string(h.options) + ")");
+        return Status::unsupported("not a compact compound index (options " +
+                                   std::to_string(h.options) + ")");
     }
     if (order > 1) return Status::corruption("sort order word " + std::to_string(order));
     h.descending = order == 1;
@@ -67,7 +69,8 @@ Status encodeTagHeader(const TreeHeader& h, uint8_t* bytes)
     const size_t exprLength = h.expression.size() + 1;
     const size_t forLength = h.filter.size() + 1;
     if (exprLength + forLength > kPoolSize) {
-        return Status::invalidArgument("key and FOR expressions are longer than 510 characters together");
+        return Status::invalidArgument(
+            "key and FOR expressions are longer than 510 characters together");
     }
     std::fill(bytes, bytes + kHeaderSize, uint8_t(0));
     putU32(bytes + kHdrRoot, h.root);

@@ -8,7 +8,10 @@
 
 namespace tables::cdx {
 
-static uint32_t maskOf(unsigned bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
+static uint32_t maskOf(unsigned bits)
+{
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+}
 
 Status decodeLeaf(const uint8_t* bytes, uint16_t keyLength, char pad, Node& node)
 {
@@ -26,7 +29,8 @@ Status decodeLeaf(const uint8_t* bytes, uint16_t keyLength, char pad, Node& node
         return Status::corruption("leaf bit widths and masks disagree");
     }
     if (width == 0 || width > 8 || recnoBits + dupBits + trailBits > width * 8) {
-        return Status::corruption("leaf entry size " + std::to_string(width) + " cannot hold its fields");
+        return Status::corruption("leaf entry size " + std::to_string(width) +
+                                  " cannot hold its fields");
     }
     const size_t entriesEnd = kLeafEntries + n * width;
     if (entriesEnd > kPageSize) {
@@ -38,17 +42,20 @@ Status decodeLeaf(const uint8_t* bytes, uint16_t keyLength, char pad, Node& node
     size_t cursor = kPageSize;  // key bytes are read backwards from the page end
     for (size_t i = 0; i < n; ++i) {
         uint64_t entry = 0;
-        for (size_t b = 0; b < width; ++b) entry |= uint64_t(bytes[kLeafEntries + i * width + b]) << (8 * b);
+        for (size_t b = 0; b < width; ++b)
+            entry |= uint64_t(bytes[kLeafEntries + i * width + b]) << (8 * b);
         const uint32_t recno = uint32_t(entry & recnoMask);
         const unsigned dup = unsigned(entry >> recnoBits) & dupMask;
         const unsigned trail = unsigned(entry >> (recnoBits + dupBits)) & trailMask;
         if (dup + trail > keyLength || (i == 0 && dup != 0)) {
             return Status::corruption("leaf entry " + std::to_string(i) + " has bad key counts");
         }
-        if (recno == 0) return Status::corruption("leaf entry " + std::to_string(i) + " has record 0");
+        if (recno == 0)
+            return Status::corruption("leaf entry " + std::to_string(i) + " has record 0");
         const size_t take = keyLength - dup - trail;
         if (cursor < entriesEnd + take) {
-            return Status::corruption("leaf entry " + std::to_string(i) + " key bytes run into the entries");
+            return Status::corruption("leaf entry " + std::to_string(i) +
+                                      " key bytes run into the entries");
         }
         cursor -= take;
         char* key = node.keys.data() + i * keyLength;
@@ -88,7 +95,8 @@ void encodeLeaf(const Node& node, uint8_t* bytes)
         std::memcpy(bytes + cursor, key + dup, take);
         const uint64_t entry = uint64_t(node.recnos[i]) | (uint64_t(dup) << recnoBits) |
                                (uint64_t(trail) << (recnoBits + countBitsUsed));
-        for (size_t b = 0; b < width; ++b) bytes[kLeafEntries + i * width + b] = uint8_t(entry >> (8 * b));
+        for (size_t b = 0; b < width; ++b)
+            bytes[kLeafEntries + i * width + b] = uint8_t(entry >> (8 * b));
         prev = key;
     }
     const size_t used = kLeafEntries + n * width + (kPageSize - cursor);

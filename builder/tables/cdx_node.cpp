@@ -26,8 +26,10 @@ size_t Node::lowerBound(std::string_view k, uint32_t recno) const
     size_t lo = 0, hi = count();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (compare(mid, k, recno) < 0) lo = mid + 1;
-        else hi = mid;
+        if (compare(mid, k, recno) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -37,8 +39,10 @@ size_t Node::upperBound(std::string_view k, uint32_t recno) const
     size_t lo = 0, hi = count();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (compare(mid, k, recno) <= 0) lo = mid + 1;
-        else hi = mid;
+        if (compare(mid, k, recno) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -131,7 +135,8 @@ void Node::recomputeKeyBytes()
 
 static bool validPointer(uint32_t offset, uint64_t fileSize)
 {
-    return offset % kPageSize == 0 && offset >= kHeaderSize && uint64_t(offset) + kPageSize <= fileSize;
+    return offset % kPageSize == 0 && offset >= kHeaderSize &&
+           uint64_t(offset) + kPageSize <= fileSize;
 }
 
 Status decodeNode(const uint8_t* bytes, uint32_t page, uint16_t keyLength, char pad,
@@ -156,7 +161,8 @@ Status decodeNode(const uint8_t* bytes, uint32_t page, uint16_t keyLength, char 
                                       " outside the file");
         }
     }
-    Status st = out.leaf ? decodeLeaf(bytes, keyLength, pad, out) : decodeInterior(bytes, keyLength, out);
+    Status st =
+        out.leaf ? decodeLeaf(bytes, keyLength, pad, out) : decodeInterior(bytes, keyLength, out);
     if (!st.isOk()) return st.withContext(where);
     if (!out.leaf) {
         for (uint32_t child : out.children) {
@@ -178,12 +184,15 @@ Status decodeNode(const uint8_t* bytes, uint32_t page, uint16_t keyLength, char 
 void encodeNode(const Node& node, uint8_t* bytes)
 {
     std::fill(bytes, bytes + kPageSize, uint8_t(0));
-    putU16(bytes + kNodeAttributes, uint16_t((node.root ? kAttrRoot : 0) | (node.leaf ? kAttrLeaf : 0)));
+    putU16(bytes + kNodeAttributes,
+           uint16_t((node.root ? kAttrRoot : 0) | (node.leaf ? kAttrLeaf : 0)));
     putU16(bytes + kNodeCount, uint16_t(node.count()));
     putU32(bytes + kNodeLeft, node.left);
     putU32(bytes + kNodeRight, node.right);
-    if (node.leaf) encodeLeaf(node, bytes);
-    else encodeInterior(node, bytes);
+    if (node.leaf)
+        encodeLeaf(node, bytes);
+    else
+        encodeInterior(node, bytes);
 }
 
 }  // namespace tables::cdx

@@ -25,7 +25,8 @@ inline int compareKeys(const char* a, const char* b, size_t n)
             if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
         }
         for (; n > 0; ++a, ++b, --n) {
-            if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+            if (*a != *b)
+                return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
         }
         return 0;
     } else {
@@ -43,7 +44,7 @@ struct Node {
     uint32_t left = kNoPage;
     uint32_t right = kNoPage;
     uint16_t keyLength = 0;
-    char pad = ' ';  // byte that fills a key's tail: space, or NUL for numeric keys
+    char pad = ' ';    // byte that fills a key's tail: space, or NUL for numeric keys
     std::string keys;  // count() * keyLength bytes
     std::vector<uint32_t> recnos;
     std::vector<uint32_t> children;  // interior only
@@ -56,7 +57,7 @@ struct Node {
     bool dirty = false;   // differs from its page
     bool listed = false;  // on the store's list of changed nodes
     uint64_t lastUse = 0;
-    size_t charge = 0;    // memory the store counted for it
+    size_t charge = 0;  // memory the store counted for it
     // Interior only: children already looked up, valid while the store's epoch
     // is `kidsEpoch` (no node freed since) and the child still sits on children[i].
     std::vector<Node*> kids;

@@ -15,10 +15,16 @@ size_t measure(const Node& node)
     return sizeof(Node) + 64 + node.keys.capacity() +
            sizeof(uint32_t) * (node.recnos.capacity() + node.children.capacity());
 }
-}
+}  // namespace
 
-size_t NodeStore::defaultBudget() { return g_defaultBudget; }
-void NodeStore::setDefaultBudget(size_t bytes) { g_defaultBudget = bytes; }
+size_t NodeStore::defaultBudget()
+{
+    return g_defaultBudget;
+}
+void NodeStore::setDefaultBudget(size_t bytes)
+{
+    g_defaultBudget = bytes;
+}
 
 NodeStore::NodeStore(PagedFile& file, uint32_t freeHead, size_t budgetBytes)
     : m_file(file), m_freeHead(freeHead), m_budget(budgetBytes)
@@ -31,7 +37,10 @@ void NodeStore::count(Node& node)
     m_charged += node.charge;
 }
 
-void NodeStore::uncount(const Node& node) { m_charged -= node.charge; }
+void NodeStore::uncount(const Node& node)
+{
+    m_charged -= node.charge;
+}
 
 Result<Node*> NodeStore::load(uint32_t page, uint16_t keyLength, char pad)
 {
@@ -102,10 +111,13 @@ Result<uint32_t> NodeStore::allocatePage()
 {
     if (m_freeHead != 0 && m_freeHead != kNoPage) {
         const uint32_t page = m_freeHead;
-        if (page % kPageSize != 0 || page < kHeaderSize || uint64_t(page) + kPageSize > m_file.size()) {
-            return Status::corruption("free list points outside the file (" + std::to_string(page) + ")");
+        if (page % kPageSize != 0 || page < kHeaderSize ||
+            uint64_t(page) + kPageSize > m_file.size()) {
+            return Status::corruption("free list points outside the file (" + std::to_string(page) +
+                                      ")");
         }
-        if (m_nodes.count(page) != 0) return Status::corruption("free page " + std::to_string(page) + " is in use");
+        if (m_nodes.count(page) != 0)
+            return Status::corruption("free page " + std::to_string(page) + " is in use");
         uint8_t word[4];
         TABLES_RETURN_IF_ERROR(m_file.read(page, word, sizeof word));
         const uint32_t next = getU32(word);
@@ -122,7 +134,8 @@ Result<uint32_t> NodeStore::allocatePage()
 Result<uint32_t> NodeStore::allocateHeaderPages()
 {
     const uint64_t end = (m_file.size() + kPageSize - 1) / kPageSize * kPageSize;
-    if (end + kHeaderSize > 0xFFFFFFFFull) return Status::unsupported("index file would pass 4 GiB");
+    if (end + kHeaderSize > 0xFFFFFFFFull)
+        return Status::unsupported("index file would pass 4 GiB");
     uint8_t zeros[kHeaderSize] = {};
     TABLES_RETURN_IF_ERROR(m_file.write(end, zeros, kHeaderSize));
     return uint32_t(end);

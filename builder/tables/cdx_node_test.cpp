@@ -19,7 +19,8 @@ using Page = std::vector<uint8_t>;
 Page bytesAt(std::initializer_list<std::pair<size_t, std::vector<uint8_t>>> parts)
 {
     Page page(kPageSize, 0);
-    for (const auto& [offset, bytes] : parts) std::copy(bytes.begin(), bytes.end(), page.begin() + long(offset));
+    for (const auto& [offset, bytes] : parts)
+        std::copy(bytes.begin(), bytes.end(), page.begin() + long(offset));
     return page;
 }
 
@@ -56,7 +57,9 @@ TEST(CdxNodeTest, DecodesAndReencodesTheWorkedExampleByteForByte)
         std::vector<uint32_t> recnos;
     } cases[] = {
         {keyLeaf(), 13, ' ', {"ABC          ", "ABD          ", "B            "}, {1, 3, 2}},
-        {amountLeaf(), 8, '\0',
+        {amountLeaf(),
+         8,
+         '\0',
          {std::string("\x40\x1F\xFF\xFF\xFF\xFF\xFF\xFF", 8), std::string("\x80\0\0\0\0\0\0\0", 8),
           std::string("\xC0\x29\0\0\0\0\0\0", 8)},
          {2, 3, 1}},
@@ -132,10 +135,26 @@ TEST(CdxNodeTest, DamagedPagesGiveCorruptionNotACrash)
         {"counts exceed the key length", [](Page& p) { p[26] = 0xFF; }},
         {"record number 0", [](Page& p) { p[24] = 0; }},
         {"keys out of order", [](Page& p) { p[507] = 0x41; }},
-        {"key bytes run into the entries", [](Page& p) { p[2] = 100; std::fill(p.begin() + 24, p.begin() + 324, 0x01); }},
+        {"key bytes run into the entries",
+         [](Page& p) {
+             p[2] = 100;
+             std::fill(p.begin() + 24, p.begin() + 324, 0x01);
+         }},
         {"unknown attributes", [](Page& p) { p[0] = 7; }},
-        {"sibling not on a page", [](Page& p) { p[4] = 0x23; p[5] = 0x01; p[6] = 0; p[7] = 0; }},
-        {"sibling past the end", [](Page& p) { p[8] = 0; p[9] = 0; p[10] = 0; p[11] = 0x40; }},
+        {"sibling not on a page",
+         [](Page& p) {
+             p[4] = 0x23;
+             p[5] = 0x01;
+             p[6] = 0;
+             p[7] = 0;
+         }},
+        {"sibling past the end",
+         [](Page& p) {
+             p[8] = 0;
+             p[9] = 0;
+             p[10] = 0;
+             p[11] = 0x40;
+         }},
     };
     for (const Case& c : cases) {
         Page page = keyLeaf();
@@ -150,7 +169,8 @@ TEST(CdxNodeTest, DamagedInteriorPagesGiveCorruption)
     // Root interior with one entry: key "ZONE", record 249, child 0x0E00.
     auto interior = [] {
         Page p = bytesAt({{0, {0x01, 0, 0x01, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-                          {12, {'Z', 'O', 'N', 'E', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0xF9, 0, 0, 0x0E, 0}}});
+                          {12, {'Z', 'O', 'N', 'E', ' ', ' ',  ' ', ' ', ' ',  ' ', ' ',
+                                ' ', ' ', 0,   0,   0,   0xF9, 0,   0,   0x0E, 0}}});
         return p;
     };
     Node node;

@@ -5,8 +5,9 @@
 
 namespace tables::cdx {
 
-Result<std::unique_ptr<CdxTag>> CdxTag::make(NodeStore& store, std::string name, uint32_t headerPage,
-                                             const TreeHeader& header, const RecordLayout& layout)
+Result<std::unique_ptr<CdxTag>> CdxTag::make(NodeStore& store, std::string name,
+                                             uint32_t headerPage, const TreeHeader& header,
+                                             const RecordLayout& layout)
 {
     const std::string prefix = "tag " + name + ": ";
     auto refuse = [&](const std::string& text, const std::string& reason) {
@@ -18,7 +19,8 @@ Result<std::unique_ptr<CdxTag>> CdxTag::make(NodeStore& store, std::string name,
     const KeyExpression::Type type = key.value().type();
     if (type != KeyExpression::Type::Character && key.value().keyLength() != header.keyLength) {
         return refuse(header.expression, "it gives " + std::to_string(key.value().keyLength()) +
-                                             "-byte keys, the tag holds " + std::to_string(header.keyLength));
+                                             "-byte keys, the tag holds " +
+                                             std::to_string(header.keyLength));
     }
     std::optional<KeyExpression> filter;
     if (!header.filter.empty()) {
@@ -29,8 +31,8 @@ Result<std::unique_ptr<CdxTag>> CdxTag::make(NodeStore& store, std::string name,
         }
         filter = std::move(compiled).value();
     }
-    return std::unique_ptr<CdxTag>(
-        new CdxTag(store, std::move(name), headerPage, header, std::move(key).value(), std::move(filter)));
+    return std::unique_ptr<CdxTag>(new CdxTag(store, std::move(name), headerPage, header,
+                                              std::move(key).value(), std::move(filter)));
 }
 
 CdxTag::CdxTag(NodeStore& store, std::string name, uint32_t headerPage, const TreeHeader& header,
@@ -53,7 +55,10 @@ void CdxTag::makeKey(const uint8_t* record, std::string& key) const
     key.resize(keyLength(), ' ');
 }
 
-bool CdxTag::includes(const uint8_t* record) const { return !m_filter || m_filter->isTrue(record); }
+bool CdxTag::includes(const uint8_t* record) const
+{
+    return !m_filter || m_filter->isTrue(record);
+}
 
 Status CdxTag::checked(std::string_view key) const
 {
@@ -116,8 +121,14 @@ Result<std::optional<uint32_t>> CdxTag::seek(std::string_view key)
     return found;
 }
 
-Result<std::optional<IndexEntry>> CdxTag::first() { return done(m_tree.first()); }
-Result<std::optional<IndexEntry>> CdxTag::last() { return done(m_tree.last()); }
+Result<std::optional<IndexEntry>> CdxTag::first()
+{
+    return done(m_tree.first());
+}
+Result<std::optional<IndexEntry>> CdxTag::last()
+{
+    return done(m_tree.last());
+}
 
 Result<std::optional<IndexEntry>> CdxTag::next(const IndexEntry& after)
 {

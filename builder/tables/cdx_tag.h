@@ -18,8 +18,9 @@ class CdxTag final : public IndexTag {
 public:
     // Compiles the header's expressions; a tag the engine cannot evaluate is an
     // error naming the tag and its expression.
-    static Result<std::unique_ptr<CdxTag>> make(NodeStore& store, std::string name, uint32_t headerPage,
-                                                const TreeHeader& header, const RecordLayout& layout);
+    static Result<std::unique_ptr<CdxTag>> make(NodeStore& store, std::string name,
+                                                uint32_t headerPage, const TreeHeader& header,
+                                                const RecordLayout& layout);
 
     uint32_t headerPage() const { return m_headerPage; }
 
@@ -43,8 +44,8 @@ public:
     Result<std::optional<IndexEntry>> previous(const IndexEntry& before) override;
 
 private:
-    CdxTag(NodeStore& store, std::string name, uint32_t headerPage, const TreeHeader& header, KeyExpression key,
-           std::optional<KeyExpression> filter);
+    CdxTag(NodeStore& store, std::string name, uint32_t headerPage, const TreeHeader& header,
+           KeyExpression key, std::optional<KeyExpression> filter);
     Status checked(std::string_view key) const;
     Status done(Status status);
     Result<std::optional<IndexEntry>> done(Result<std::optional<IndexEntry>> result);

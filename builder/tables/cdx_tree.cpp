@@ -9,8 +9,14 @@ namespace {
 
 constexpr int kMaxDepth = 32;  // far above any real tree; deeper means a pointer loop
 
-std::string_view lastKey(const Node& node) { return node.key(node.count() - 1); }
-uint32_t lastRecno(const Node& node) { return node.recnos.back(); }
+std::string_view lastKey(const Node& node)
+{
+    return node.key(node.count() - 1);
+}
+uint32_t lastRecno(const Node& node)
+{
+    return node.recnos.back();
+}
 
 // Where to cut an overflowing leaf: start indexes of the pieces, first is 0.
 std::vector<size_t> leafCuts(const Node& node, size_t insertedAt)
@@ -21,7 +27,9 @@ std::vector<size_t> leafCuts(const Node& node, size_t insertedAt)
     for (size_t i = 0; i < n; ++i) {
         const char* key = node.keys.data() + i * node.keyLength;
         alone[i] = width + storedKeyBytes(nullptr, key, node.keyLength, node.pad);
-        cost[i] = i == 0 ? alone[i] : width + storedKeyBytes(key - node.keyLength, key, node.keyLength, node.pad);
+        cost[i] = i == 0
+                      ? alone[i]
+                      : width + storedKeyBytes(key - node.keyLength, key, node.keyLength, node.pad);
         prefix[i + 1] = prefix[i] + cost[i];
     }
     auto right = [&](size_t m) { return alone[m] + prefix[n] - prefix[m + 1]; };
@@ -117,16 +125,19 @@ Result<Node*> Tree::loadChild(Node& parent, size_t index)
     return child;
 }
 
-Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path, Node*& leaf)
+Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path,
+                     Node*& leaf)
 {
     path.clear();
     Result<Node*> loaded = loadRoot();
     if (!loaded.ok()) return loaded.status();
     Node* node = loaded.value();
-    if (!node->root) return Status::corruption("root node " + std::to_string(m_root) + " lacks the root mark");
+    if (!node->root)
+        return Status::corruption("root node " + std::to_string(m_root) + " lacks the root mark");
     while (!node->leaf) {
         if (path.size() >= size_t(kMaxDepth)) {
-            return Status::corruption("tree at " + std::to_string(m_root) + " is too deep (pointer loop)");
+            return Status::corruption("tree at " + std::to_string(m_root) +
+                                      " is too deep (pointer loop)");
         }
         size_t index = above ? node->upperBound(key, recno) : node->lowerBound(key, recno);
         if (index == node->count()) index = node->count() - 1;
@@ -135,7 +146,9 @@ Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vect
         if (!child.ok()) return child.status();
         node = child.value();
         for (const Step& step : path) {
-            if (step.node == node) return Status::corruption("node " + std::to_string(node->page) + " is its own descendant");
+            if (step.node == node)
+                return Status::corruption("node " + std::to_string(node->page) +
+                                          " is its own descendant");
         }
     }
     leaf = node;
@@ -145,7 +158,8 @@ Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vect
 Status Tree::insert(std::string_view key, uint32_t recno)
 {
     if (entryBytesFor(recno, m_keyLength) == 0) {
-        return Status::invalidArgument("record number " + std::to_string(recno) + " is too large for the index");
+        return Status::invalidArgument("record number " + std::to_string(recno) +
+                                       " is too large for the index");
     }
     std::vector<Step> path;
     Node* leaf = nullptr;
@@ -195,7 +209,8 @@ Status Tree::settle(std::vector<Step>& path, Node* node, size_t insertedAt)
 
 void Tree::carryUp(std::vector<Step>& path, Node* node)
 {
-    // Interior entries hold their child's last entry: fix them while the change reaches a last entry.
+    // Interior entries hold their child's last entry: fix them while the change reaches a last
+    // entry.
     while (!path.empty() && node->count() > 0) {
         const Step up = path.back();
         path.pop_back();
@@ -209,7 +224,8 @@ void Tree::carryUp(std::vector<Step>& path, Node* node)
 
 Result<std::vector<Node*>> Tree::split(Node* node, size_t insertedAt)
 {
-    const std::vector<size_t> cuts = node->leaf ? leafCuts(*node, insertedAt) : interiorCuts(*node, insertedAt);
+    const std::vector<size_t> cuts =
+        node->leaf ? leafCuts(*node, insertedAt) : interiorCuts(*node, insertedAt);
     std::vector<Node*> pieces(cuts.size() - 1);
     for (Node*& piece : pieces) {
         Result<Node*> created = m_store.create(m_keyLength, m_pad, node->leaf);
@@ -259,7 +275,8 @@ Status Tree::remove(std::string_view key, uint32_t recno)
     TABLES_RETURN_IF_ERROR(descend(key, recno, false, path, leaf));
     const size_t pos = leaf->lowerBound(key, recno);
     if (pos == leaf->count() || leaf->compare(pos, key, recno) != 0) {
-        return Status::notFound("record " + std::to_string(recno) + " is not in the index under that key");
+        return Status::notFound("record " + std::to_string(recno) +
+                                " is not in the index under that key");
     }
     leaf->eraseEntry(pos);
     m_store.changed(leaf);
@@ -310,10 +327,13 @@ Result<std::optional<IndexEntry>> Tree::entryAt(Node* leaf, size_t pos)
     // An entry past a leaf's end is the next leaf's first (one hop; more means damage).
     for (int hops = 0; pos >= leaf->count(); ++hops) {
         if (leaf->right == kNoPage) return std::optional<IndexEntry>();
-        if (hops == 2) return Status::corruption("empty leaves in the chain at " + std::to_string(leaf->page));
+        if (hops == 2)
+            return Status::corruption("empty leaves in the chain at " + std::to_string(leaf->page));
         Result<Node*> next = m_store.load(leaf->right, m_keyLength, m_pad);
         if (!next.ok()) return next.status();
-        if (!next.value()->leaf) return Status::corruption("leaf " + std::to_string(leaf->page) + " has a non-leaf sibling");
+        if (!next.value()->leaf)
+            return Status::corruption("leaf " + std::to_string(leaf->page) +
+                                      " has a non-leaf sibling");
         leaf = next.value();
         pos = 0;
     }
@@ -329,8 +349,9 @@ static int compareEntry(const IndexEntry& entry, std::string_view key, uint32_t 
 }
 
 // A damaged tree can answer out of order; walkers would then go round in circles.
-static Result<std::optional<IndexEntry>> checkedAnswer(Result<std::optional<IndexEntry>> found, std::string_view key,
-                                                       uint32_t recno, int wanted)
+static Result<std::optional<IndexEntry>> checkedAnswer(Result<std::optional<IndexEntry>> found,
+                                                       std::string_view key, uint32_t recno,
+                                                       int wanted)
 {
     if (!found.ok() || !found.value()) return found;
     const int c = compareEntry(*found.value(), key, recno);
@@ -378,20 +399,26 @@ Result<std::optional<IndexEntry>> Tree::lastBelow(std::string_view key, uint32_t
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, recno, false, path, leaf));
     const size_t pos = leaf->lowerBound(key, recno);
-    if (pos > 0) return std::optional<IndexEntry>(IndexEntry{std::string(leaf->key(pos - 1)), leaf->recnos[pos - 1]});
+    if (pos > 0)
+        return std::optional<IndexEntry>(
+            IndexEntry{std::string(leaf->key(pos - 1)), leaf->recnos[pos - 1]});
     // The entry before a leaf is the last of the subtree left of the path,
     // which the deepest interior entry left of the path names.
     for (auto step = path.rbegin(); step != path.rend(); ++step) {
         if (step->index > 0) {
             const size_t i = step->index - 1;
-            return checkedAnswer(std::optional<IndexEntry>(IndexEntry{std::string(step->node->key(i)), step->node->recnos[i]}),
+            return checkedAnswer(std::optional<IndexEntry>(IndexEntry{
+                                     std::string(step->node->key(i)), step->node->recnos[i]}),
                                  key, recno, -1);
         }
     }
     return std::optional<IndexEntry>();
 }
 
-Result<std::optional<IndexEntry>> Tree::first() { return firstNotBelow(m_lowest, 0); }
+Result<std::optional<IndexEntry>> Tree::first()
+{
+    return firstNotBelow(m_lowest, 0);
+}
 
 Result<std::optional<IndexEntry>> Tree::last()
 {

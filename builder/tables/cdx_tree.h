@@ -48,7 +48,8 @@ private:
         size_t index;
     };
     // Walks from the root to the leaf that holds (key, recno), or the entry after it when `above`.
-    Status descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path, Node*& leaf);
+    Status descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path,
+                   Node*& leaf);
     Result<Node*> loadRoot();
     Result<Node*> loadChild(Node& parent, size_t index);
     // Splits `node` while it overflows and carries last keys up the path.

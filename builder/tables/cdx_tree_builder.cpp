@@ -36,14 +36,16 @@ Status TreeBuilder::write(Node& node)
 Status TreeBuilder::add(std::string_view key, uint32_t recno)
 {
     if (entryBytesFor(recno, m_keyLength) == 0) {
-        return Status::invalidArgument("record number " + std::to_string(recno) + " is too large for the index");
+        return Status::invalidArgument("record number " + std::to_string(recno) +
+                                       " is too large for the index");
     }
     return addTo(0, key, recno, 0);
 }
 
 Status TreeBuilder::addTo(size_t level, std::string_view key, uint32_t recno, uint32_t child)
 {
-    if (m_levels.size() <= level || !m_levels[level].open) TABLES_RETURN_IF_ERROR(open(level, kNoPage));
+    if (m_levels.size() <= level || !m_levels[level].open)
+        TABLES_RETURN_IF_ERROR(open(level, kNoPage));
     Node& node = m_levels[level].node;
     node.insertEntry(node.count(), key, recno, child);
     if (!node.overflows()) return Status::ok();
@@ -54,7 +56,8 @@ Status TreeBuilder::addTo(size_t level, std::string_view key, uint32_t recno, ui
     full.right = m_levels[level].node.page;
     TABLES_RETURN_IF_ERROR(write(full));
     ++m_levels[level].written;
-    TABLES_RETURN_IF_ERROR(addTo(level + 1, full.key(full.count() - 1), full.recnos.back(), full.page));
+    TABLES_RETURN_IF_ERROR(
+        addTo(level + 1, full.key(full.count() - 1), full.recnos.back(), full.page));
     Node& next = m_levels[level].node;
     next.insertEntry(0, key, recno, child);
     return Status::ok();
@@ -72,7 +75,8 @@ Result<uint32_t> TreeBuilder::finish()
             return node.page;
         }
         TABLES_RETURN_IF_ERROR(write(node));
-        TABLES_RETURN_IF_ERROR(addTo(level + 1, node.key(node.count() - 1), node.recnos.back(), node.page));
+        TABLES_RETURN_IF_ERROR(
+            addTo(level + 1, node.key(node.count() - 1), node.recnos.back(), node.page));
     }
 }
 

@@ -25,7 +25,7 @@ public:
 
 private:
     struct Level {
-        Node node;        // the node being filled; its page is already allocated
+        Node node;  // the node being filled; its page is already allocated
         bool open = false;
         size_t written = 0;  // nodes of this level already on disk
     };

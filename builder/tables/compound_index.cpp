@@ -36,8 +36,9 @@ bool validTagName(const std::string& name)
 {
     if (name.empty() || name.size() > kDirectoryKeyLength) return false;
     if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
 }
 
 Result<PreparedTag> prepare(const TagSpec& spec, const RecordLayout& layout)
@@ -46,23 +47,26 @@ Result<PreparedTag> prepare(const TagSpec& spec, const RecordLayout& layout)
     p.spec = spec;
     p.spec.name = upperAscii(spec.name);
     if (!validTagName(p.spec.name)) {
-        return Status::invalidArgument("tag name '" + spec.name + "' is not 1-10 letters, digits or _");
+        return Status::invalidArgument("tag name '" + spec.name +
+                                       "' is not 1-10 letters, digits or _");
     }
     Result<KeyExpression> key = KeyExpression::compile(spec.expression, layout);
     if (!key.ok()) {
-        return Status::invalidArgument("tag " + p.spec.name + ": cannot evaluate expression '" + spec.expression +
-                                       "': " + key.status().message());
+        return Status::invalidArgument("tag " + p.spec.name + ": cannot evaluate expression '" +
+                                       spec.expression + "': " + key.status().message());
     }
     if (!spec.filter.empty()) {
         Result<KeyExpression> filter = KeyExpression::compile(spec.filter, layout);
         if (!filter.ok() || filter.value().type() != KeyExpression::Type::Logical) {
-            return Status::invalidArgument("tag " + p.spec.name + ": cannot evaluate expression '" + spec.filter +
-                                           "': " + (filter.ok() ? "a FOR condition must be true or false"
-                                                                : filter.status().message()));
+            return Status::invalidArgument("tag " + p.spec.name + ": cannot evaluate expression '" +
+                                           spec.filter + "': " +
+                                           (filter.ok() ? "a FOR condition must be true or false"
+                                                        : filter.status().message()));
         }
     }
     p.header.keyLength = key.value().keyLength();
-    p.header.options = uint8_t(kTagHeaderOptions | (spec.unique ? kOptUnique : 0) | (spec.filter.empty() ? 0 : kOptFor));
+    p.header.options = uint8_t(kTagHeaderOptions | (spec.unique ? kOptUnique : 0) |
+                               (spec.filter.empty() ? 0 : kOptFor));
     p.header.descending = spec.descending;
     p.header.expression = spec.expression;
     p.header.filter = spec.filter;
@@ -73,7 +77,8 @@ Result<PreparedTag> prepare(const TagSpec& spec, const RecordLayout& layout)
 
 class CdxIndex final : public CompoundIndex {
 public:
-    CdxIndex(std::unique_ptr<PagedFile> file, const RecordLayout& layout, uint32_t directoryRoot, uint32_t freeHead)
+    CdxIndex(std::unique_ptr<PagedFile> file, const RecordLayout& layout, uint32_t directoryRoot,
+             uint32_t freeHead)
         : m_file(std::move(file)),
           m_layout(layout),
           m_store(*m_file, freeHead),
@@ -115,14 +120,17 @@ Status CdxIndex::loadTags()
         std::string name = current.key;
         name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
         const uint32_t page = current.recno;
-        if (page % kPageSize != 0 || page < kHeaderSize || uint64_t(page) + kHeaderSize > m_file->size()) {
-            return Status::corruption("tag " + name + ": header offset " + std::to_string(page) + " outside the file");
+        if (page % kPageSize != 0 || page < kHeaderSize ||
+            uint64_t(page) + kHeaderSize > m_file->size()) {
+            return Status::corruption("tag " + name + ": header offset " + std::to_string(page) +
+                                      " outside the file");
         }
         uint8_t bytes[kHeaderSize];
         TABLES_RETURN_IF_ERROR(m_file->read(page, bytes, kHeaderSize));
         Result<TreeHeader> header = decodeHeader(bytes, m_file->size());
         if (!header.ok()) return header.status().withContext("tag " + name + " header");
-        Result<std::unique_ptr<CdxTag>> tag = CdxTag::make(m_store, name, page, header.value(), m_layout);
+        Result<std::unique_ptr<CdxTag>> tag =
+            CdxTag::make(m_store, name, page, header.value(), m_layout);
         if (!tag.ok()) return tag.status();
         m_tags.push_back(std::move(tag).value());
         entry = m_directory.firstAbove(current.key, current.recno);
@@ -137,7 +145,8 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     if (!headerPage.ok()) return headerPage.status();
     // A first tag object, before the tree exists, makes the keys.
     TreeHeader header = prepared.header;
-    Result<std::unique_ptr<CdxTag>> made = CdxTag::make(m_store, prepared.spec.name, headerPage.value(), header, m_layout);
+    Result<std::unique_ptr<CdxTag>> made =
+        CdxTag::make(m_store, prepared.spec.name, headerPage.value(), header, m_layout);
     if (!made.ok()) return made.status();
     const CdxTag& shape = *made.value();
     const uint16_t keyLength = shape.keyLength();
@@ -149,7 +158,8 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     for (uint32_t r = 1; r <= count; ++r) {
         TABLES_RETURN_IF_ERROR(records.readRecord(r, record));
         if (record.size() < m_layout.recordLength()) {
-            return Status::invalidArgument("record " + std::to_string(r) + " is shorter than the table's records");
+            return Status::invalidArgument("record " + std::to_string(r) +
+                                           " is shorter than the table's records");
         }
         const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
         if (!shape.includes(bytes)) continue;
@@ -160,7 +170,8 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     std::vector<uint32_t> order(recnos.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const int c = std::memcmp(keys.data() + size_t(a) * keyLength, keys.data() + size_t(b) * keyLength, keyLength);
+        const int c = std::memcmp(keys.data() + size_t(a) * keyLength,
+                                  keys.data() + size_t(b) * keyLength, keyLength);
         return c != 0 ? c < 0 : recnos[a] < recnos[b];
     });
 
@@ -168,7 +179,8 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     std::string_view previous;
     for (uint32_t i : order) {
         const std::string_view k(keys.data() + size_t(i) * keyLength, keyLength);
-        if (prepared.spec.unique && !previous.empty() && k == previous) continue;  // lowest record keeps the key
+        if (prepared.spec.unique && !previous.empty() && k == previous)
+            continue;  // lowest record keeps the key
         TABLES_RETURN_IF_ERROR(builder.add(k, recnos[i]));
         previous = k;
     }
@@ -179,9 +191,11 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     uint8_t bytes[kHeaderSize];
     TABLES_RETURN_IF_ERROR(encodeTagHeader(header, bytes));
     TABLES_RETURN_IF_ERROR(m_file->write(headerPage.value(), bytes, kHeaderSize));
-    Result<std::unique_ptr<CdxTag>> tag = CdxTag::make(m_store, prepared.spec.name, headerPage.value(), header, m_layout);
+    Result<std::unique_ptr<CdxTag>> tag =
+        CdxTag::make(m_store, prepared.spec.name, headerPage.value(), header, m_layout);
     if (!tag.ok()) return tag.status();
-    TABLES_RETURN_IF_ERROR(m_directory.insert(directoryKey(prepared.spec.name), headerPage.value()));
+    TABLES_RETURN_IF_ERROR(
+        m_directory.insert(directoryKey(prepared.spec.name), headerPage.value()));
     m_tags.push_back(std::move(tag).value());
     return Status::ok();
 }
@@ -209,22 +223,25 @@ Status CdxIndex::addMissingTags(const std::vector<TagSpec>& tags, RecordSource& 
 
 }  // namespace
 
-Result<std::unique_ptr<CompoundIndex>> CompoundIndex::open(std::unique_ptr<PagedFile> file, const RecordLayout& layout)
+Result<std::unique_ptr<CompoundIndex>> CompoundIndex::open(std::unique_ptr<PagedFile> file,
+                                                           const RecordLayout& layout)
 {
     if (file->size() < kHeaderSize + kPageSize) {
-        return Status::corruption("index file of " + std::to_string(file->size()) + " bytes is too short");
+        return Status::corruption("index file of " + std::to_string(file->size()) +
+                                  " bytes is too short");
     }
     uint8_t bytes[kHeaderSize];
     TABLES_RETURN_IF_ERROR(file->read(0, bytes, kHeaderSize));
     Result<TreeHeader> header = decodeHeader(bytes, file->size());
     if (!header.ok()) return header.status().withContext("index header");
     if (header.value().keyLength != kDirectoryKeyLength) {
-        return Status::corruption("index header: tag directory key length " + std::to_string(header.value().keyLength));
+        return Status::corruption("index header: tag directory key length " +
+                                  std::to_string(header.value().keyLength));
     }
     // Some writers end the free list with -1; this one keeps 0 there.
     const uint32_t freeHead = header.value().freeList == kNoPage ? 0 : header.value().freeList;
-    if (freeHead != 0 &&
-        (freeHead % kPageSize != 0 || freeHead < kHeaderSize || uint64_t(freeHead) + kPageSize > file->size())) {
+    if (freeHead != 0 && (freeHead % kPageSize != 0 || freeHead < kHeaderSize ||
+                          uint64_t(freeHead) + kPageSize > file->size())) {
         return Status::corruption("index header: free list starts outside the file");
     }
     auto index = std::make_unique<CdxIndex>(std::move(file), layout, header.value().root, freeHead);

@@ -21,7 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const uint8_t* bytesOf(const std::string& record) { return reinterpret_cast<const uint8_t*>(record.data()); }
+const uint8_t* bytesOf(const std::string& record)
+{
+    return reinterpret_cast<const uint8_t*>(record.data());
+}
 
 // An index open for writing, with the journal its file belongs to.
 struct OpenIndex {
@@ -48,8 +51,8 @@ OpenIndex openIndex(const std::string& path, const RecordLayout& layout)
     return open;
 }
 
-OpenIndex createIndex(const std::string& path, const RecordLayout& layout, const std::vector<TagSpec>& tags,
-                      const std::vector<std::string>& records)
+OpenIndex createIndex(const std::string& path, const RecordLayout& layout,
+                      const std::vector<TagSpec>& tags, const std::vector<std::string>& records)
 {
     OpenIndex open;
     open.journal = std::make_unique<Journal>(path + ".journal", SyncMode::None);
@@ -104,7 +107,8 @@ void verifyTag(IndexTag& tag, const std::vector<std::string>& records)
     std::vector<IndexEntry> back = walk(tag, true);
     std::reverse(back.begin(), back.end());
     ASSERT_EQ(back.size(), got.size());
-    for (size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i].recno, got[i].recno) << "backward entry " << i;
+    for (size_t i = 0; i < back.size(); ++i)
+        ASSERT_EQ(back[i].recno, got[i].recno) << "backward entry " << i;
     for (const auto& [k, recnos] : expected) {
         auto found = tag.seek(k);
         ASSERT_TRUE(found.ok()) << found.status().message();
@@ -125,7 +129,8 @@ std::map<std::string, ExpectedTag> readTagList(const std::string& path)
 {
     std::map<std::string, ExpectedTag> tags;
     std::istringstream in(slurp(path));
-    const std::regex tagLine(R"re(tag (\w+): key="(.*)" for="(.*)" unique=(.) descending=(.) keylen=(\d+) keytype=(.))re");
+    const std::regex tagLine(
+        R"re(tag (\w+): key="(.*)" for="(.*)" unique=(.) descending=(.) keylen=(\d+) keytype=(.))re");
     const std::regex checkLine(R"(check (\w+): keys=(\d+) )");
     std::smatch m;
     for (std::string line; std::getline(in, line);) {
@@ -151,7 +156,8 @@ TEST(CompoundIndexTest, ReadsEveryFixtureIndexAsItsEngineReported)
         SCOPED_TRACE(base);
         const TinyTable table = readDbf(fixture(std::string(base) + ".dbf"));
         const auto expected = readTagList(fixture(std::string(base) + ".tags.txt"));
-        auto file = PagedFile::open(fixture(std::string(base) + ".cdx"), nullptr, indexFileOptions(true));
+        auto file =
+            PagedFile::open(fixture(std::string(base) + ".cdx"), nullptr, indexFileOptions(true));
         ASSERT_TRUE(file.ok()) << file.status().message();
         auto opened = CompoundIndex::open(std::move(file).value(), table.layout);
         ASSERT_TRUE(opened.ok()) << opened.status().message();
@@ -202,7 +208,8 @@ TEST(CompoundIndexTest, FindsTagsAndSeeksPaddedKeysWithoutRegardToCase)
     EXPECT_FALSE(missing.value().has_value());
 }
 
-void setField(std::string& record, const RecordLayout& layout, const std::string& name, const std::string& text)
+void setField(std::string& record, const RecordLayout& layout, const std::string& name,
+              const std::string& text)
 {
     const FieldInfo* f = layout.find(name);
     ASSERT_NE(f, nullptr) << name;
@@ -265,19 +272,22 @@ TEST(CompoundIndexTest, KeepsEveryTagOfAForeignIndexRightThroughChangesAndAppend
         for (int step = 0; step < 600; ++step) {
             const bool append = gen() % 3 == 0;
             if (append) table.records.push_back(table.records[gen() % table.records.size()]);
-            const uint32_t recno = append ? uint32_t(table.records.size()) : 1 + gen() % uint32_t(table.records.size());
+            const uint32_t recno = append ? uint32_t(table.records.size())
+                                          : 1 + gen() % uint32_t(table.records.size());
             const std::string before = table.records[recno - 1];
             std::string& rec = table.records[recno - 1];
             const std::string country = countries[gen() % 4];
             const int zone = int(gen() % 99), weight = int(gen() % 300);
             char key[32];
-            std::snprintf(key, sizeof key, "%s96%c%2d%3d", country.c_str(), "TF"[gen() % 2], zone, weight);
+            std::snprintf(key, sizeof key, "%s96%c%2d%3d", country.c_str(), "TF"[gen() % 2], zone,
+                          weight);
             setField(rec, table.layout, "COUNTRY", country);
             setField(rec, table.layout, "ZONE", std::to_string(zone));
             setField(rec, table.layout, "WEIGHT", gen() % 10 ? std::to_string(weight) : "");
             if (gen() % 4) setField(rec, table.layout, "KEY", key);
             if (gen() % 20 == 0) rec[0] = rec[0] == '*' ? ' ' : '*';
-            ASSERT_TRUE(applyChange(*open.index, table.records, recno, append ? nullptr : &before).isOk());
+            ASSERT_TRUE(
+                applyChange(*open.index, table.records, recno, append ? nullptr : &before).isOk());
         }
         ASSERT_TRUE(open.commit().isOk());
     }
@@ -286,7 +296,8 @@ TEST(CompoundIndexTest, KeepsEveryTagOfAForeignIndexRightThroughChangesAndAppend
     OpenIndex reopened = openIndex(dir.file("t.cdx"), table.layout);
     ASSERT_TRUE(reopened.index);
     ASSERT_EQ(reopened.index->tagCount(), 7u);
-    for (size_t i = 0; i < reopened.index->tagCount(); ++i) verifyTag(reopened.index->tag(i), table.records);
+    for (size_t i = 0; i < reopened.index->tagCount(); ++i)
+        verifyTag(reopened.index->tag(i), table.records);
 }
 
 // NAME C(12), AMT N(10,2), DT D, OK L.
@@ -322,7 +333,8 @@ std::vector<std::string> randomRecords(std::mt19937& gen, size_t count, const Re
         }
         if (gen() % 8) {
             char date[16];
-            std::snprintf(date, sizeof date, "%04d%02d%02d", 1990 + int(gen() % 40), 1 + int(gen() % 12), 1 + int(gen() % 28));
+            std::snprintf(date, sizeof date, "%04d%02d%02d", 1990 + int(gen() % 40),
+                          1 + int(gen() % 12), 1 + int(gen() % 28));
             setField(rec, layout, "DT", date);
         }
         setField(rec, layout, "OK", gen() % 3 ? "T" : (gen() % 2 ? "F" : " "));
@@ -362,7 +374,8 @@ TEST(CompoundIndexTest, CreatedIndexesPassTheValidatorAndReopen)
     ASSERT_NE(amt, nullptr);
     EXPECT_TRUE(amt->descending());
     EXPECT_EQ(reopened.index->findTag("mix")->filter(), "AMT > 0 .AND. .NOT. DELETED()");
-    for (size_t i = 0; i < reopened.index->tagCount(); ++i) verifyTag(reopened.index->tag(i), records);
+    for (size_t i = 0; i < reopened.index->tagCount(); ++i)
+        verifyTag(reopened.index->tag(i), records);
 }
 
 TEST(CompoundIndexTest, EmptyTableGetsTheOneLeafLayoutOfTheOtherEngine)
@@ -370,7 +383,8 @@ TEST(CompoundIndexTest, EmptyTableGetsTheOneLeafLayoutOfTheOtherEngine)
     TempDir dir;
     const TinyTable table = readDbf(fixture("empty.dbf"));
     {
-        OpenIndex made = createIndex(dir.file("t.cdx"), table.layout, {{"key", "KEY", "", false, false}}, {});
+        OpenIndex made =
+            createIndex(dir.file("t.cdx"), table.layout, {{"key", "KEY", "", false, false}}, {});
         ASSERT_TRUE(made.index);
         ASSERT_TRUE(made.commit().isOk());
     }
@@ -394,7 +408,8 @@ void randomUpkeep(uint8_t nameWidth, unsigned seed)
     for (std::string& r : records) setField(r, layout, "OK", "F");
     std::set<std::pair<std::string, uint32_t>> model;
     {
-        OpenIndex made = createIndex(dir.file("t.cdx"), layout, {{"K", "NAME", "OK", false, false}}, records);
+        OpenIndex made =
+            createIndex(dir.file("t.cdx"), layout, {{"K", "NAME", "OK", false, false}}, records);
         ASSERT_TRUE(made.index);
         IndexTag& tag = made.index->tag(0);
         auto check = [&] {
@@ -446,8 +461,14 @@ void randomUpkeep(uint8_t nameWidth, unsigned seed)
     verifyTag(reopened.index->tag(0), records);
 }
 
-TEST(CompoundIndexTest, RandomInsertsAndRemovesMatchAModelWithShortKeys) { randomUpkeep(13, 1); }
-TEST(CompoundIndexTest, RandomInsertsAndRemovesMatchAModelWithLongKeys) { randomUpkeep(200, 2); }
+TEST(CompoundIndexTest, RandomInsertsAndRemovesMatchAModelWithShortKeys)
+{
+    randomUpkeep(13, 1);
+}
+TEST(CompoundIndexTest, RandomInsertsAndRemovesMatchAModelWithLongKeys)
+{
+    randomUpkeep(200, 2);
+}
 
 TEST(CompoundIndexTest, UniqueTagKeepsTheLowestRecordOfEachKey)
 {
@@ -494,7 +515,8 @@ TEST(CompoundIndexTest, AddingMissingTagsLeavesTheOthersUntouched)
     expectCdxcheckPasses(dir.file("t.dbf"), dir.file("t.cdx"));
     OpenIndex reopened = openIndex(dir.file("t.cdx"), layout);
     ASSERT_TRUE(reopened.index);
-    for (size_t i = 0; i < reopened.index->tagCount(); ++i) verifyTag(reopened.index->tag(i), records);
+    for (size_t i = 0; i < reopened.index->tagCount(); ++i)
+        verifyTag(reopened.index->tag(i), records);
 }
 
 TEST(CompoundIndexTest, ManyTagsGrowTheTagDirectoryIntoATree)
@@ -504,7 +526,8 @@ TEST(CompoundIndexTest, ManyTagsGrowTheTagDirectoryIntoATree)
     const RecordLayout layout = smallLayout();
     const std::vector<std::string> records = randomRecords(gen, 50, layout);
     std::vector<TagSpec> tags;
-    for (int i = 0; i < 90; ++i) tags.push_back({"T" + std::to_string(i), i % 2 ? "NAME" : "AMT", "", false, false});
+    for (int i = 0; i < 90; ++i)
+        tags.push_back({"T" + std::to_string(i), i % 2 ? "NAME" : "AMT", "", false, false});
     {
         OpenIndex made = createIndex(dir.file("t.cdx"), layout, tags, records);
         ASSERT_TRUE(made.index);
@@ -524,8 +547,10 @@ TEST(CompoundIndexTest, RefusesATagItCannotEvaluateAndWritesNothing)
     TempDir dir;
     const RecordLayout layout = smallLayout();
     {
-        OpenIndex made = createIndex(dir.file("t.cdx"), layout,
-                                     {{"GOOD", "NAME", "", false, false}, {"BYAMT", "STR(AMT,10,2)", "OK", false, false}}, {});
+        OpenIndex made = createIndex(
+            dir.file("t.cdx"), layout,
+            {{"GOOD", "NAME", "", false, false}, {"BYAMT", "STR(AMT,10,2)", "OK", false, false}},
+            {});
         ASSERT_TRUE(made.index);
         ASSERT_TRUE(made.commit().isOk());
     }
@@ -537,7 +562,9 @@ TEST(CompoundIndexTest, RefusesATagItCannotEvaluateAndWritesNothing)
     ASSERT_TRUE(file.ok());
     auto opened = CompoundIndex::open(std::move(file).value(), other);
     ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.status().message(), "tag BYAMT: cannot evaluate expression 'STR(AMT,10,2)': unknown field 'AMT' at position 8");
+    EXPECT_EQ(
+        opened.status().message(),
+        "tag BYAMT: cannot evaluate expression 'STR(AMT,10,2)': unknown field 'AMT' at position 8");
     EXPECT_EQ(slurp(dir.file("t.cdx")), before);
     EXPECT_FALSE(fs::exists(dir.file("t.cdx.journal")));
     // Creating such a tag is refused before a byte is written, too.
@@ -546,9 +573,11 @@ TEST(CompoundIndexTest, RefusesATagItCannotEvaluateAndWritesNothing)
     ASSERT_TRUE(fresh.ok());
     std::vector<std::string> none;
     VectorRecords source(none);
-    auto made = CompoundIndex::create(std::move(fresh).value(), other, {{"X", "SOUNDEX(NAME)", "", false, false}}, source);
+    auto made = CompoundIndex::create(std::move(fresh).value(), other,
+                                      {{"X", "SOUNDEX(NAME)", "", false, false}}, source);
     ASSERT_FALSE(made.ok());
-    EXPECT_NE(made.status().message().find("tag X: cannot evaluate expression 'SOUNDEX(NAME)'"), std::string::npos);
+    EXPECT_NE(made.status().message().find("tag X: cannot evaluate expression 'SOUNDEX(NAME)'"),
+              std::string::npos);
 }
 
 // Opens and reads every tag of a damaged file; any outcome but a crash is fine,
@@ -601,7 +630,8 @@ TEST(CompoundIndexTest, TruncatedIndexGivesAClearError)
     TempDir dir;
     const TinyTable table = readDbf(fixture("multitag.dbf"));
     const std::string whole = slurp(fixture("multitag.cdx"));
-    for (size_t size : {size_t(0), size_t(100), size_t(1023), size_t(1024), size_t(1536), whole.size() / 2}) {
+    for (size_t size :
+         {size_t(0), size_t(100), size_t(1023), size_t(1024), size_t(1536), whole.size() / 2}) {
         spit(dir.file("t.cdx"), whole.substr(0, size));
         auto file = PagedFile::open(dir.file("t.cdx"), nullptr, indexFileOptions(true));
         ASSERT_TRUE(file.ok());

@@ -4,6 +4,7 @@
 // Helpers for the index tests: a tiny dBASE reader and writer, a record
 // source over strings, temporary folders and the cdxcheck validator.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tables/compound_index.h"
 #include "tables/journal.h"
 #include "tables/paged_file.h"
@@ -23,8 +22,14 @@
 
 namespace tables::test {
 
-inline std::string formatsDir() { return VESSA_FORMATS_DIR; }
-inline std::string fixture(const std::string& name) { return formatsDir() + "/fixtures/" + name; }
+inline std::string formatsDir()
+{
+    return VESSA_FORMATS_DIR;
+}
+inline std::string fixture(const std::string& name)
+{
+    return formatsDir() + "/fixtures/" + name;
+}
 
 inline std::string slurp(const std::string& path)
 {
@@ -61,12 +66,14 @@ inline TinyTable readDbf(const std::string& path)
         fields.push_back(f);
     }
     TinyTable t{RecordLayout(fields, recordLength), {}};
-    for (uint32_t r = 0; r < count; ++r) t.records.push_back(d.substr(headerLength + size_t(r) * recordLength, recordLength));
+    for (uint32_t r = 0; r < count; ++r)
+        t.records.push_back(d.substr(headerLength + size_t(r) * recordLength, recordLength));
     return t;
 }
 
 // Writes a dBASE III table flagged as having a structural index, through the file layer.
-inline void writeDbf(const std::string& path, const RecordLayout& layout, const std::vector<std::string>& records)
+inline void writeDbf(const std::string& path, const RecordLayout& layout,
+                     const std::vector<std::string>& records)
 {
     std::string h(32, '\0');
     const size_t headerLength = 32 + 32 * layout.fields().size() + 1;
@@ -106,8 +113,9 @@ inline void writeDbf(const std::string& path, const RecordLayout& layout, const 
 inline int runCdxcheck(const std::string& dbf, const std::string& cdx, std::string& output)
 {
     const std::string outPath = cdx + ".check.txt";
-    const std::string command = std::string(VESSA_PYTHON) + " '" + formatsDir() + "/cdxcheck.py' '" + dbf + "' '" +
-                                cdx + "' > '" + outPath + "' 2>&1";
+    const std::string command = std::string(VESSA_PYTHON) + " '" + formatsDir() +
+                                "/cdxcheck.py' '" + dbf + "' '" + cdx + "' > '" + outPath +
+                                "' 2>&1";
     const int status = std::system(command.c_str());
     output = slurp(outPath);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -119,7 +127,8 @@ public:
     uint32_t recordCount() const override { return uint32_t(m_records.size()); }
     Status readRecord(uint32_t recno, std::string& out) override
     {
-        if (recno < 1 || recno > m_records.size()) return Status::notFound("no record " + std::to_string(recno));
+        if (recno < 1 || recno > m_records.size())
+            return Status::notFound("no record " + std::to_string(recno));
         out = m_records[recno - 1];
         return Status::ok();
     }
@@ -134,8 +143,9 @@ public:
     TempDir()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("cdx_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        m_path =
+            std::filesystem::temp_directory_path() / ("cdx_" + std::to_string(::getpid()) + "_" +
+                                                      info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }

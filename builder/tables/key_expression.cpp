@@ -41,21 +41,26 @@ void parseDate(const char* p, ExpressionValue& out)
     bool digits = true;
     for (int part = 0; part < 3; ++part) {
         for (int i = 0; i < sizes[part]; ++i, ++at) {
-            if (p[at] < '0' || p[at] > '9') digits = false;
-            else parts[part] = parts[part] * 10 + (p[at] - '0');
+            if (p[at] < '0' || p[at] > '9')
+                digits = false;
+            else
+                parts[part] = parts[part] * 10 + (p[at] - '0');
         }
     }
     const int64_t day = digits ? julianDay(parts[0], parts[1], parts[2]) : 0;
     out.number = double(day);
-    if (day == 0) out.text.assign(kBlankDate, 8);
-    else out.text.assign(p, 8);
+    if (day == 0)
+        out.text.assign(kBlankDate, 8);
+    else
+        out.text.assign(p, 8);
 }
 
 // Rounds decimal digits half away from zero, as xBase formats numbers.
 std::string fixedText(double value, int decimals)
 {
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
     std::string digits(buffer, result.ptr);
     const size_t point = digits.find('.');
     std::string whole = point == std::string::npos ? digits : digits.substr(0, point);
@@ -110,105 +115,152 @@ int compareValues(const Expr& e, const uint8_t* record, bool& equal)
     evaluate(*e.args[0], record, a);
     evaluate(*e.args[1], record, b);
     switch (e.args[0]->type) {
-    case Type::Character:
-        if (e.kind == Kind::Exact) {
-            equal = a.text == b.text;
-        } else if (b.text.size() <= a.text.size()) {
-            // Without SET EXACT, "USA" = "US" holds: the right side decides the length.
-            equal = a.text.compare(0, b.text.size(), b.text) == 0;
-        } else {
-            equal = compareText(a.text, b.text) == 0;
-        }
-        return compareText(a.text, b.text);
-    case Type::Logical:
-        equal = a.truth == b.truth;
-        return a.truth == b.truth ? 0 : (a.truth ? 1 : -1);
-    default:
-        equal = a.number == b.number;
-        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        case Type::Character:
+            if (e.kind == Kind::Exact) {
+                equal = a.text == b.text;
+            } else if (b.text.size() <= a.text.size()) {
+                // Without SET EXACT, "USA" = "US" holds: the right side decides the length.
+                equal = a.text.compare(0, b.text.size(), b.text) == 0;
+            } else {
+                equal = compareText(a.text, b.text) == 0;
+            }
+            return compareText(a.text, b.text);
+        case Type::Logical:
+            equal = a.truth == b.truth;
+            return a.truth == b.truth ? 0 : (a.truth ? 1 : -1);
+        default:
+            equal = a.number == b.number;
+            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     }
 }
 
 void evaluate(const Expr& e, const uint8_t* record, ExpressionValue& out)
 {
     switch (e.kind) {
-    case Kind::Field: {
-        const char* p = reinterpret_cast<const char*>(record) + e.field.offset;
-        switch (e.type) {
-        case Type::Character: out.text.assign(p, e.field.width); break;
-        case Type::Numeric: out.number = parseNumber(p, e.field.width); break;
-        case Type::Date: parseDate(p, out); break;
-        case Type::Logical: out.truth = *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y'; break;
+        case Kind::Field: {
+            const char* p = reinterpret_cast<const char*>(record) + e.field.offset;
+            switch (e.type) {
+                case Type::Character:
+                    out.text.assign(p, e.field.width);
+                    break;
+                case Type::Numeric:
+                    out.number = parseNumber(p, e.field.width);
+                    break;
+                case Type::Date:
+                    parseDate(p, out);
+                    break;
+                case Type::Logical:
+                    out.truth = *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
+                    break;
+            }
+            return;
         }
-        return;
-    }
-    case Kind::Text: out.text = e.text; return;
-    case Kind::Number: out.number = e.number; return;
-    case Kind::Truth: out.truth = e.truth; return;
-    case Kind::Deleted: out.truth = record[0] == '*'; return;
-    case Kind::Concat: {
-        ExpressionValue right;
-        evaluate(*e.args[0], record, out);
-        evaluate(*e.args[1], record, right);
-        out.text += right.text;
-        return;
-    }
-    case Kind::Add: case Kind::Subtract: {
-        ExpressionValue right;
-        evaluate(*e.args[0], record, out);
-        evaluate(*e.args[1], record, right);
-        out.number = e.kind == Kind::Add ? out.number + right.number : out.number - right.number;
-        return;
-    }
-    case Kind::Negate: evaluate(*e.args[0], record, out); out.number = -out.number; return;
-    case Kind::Upper: case Kind::Lower:
-        evaluate(*e.args[0], record, out);
-        for (char& c : out.text) {
-            if (e.kind == Kind::Upper && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            if (e.kind == Kind::Lower && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        case Kind::Text:
+            out.text = e.text;
+            return;
+        case Kind::Number:
+            out.number = e.number;
+            return;
+        case Kind::Truth:
+            out.truth = e.truth;
+            return;
+        case Kind::Deleted:
+            out.truth = record[0] == '*';
+            return;
+        case Kind::Concat: {
+            ExpressionValue right;
+            evaluate(*e.args[0], record, out);
+            evaluate(*e.args[1], record, right);
+            out.text += right.text;
+            return;
         }
-        return;
-    case Kind::Str:
-        evaluate(*e.args[0], record, out);
-        out.text = strText(out.number, e.length, e.decimals);
-        return;
-    case Kind::Dtos: evaluate(*e.args[0], record, out); return;  // a date's text is YYYYMMDD already
-    case Kind::Substr: case Kind::Left:
-        evaluate(*e.args[0], record, out);
-        {
-            const size_t from = e.kind == Kind::Substr ? size_t(e.start - 1) : 0;
-            out.text = from < out.text.size() ? out.text.substr(from, size_t(e.count)) : std::string();
+        case Kind::Add:
+        case Kind::Subtract: {
+            ExpressionValue right;
+            evaluate(*e.args[0], record, out);
+            evaluate(*e.args[1], record, right);
+            out.number =
+                e.kind == Kind::Add ? out.number + right.number : out.number - right.number;
+            return;
         }
-        return;
-    case Kind::Right:
-        evaluate(*e.args[0], record, out);
-        if (out.text.size() > size_t(e.count)) out.text.erase(0, out.text.size() - size_t(e.count));
-        return;
-    case Kind::Trim: case Kind::Ltrim: case Kind::Alltrim:
-        evaluate(*e.args[0], record, out);
-        if (e.kind != Kind::Ltrim) out.text.erase(out.text.find_last_not_of(' ') + 1);
-        if (e.kind != Kind::Trim) out.text.erase(0, std::min(out.text.find_first_not_of(' '), out.text.size()));
-        return;
-    case Kind::And: case Kind::Or: {
-        evaluate(*e.args[0], record, out);
-        if (out.truth == (e.kind == Kind::Or)) return;
-        evaluate(*e.args[1], record, out);
-        return;
-    }
-    case Kind::Not: evaluate(*e.args[0], record, out); out.truth = !out.truth; return;
-    default: {
-        bool equal = false;
-        const int order = compareValues(e, record, equal);
-        switch (e.kind) {
-        case Kind::Equal: case Kind::Exact: out.truth = equal; break;
-        case Kind::NotEqual: out.truth = !equal; break;
-        case Kind::Less: out.truth = order < 0; break;
-        case Kind::LessEqual: out.truth = order <= 0; break;
-        case Kind::Greater: out.truth = order > 0; break;
-        default: out.truth = order >= 0; break;
+        case Kind::Negate:
+            evaluate(*e.args[0], record, out);
+            out.number = -out.number;
+            return;
+        case Kind::Upper:
+        case Kind::Lower:
+            evaluate(*e.args[0], record, out);
+            for (char& c : out.text) {
+                if (e.kind == Kind::Upper && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                if (e.kind == Kind::Lower && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            }
+            return;
+        case Kind::Str:
+            evaluate(*e.args[0], record, out);
+            out.text = strText(out.number, e.length, e.decimals);
+            return;
+        case Kind::Dtos:
+            evaluate(*e.args[0], record, out);
+            return;  // a date's text is YYYYMMDD already
+        case Kind::Substr:
+        case Kind::Left:
+            evaluate(*e.args[0], record, out);
+            {
+                const size_t from = e.kind == Kind::Substr ? size_t(e.start - 1) : 0;
+                out.text =
+                    from < out.text.size() ? out.text.substr(from, size_t(e.count)) : std::string();
+            }
+            return;
+        case Kind::Right:
+            evaluate(*e.args[0], record, out);
+            if (out.text.size() > size_t(e.count))
+                out.text.erase(0, out.text.size() - size_t(e.count));
+            return;
+        case Kind::Trim:
+        case Kind::Ltrim:
+        case Kind::Alltrim:
+            evaluate(*e.args[0], record, out);
+            if (e.kind != Kind::Ltrim) out.text.erase(out.text.find_last_not_of(' ') + 1);
+            if (e.kind != Kind::Trim)
+                out.text.erase(0, std::min(out.text.find_first_not_of(' '), out.text.size()));
+            return;
+        case Kind::And:
+        case Kind::Or: {
+            evaluate(*e.args[0], record, out);
+            if (out.truth == (e.kind == Kind::Or)) return;
+            evaluate(*e.args[1], record, out);
+            return;
         }
-        return;
-    }
+        case Kind::Not:
+            evaluate(*e.args[0], record, out);
+            out.truth = !out.truth;
+            return;
+        default: {
+            bool equal = false;
+            const int order = compareValues(e, record, equal);
+            switch (e.kind) {
+                case Kind::Equal:
+                case Kind::Exact:
+                    out.truth = equal;
+                    break;
+                case Kind::NotEqual:
+                    out.truth = !equal;
+                    break;
+                case Kind::Less:
+                    out.truth = order < 0;
+                    break;
+                case Kind::LessEqual:
+                    out.truth = order <= 0;
+                    break;
+                case Kind::Greater:
+                    out.truth = order > 0;
+                    break;
+                default:
+                    out.truth = order >= 0;
+                    break;
+            }
+            return;
+        }
     }
 }
 
@@ -245,12 +297,18 @@ Result<KeyExpression> KeyExpression::compile(std::string_view text, const Record
     compiled.m_text = std::string(text);
     compiled.m_type = root->type;
     switch (root->type) {
-    case Type::Character:
-        if (root->length == 0) return Status::invalidArgument("the expression gives empty text");
-        compiled.m_keyLength = uint16_t(root->length);
-        break;
-    case Type::Numeric: case Type::Date: compiled.m_keyLength = 8; break;
-    case Type::Logical: compiled.m_keyLength = 1; break;
+        case Type::Character:
+            if (root->length == 0)
+                return Status::invalidArgument("the expression gives empty text");
+            compiled.m_keyLength = uint16_t(root->length);
+            break;
+        case Type::Numeric:
+        case Type::Date:
+            compiled.m_keyLength = 8;
+            break;
+        case Type::Logical:
+            compiled.m_keyLength = 1;
+            break;
     }
     compiled.m_root = std::move(root);
     return compiled;
@@ -259,9 +317,12 @@ Result<KeyExpression> KeyExpression::compile(std::string_view text, const Record
 char KeyExpression::keyType() const
 {
     switch (m_type) {
-    case Type::Character: return 'C';
-    case Type::Logical: return 'L';
-    default: return 'N';
+        case Type::Character:
+            return 'C';
+        case Type::Logical:
+            return 'L';
+        default:
+            return 'N';
     }
 }
 
@@ -275,12 +336,17 @@ void KeyExpression::makeKey(const uint8_t* record, std::string& out) const
     ExpressionValue value;
     evaluate(e, record, value);
     switch (m_type) {
-    case Type::Character:
-        out = std::move(value.text);
-        out.resize(m_keyLength, ' ');
-        break;
-    case Type::Numeric: case Type::Date: out = numericKey(value.number); break;
-    case Type::Logical: out.assign(1, value.truth ? 'T' : 'F'); break;
+        case Type::Character:
+            out = std::move(value.text);
+            out.resize(m_keyLength, ' ');
+            break;
+        case Type::Numeric:
+        case Type::Date:
+            out = numericKey(value.number);
+            break;
+        case Type::Logical:
+            out.assign(1, value.truth ? 'T' : 'F');
+            break;
     }
 }
 

@@ -22,19 +22,23 @@ struct Function {
     Kind kind;
 };
 constexpr Function kFunctions[] = {
-    {"UPPER", Kind::Upper}, {"LOWER", Kind::Lower},   {"STR", Kind::Str},     {"DTOS", Kind::Dtos},
-    {"SUBSTR", Kind::Substr}, {"LEFT", Kind::Left},   {"RIGHT", Kind::Right}, {"TRIM", Kind::Trim},
-    {"RTRIM", Kind::Trim},  {"LTRIM", Kind::Ltrim},   {"ALLTRIM", Kind::Alltrim},
-    {"DELETED", Kind::Deleted},
+    {"UPPER", Kind::Upper}, {"LOWER", Kind::Lower},     {"STR", Kind::Str},
+    {"DTOS", Kind::Dtos},   {"SUBSTR", Kind::Substr},   {"LEFT", Kind::Left},
+    {"RIGHT", Kind::Right}, {"TRIM", Kind::Trim},       {"RTRIM", Kind::Trim},
+    {"LTRIM", Kind::Ltrim}, {"ALLTRIM", Kind::Alltrim}, {"DELETED", Kind::Deleted},
 };
 
 const char* typeName(Type t)
 {
     switch (t) {
-    case Type::Character: return "character";
-    case Type::Numeric: return "numeric";
-    case Type::Date: return "date";
-    case Type::Logical: return "logical";
+        case Type::Character:
+            return "character";
+        case Type::Numeric:
+            return "numeric";
+        case Type::Date:
+            return "date";
+        case Type::Logical:
+            return "logical";
     }
     return "?";
 }
@@ -59,7 +63,8 @@ private:
     }
     void skipSpace()
     {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
+        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
+            ++m_pos;
     }
     bool peekIs(std::string_view s)
     {
@@ -84,7 +89,8 @@ private:
         const std::string_view bare = m_text.substr(m_pos, word.size());
         const size_t after = m_pos + word.size();
         if (equalsIgnoringCase(bare, word) &&
-            (after >= m_text.size() || !(std::isalnum(static_cast<unsigned char>(m_text[after])) || m_text[after] == '_'))) {
+            (after >= m_text.size() ||
+             !(std::isalnum(static_cast<unsigned char>(m_text[after])) || m_text[after] == '_'))) {
             m_pos = after;
             return true;
         }
@@ -113,7 +119,8 @@ private:
         while (left && acceptWord("OR")) {
             ExprPtr right = parseAnd();
             if (!right) return nullptr;
-            if (left->type != Type::Logical || right->type != Type::Logical) return fail(".OR. needs logical operands"), nullptr;
+            if (left->type != Type::Logical || right->type != Type::Logical)
+                return fail(".OR. needs logical operands"), nullptr;
             left = binary(Kind::Or, Type::Logical, std::move(left), std::move(right));
         }
         return left;
@@ -124,7 +131,8 @@ private:
         while (left && acceptWord("AND")) {
             ExprPtr right = parseNot();
             if (!right) return nullptr;
-            if (left->type != Type::Logical || right->type != Type::Logical) return fail(".AND. needs logical operands"), nullptr;
+            if (left->type != Type::Logical || right->type != Type::Logical)
+                return fail(".AND. needs logical operands"), nullptr;
             left = binary(Kind::And, Type::Logical, std::move(left), std::move(right));
         }
         return left;
@@ -134,7 +142,8 @@ private:
         if (acceptWord("NOT") || (peekIs("!") && !peekIs("!=") && accept("!"))) {
             ExprPtr operand = parseNot();
             if (!operand) return nullptr;
-            if (operand->type != Type::Logical) return fail(".NOT. needs a logical operand"), nullptr;
+            if (operand->type != Type::Logical)
+                return fail(".NOT. needs a logical operand"), nullptr;
             ExprPtr e = make(Kind::Not, Type::Logical);
             e->args.push_back(std::move(operand));
             return e;
@@ -146,18 +155,21 @@ private:
         ExprPtr left = parseAdditive();
         if (!left) return nullptr;
         static const std::pair<const char*, Kind> kOps[] = {
-            {"==", Kind::Exact}, {"<>", Kind::NotEqual}, {"!=", Kind::NotEqual}, {"#", Kind::NotEqual},
-            {"<=", Kind::LessEqual}, {">=", Kind::GreaterEqual}, {"=", Kind::Equal},
-            {"<", Kind::Less}, {">", Kind::Greater},
+            {"==", Kind::Exact},   {"<>", Kind::NotEqual},  {"!=", Kind::NotEqual},
+            {"#", Kind::NotEqual}, {"<=", Kind::LessEqual}, {">=", Kind::GreaterEqual},
+            {"=", Kind::Equal},    {"<", Kind::Less},       {">", Kind::Greater},
         };
         for (const auto& [symbol, kind] : kOps) {
             if (!accept(symbol)) continue;
             ExprPtr right = parseAdditive();
             if (!right) return nullptr;
             if (left->type != right->type) {
-                return fail(std::string("cannot compare ") + typeName(left->type) + " with " + typeName(right->type)), nullptr;
+                return fail(std::string("cannot compare ") + typeName(left->type) + " with " +
+                            typeName(right->type)),
+                       nullptr;
             }
-            if (left->type == Type::Logical && kind != Kind::Equal && kind != Kind::Exact && kind != Kind::NotEqual) {
+            if (left->type == Type::Logical && kind != Kind::Equal && kind != Kind::Exact &&
+                kind != Kind::NotEqual) {
                 return fail("logical values can only be tested for equality"), nullptr;
             }
             return binary(kind, Type::Logical, std::move(left), std::move(right));
@@ -175,13 +187,17 @@ private:
             if (!right) return nullptr;
             if (plus && left->type == Type::Character && right->type == Type::Character) {
                 const size_t length = left->length + right->length;
-                if (length > kMaxTextLength) return fail("text longer than 240 characters"), nullptr;
-                left = binary(Kind::Concat, Type::Character, std::move(left), std::move(right), length);
+                if (length > kMaxTextLength)
+                    return fail("text longer than 240 characters"), nullptr;
+                left = binary(Kind::Concat, Type::Character, std::move(left), std::move(right),
+                              length);
             } else if (left->type == Type::Numeric && right->type == Type::Numeric) {
-                left = binary(plus ? Kind::Add : Kind::Subtract, Type::Numeric, std::move(left), std::move(right));
+                left = binary(plus ? Kind::Add : Kind::Subtract, Type::Numeric, std::move(left),
+                              std::move(right));
             } else {
-                return fail(std::string("cannot ") + (plus ? "add " : "subtract ") + typeName(right->type) +
-                            " to " + typeName(left->type)), nullptr;
+                return fail(std::string("cannot ") + (plus ? "add " : "subtract ") +
+                            typeName(right->type) + " to " + typeName(left->type)),
+                       nullptr;
             }
         }
         return left;
@@ -237,7 +253,9 @@ private:
     ExprPtr number()
     {
         size_t end = m_pos;
-        while (end < m_text.size() && (std::isdigit(static_cast<unsigned char>(m_text[end])) || m_text[end] == '.')) ++end;
+        while (end < m_text.size() &&
+               (std::isdigit(static_cast<unsigned char>(m_text[end])) || m_text[end] == '.'))
+            ++end;
         double value = 0;
         const auto [ptr, ec] = std::from_chars(m_text.data() + m_pos, m_text.data() + end, value);
         if (ec != std::errc() || ptr != m_text.data() + end) return fail("bad number"), nullptr;
@@ -249,7 +267,9 @@ private:
     ExprPtr name()
     {
         const size_t begin = m_pos;
-        while (m_pos < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_')) ++m_pos;
+        while (m_pos < m_text.size() &&
+               (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+            ++m_pos;
         const std::string_view word = m_text.substr(begin, m_pos - begin);
         if (peekIs("(")) {
             ++m_pos;
@@ -262,11 +282,23 @@ private:
         }
         Type type;
         switch (field->type) {
-        case 'C': type = Type::Character; break;
-        case 'N': case 'F': type = Type::Numeric; break;
-        case 'D': type = Type::Date; break;
-        case 'L': type = Type::Logical; break;
-        default: return fail("field '" + std::string(word) + "' has type " + field->type + ", which keys cannot use"), nullptr;
+            case 'C':
+                type = Type::Character;
+                break;
+            case 'N':
+            case 'F':
+                type = Type::Numeric;
+                break;
+            case 'D':
+                type = Type::Date;
+                break;
+            case 'L':
+                type = Type::Logical;
+                break;
+            default:
+                return fail("field '" + std::string(word) + "' has type " + field->type +
+                            ", which keys cannot use"),
+                       nullptr;
         }
         ExprPtr e = make(Kind::Field, type, type == Type::Character ? field->width : 0);
         e->field = *field;
@@ -280,8 +312,8 @@ private:
     }
     bool integerArgument(const ExprPtr& arg, int& out, const char* what)
     {
-        if (arg->kind != Kind::Number || arg->number != static_cast<int>(arg->number) || arg->number < 0 ||
-            arg->number > 1000) {
+        if (arg->kind != Kind::Number || arg->number != static_cast<int>(arg->number) ||
+            arg->number < 0 || arg->number > 1000) {
             fail(std::string(what) + " must be a whole number written in the expression");
             return false;
         }
@@ -297,7 +329,8 @@ private:
                 break;
             }
         }
-        if (function == nullptr) return fail("unknown function '" + std::string(word) + "'"), nullptr;
+        if (function == nullptr)
+            return fail("unknown function '" + std::string(word) + "'"), nullptr;
         std::vector<ExprPtr> args;
         if (!accept(")")) {
             do {
@@ -305,7 +338,9 @@ private:
                 if (!arg) return nullptr;
                 args.push_back(std::move(arg));
             } while (accept(","));
-            if (!accept(")")) return fail("missing ')' after the arguments of " + std::string(function->name)), nullptr;
+            if (!accept(")"))
+                return fail("missing ')' after the arguments of " + std::string(function->name)),
+                       nullptr;
         }
         return function_(*function, std::move(args));
     }
@@ -314,8 +349,8 @@ private:
         const std::string name = f.name;
         auto want = [&](size_t low, size_t high) {
             if (args.size() < low || args.size() > high) {
-                fail(name + " takes " + std::to_string(low) + (low == high ? "" : " to " + std::to_string(high)) +
-                     " arguments");
+                fail(name + " takes " + std::to_string(low) +
+                     (low == high ? "" : " to " + std::to_string(high)) + " arguments");
                 return false;
             }
             return true;
@@ -329,57 +364,65 @@ private:
         };
         ExprPtr e;
         switch (f.kind) {
-        case Kind::Deleted:
-            if (!want(0, 0)) return nullptr;
-            return make(Kind::Deleted, Type::Logical);
-        case Kind::Upper: case Kind::Lower: case Kind::Trim: case Kind::Ltrim: case Kind::Alltrim:
-            if (!want(1, 1) || !argType(0, Type::Character)) return nullptr;
-            e = make(f.kind, Type::Character, args[0]->length);
-            break;
-        case Kind::Dtos:
-            if (!want(1, 1) || !argType(0, Type::Date)) return nullptr;
-            e = make(f.kind, Type::Character, 8);
-            break;
-        case Kind::Str: {
-            if (!want(1, 3) || !argType(0, Type::Numeric)) return nullptr;
-            e = make(f.kind, Type::Character, 10);
-            int length = 10;
-            if (args.size() >= 2 && !integerArgument(args[1], length, "STR length")) return nullptr;
-            if (args.size() == 3 && !integerArgument(args[2], e->decimals, "STR decimals")) return nullptr;
-            if (length < 1 || length > int(kMaxTextLength)) return fail("STR length out of range"), nullptr;
-            e->length = size_t(length);
-            args.resize(1);
-            break;
-        }
-        case Kind::Substr: {
-            if (!want(2, 3) || !argType(0, Type::Character)) return nullptr;
-            int start = 0;
-            if (!integerArgument(args[1], start, "SUBSTR start")) return nullptr;
-            if (start < 1) return fail("SUBSTR start must be 1 or more"), nullptr;
-            const size_t source = args[0]->length;
-            size_t length = size_t(start) <= source ? source - size_t(start) + 1 : 0;
-            if (args.size() == 3) {
-                int count = 0;
-                if (!integerArgument(args[2], count, "SUBSTR length")) return nullptr;
-                length = std::min(length, size_t(count));
+            case Kind::Deleted:
+                if (!want(0, 0)) return nullptr;
+                return make(Kind::Deleted, Type::Logical);
+            case Kind::Upper:
+            case Kind::Lower:
+            case Kind::Trim:
+            case Kind::Ltrim:
+            case Kind::Alltrim:
+                if (!want(1, 1) || !argType(0, Type::Character)) return nullptr;
+                e = make(f.kind, Type::Character, args[0]->length);
+                break;
+            case Kind::Dtos:
+                if (!want(1, 1) || !argType(0, Type::Date)) return nullptr;
+                e = make(f.kind, Type::Character, 8);
+                break;
+            case Kind::Str: {
+                if (!want(1, 3) || !argType(0, Type::Numeric)) return nullptr;
+                e = make(f.kind, Type::Character, 10);
+                int length = 10;
+                if (args.size() >= 2 && !integerArgument(args[1], length, "STR length"))
+                    return nullptr;
+                if (args.size() == 3 && !integerArgument(args[2], e->decimals, "STR decimals"))
+                    return nullptr;
+                if (length < 1 || length > int(kMaxTextLength))
+                    return fail("STR length out of range"), nullptr;
+                e->length = size_t(length);
+                args.resize(1);
+                break;
             }
-            e = make(f.kind, Type::Character, length);
-            e->start = start;
-            e->count = int(length);
-            args.resize(1);
-            break;
-        }
-        case Kind::Left: case Kind::Right: {
-            if (!want(2, 2) || !argType(0, Type::Character)) return nullptr;
-            int count = 0;
-            if (!integerArgument(args[1], count, name.c_str())) return nullptr;
-            e = make(f.kind, Type::Character, std::min(args[0]->length, size_t(count)));
-            e->count = int(e->length);
-            args.resize(1);
-            break;
-        }
-        default:
-            return fail("unknown function '" + name + "'"), nullptr;
+            case Kind::Substr: {
+                if (!want(2, 3) || !argType(0, Type::Character)) return nullptr;
+                int start = 0;
+                if (!integerArgument(args[1], start, "SUBSTR start")) return nullptr;
+                if (start < 1) return fail("SUBSTR start must be 1 or more"), nullptr;
+                const size_t source = args[0]->length;
+                size_t length = size_t(start) <= source ? source - size_t(start) + 1 : 0;
+                if (args.size() == 3) {
+                    int count = 0;
+                    if (!integerArgument(args[2], count, "SUBSTR length")) return nullptr;
+                    length = std::min(length, size_t(count));
+                }
+                e = make(f.kind, Type::Character, length);
+                e->start = start;
+                e->count = int(length);
+                args.resize(1);
+                break;
+            }
+            case Kind::Left:
+            case Kind::Right: {
+                if (!want(2, 2) || !argType(0, Type::Character)) return nullptr;
+                int count = 0;
+                if (!integerArgument(args[1], count, name.c_str())) return nullptr;
+                e = make(f.kind, Type::Character, std::min(args[0]->length, size_t(count)));
+                e->count = int(e->length);
+                args.resize(1);
+                break;
+            }
+            default:
+                return fail("unknown function '" + name + "'"), nullptr;
         }
         e->args = std::move(args);
         return e;
@@ -393,8 +436,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeyExpression::Expr> parseExpression(std::string_view text, const RecordLayout& layout,
-                                                     std::string& error)
+std::unique_ptr<KeyExpression::Expr> parseExpression(std::string_view text,
+                                                     const RecordLayout& layout, std::string& error)
 {
     Parser parser(text, layout);
     ExprPtr e = parser.parseAll();

@@ -13,8 +13,11 @@ namespace {
 // NAME C(10), AMT N(8,2), DT D, OK L, ZONE N(3).
 RecordLayout layout()
 {
-    return RecordLayout({{"NAME", 'C', 1, 10, 0}, {"AMT", 'N', 11, 8, 2}, {"DT", 'D', 19, 8, 0},
-                         {"OK", 'L', 27, 1, 0}, {"ZONE", 'N', 28, 3, 0}},
+    return RecordLayout({{"NAME", 'C', 1, 10, 0},
+                         {"AMT", 'N', 11, 8, 2},
+                         {"DT", 'D', 19, 8, 0},
+                         {"OK", 'L', 27, 1, 0},
+                         {"ZONE", 'N', 28, 3, 0}},
                         31);
 }
 
@@ -71,7 +74,8 @@ TEST(KeyExpressionTest, NumericAndDateKeysUseTheSortableDoubleBytes)
         {"1", "20230229", "DT", "80 00 00 00 00 00 00 00"},  // not a real date: as blank
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(hex(keyOf(c.expression, record("x", c.amt, c.dt, 'T', "1"))), c.bytes) << c.amt << c.dt;
+        EXPECT_EQ(hex(keyOf(c.expression, record("x", c.amt, c.dt, 'T', "1"))), c.bytes)
+            << c.amt << c.dt;
     }
     EXPECT_EQ(julianDay(1, 1, 1), 1721426);
     EXPECT_LT(numericKey(-3), numericKey(-2.5));
@@ -92,7 +96,7 @@ TEST(KeyExpressionTest, CharacterExpressionsGiveFixedLengthKeys)
         {"NAME+STR(ZONE,2)", "  usa Ab   7"},
         {"STR(ZONE)", "         7"},
         {"STR(AMT,6,1)", "  12.5"},
-        {"STR(AMT,4,2)", "12.5"},       // decimals give way before the number overflows
+        {"STR(AMT,4,2)", "12.5"},  // decimals give way before the number overflows
         {"DTOS(DT)+NAME", "20240229  usa Ab  "},
         {"SUBSTR(NAME,3,3)", "usa"},
         {"SUBS(NAME,9)", "  "},
@@ -108,7 +112,8 @@ TEST(KeyExpressionTest, CharacterExpressionsGiveFixedLengthKeys)
     }
     EXPECT_EQ(keyOf("STR(AMT,3)", record("x", "1234.50", "", 'F', "1")), "***");
     EXPECT_EQ(keyOf("STR(AMT,5,1)", record("x", "-0.04", "", 'F', "1")), "  0.0");
-    EXPECT_EQ(keyOf("STR(AMT,5)", record("x", "2.50", "", 'F', "1")), "    3");  // half away from zero
+    EXPECT_EQ(keyOf("STR(AMT,5)", record("x", "2.50", "", 'F', "1")),
+              "    3");  // half away from zero
     EXPECT_EQ(keyOf("STR(AMT,5)", record("x", "-2.50", "", 'F', "1")), "   -3");
     EXPECT_EQ(keyOf("DTOS(DT)", record("x", "1", "", 'F', "1")), "        ");
     EXPECT_EQ(keyOf("OK", record("x", "1", "", ' ', "1")), "F");
@@ -122,18 +127,31 @@ TEST(KeyExpressionTest, FiltersCompareNumbersTextAndLogicals)
         std::string filter;
         bool onRecord;
     } cases[] = {
-        {"ZONE < 50", true},      {"ZONE >= 45", false},         {"ZONE = 44 .AND. AMT > 12", true},
-        {"ZONE # 44", false},     {"ZONE <> 44 .or. OK", true},   {".NOT. OK", false},
-        {"!(AMT != 12.5)", true}, {"NAME = \"US\"", true},        {"NAME == \"US\"", false},
-        {"NAME = 'USA'", true},   {"NAME > 'US'", true},          {"NAME < 'CAN'", false},
-        {"AMT - 2.5 = 10", true}, {"-AMT < 0 AND NOT DELETED()", true}, {"OK = .T.", true},
-        {"DTOS(DT) >= '2024'", true}, {"DT > DT", false},         {"(ZONE > 1 .OR. ZONE < 0) .AND. .F.", false},
+        {"ZONE < 50", true},
+        {"ZONE >= 45", false},
+        {"ZONE = 44 .AND. AMT > 12", true},
+        {"ZONE # 44", false},
+        {"ZONE <> 44 .or. OK", true},
+        {".NOT. OK", false},
+        {"!(AMT != 12.5)", true},
+        {"NAME = \"US\"", true},
+        {"NAME == \"US\"", false},
+        {"NAME = 'USA'", true},
+        {"NAME > 'US'", true},
+        {"NAME < 'CAN'", false},
+        {"AMT - 2.5 = 10", true},
+        {"-AMT < 0 AND NOT DELETED()", true},
+        {"OK = .T.", true},
+        {"DTOS(DT) >= '2024'", true},
+        {"DT > DT", false},
+        {"(ZONE > 1 .OR. ZONE < 0) .AND. .F.", false},
     };
     for (const Case& c : cases) {
         Result<KeyExpression> e = KeyExpression::compile(c.filter, layout());
         ASSERT_TRUE(e.ok()) << c.filter << ": " << e.status().message();
         ASSERT_EQ(e.value().type(), KeyExpression::Type::Logical) << c.filter;
-        EXPECT_EQ(e.value().isTrue(reinterpret_cast<const uint8_t*>(rec.data())), c.onRecord) << c.filter;
+        EXPECT_EQ(e.value().isTrue(reinterpret_cast<const uint8_t*>(rec.data())), c.onRecord)
+            << c.filter;
     }
     Result<KeyExpression> del = KeyExpression::compile("DELETED()", layout());
     ASSERT_TRUE(del.ok());
@@ -176,8 +194,13 @@ TEST(KeyExpressionTest, ReportsKeyTypeAndLength)
         char type;
         uint16_t length;
     } cases[] = {
-        {"NAME", 'C', 10}, {"AMT", 'N', 8}, {"DT", 'N', 8}, {"OK", 'L', 1},
-        {"NAME+STR(ZONE,2)", 'C', 12}, {"DTOS(DT)+NAME", 'C', 18}, {"LEFT(NAME,20)", 'C', 10},
+        {"NAME", 'C', 10},
+        {"AMT", 'N', 8},
+        {"DT", 'N', 8},
+        {"OK", 'L', 1},
+        {"NAME+STR(ZONE,2)", 'C', 12},
+        {"DTOS(DT)+NAME", 'C', 18},
+        {"LEFT(NAME,20)", 'C', 10},
     };
     for (const Case& c : cases) {
         Result<KeyExpression> e = KeyExpression::compile(c.expression, layout());

@@ -14,19 +14,43 @@ namespace tables {
 
 struct KeyExpression::Expr {
     enum class Kind {
-        Field, Text, Number, Truth,
-        Concat, Add, Subtract, Negate,
-        Upper, Lower, Str, Dtos, Substr, Left, Right, Trim, Ltrim, Alltrim, Deleted,
-        Equal, Exact, NotEqual, Less, LessEqual, Greater, GreaterEqual,
-        And, Or, Not,
+        Field,
+        Text,
+        Number,
+        Truth,
+        Concat,
+        Add,
+        Subtract,
+        Negate,
+        Upper,
+        Lower,
+        Str,
+        Dtos,
+        Substr,
+        Left,
+        Right,
+        Trim,
+        Ltrim,
+        Alltrim,
+        Deleted,
+        Equal,
+        Exact,
+        NotEqual,
+        Less,
+        LessEqual,
+        Greater,
+        GreaterEqual,
+        And,
+        Or,
+        Not,
     };
     Kind kind;
     Type type;
-    size_t length = 0;  // static text length of character results
-    FieldInfo field;    // Field
-    std::string text;   // Text
-    double number = 0;  // Number
-    bool truth = false; // Truth
+    size_t length = 0;                       // static text length of character results
+    FieldInfo field;                         // Field
+    std::string text;                        // Text
+    double number = 0;                       // Number
+    bool truth = false;                      // Truth
     int start = 0, count = 0, decimals = 0;  // SUBSTR / LEFT / RIGHT / STR arguments
     std::vector<std::unique_ptr<Expr>> args;
 };
@@ -39,7 +63,8 @@ struct ExpressionValue {
     bool truth = false;
 };
 
-std::unique_ptr<KeyExpression::Expr> parseExpression(std::string_view text, const RecordLayout& layout,
+std::unique_ptr<KeyExpression::Expr> parseExpression(std::string_view text,
+                                                     const RecordLayout& layout,
                                                      std::string& error);
 
 }  // namespace tables

@@ -57,8 +57,10 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
       m_diskSize(size),
       m_startSize(size),
       m_created(created),
+      m_map(options.cachePages),
       m_chunkSize((options.pageSize + kChunks - 1) / kChunks)
 {
+    m_slots.reserve(m_cachePages);  // slots never move: pages are handed out by address
 }
 
 PagedFile::~PagedFile()
@@ -108,7 +110,7 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n)
             while (dst[last - 1] == src[last - 1]) --last;
             TABLES_RETURN_IF_ERROR(saveOriginal(pageNo, page, inPage + first, inPage + last));
             std::memcpy(dst + first, src + first, last - first);
-            markDirty(pageNo, page);
+            markDirty(static_cast<uint32_t>(&page - m_slots.data()));
         }
         src += take;
         offset += take;
@@ -151,30 +153,39 @@ Status PagedFile::saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t 
     return Status::ok();
 }
 
-void PagedFile::markDirty(uint64_t pageNo, Page& page)
+void PagedFile::markDirty(uint32_t slot)
 {
+    Page& page = m_slots[slot];
     if (page.dirty) return;
     page.dirty = true;
-    m_dirty.push_back(pageNo);
+    m_dirty.push_back(slot);
 }
 
 Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
 {
     if (pageNo == m_lastPageNo) return m_lastPage;
-    auto it = m_pages.find(pageNo);
-    if (it != m_pages.end()) {
-        m_lru.splice(m_lru.begin(), m_lru, it->second.lru);
-    } else {
-        TABLES_RETURN_IF_ERROR(makeRoom());
-        Page fresh;
-        fresh.data = std::make_unique<uint8_t[]>(m_pageSize);
-        TABLES_RETURN_IF_ERROR(loadPage(pageNo, fresh.data.get()));
-        m_lru.push_front(pageNo);
-        fresh.lru = m_lru.begin();
-        it = m_pages.emplace(pageNo, std::move(fresh)).first;
+    uint32_t slot = m_map.find(pageNo);
+    if (slot == PageMap::kNone) {
+        Result<uint32_t> free = freeSlot();
+        if (!free.ok()) return free.status();
+        slot = free.value();
+        Page& fresh = m_slots[slot];
+        if (!fresh.data) fresh.data = std::make_unique<uint8_t[]>(m_pageSize);
+        Status loaded = loadPage(pageNo, fresh.data.get());
+        if (!loaded.isOk()) {
+            fresh.pageNo = kNoPage;  // the slot stays free
+            fresh.referenced = false;
+            return loaded;
+        }
+        fresh.pageNo = pageNo;
+        fresh.dirty = false;
+        fresh.savedIn = 0;
+        m_map.insert(pageNo, slot);
     }
+    Page& page = m_slots[slot];
+    page.referenced = true;
     m_lastPageNo = pageNo;
-    m_lastPage = &it->second;
+    m_lastPage = &page;
     return m_lastPage;
 }
 
@@ -194,23 +205,34 @@ Status PagedFile::loadPage(uint64_t pageNo, uint8_t* into)
     return Status::ok();
 }
 
-// Evicts the least recently used page. When it is dirty, every dirty page of
-// this file is written first (after the journal has their originals), which
-// keeps memory bounded however large the transaction grows.
-Status PagedFile::makeRoom()
+// A slot for a page to load: a new one while the cache is not full, else the
+// first one the clock hand finds unused since its last pass. When that one is
+// dirty, every dirty page of this file is written first (after the journal
+// has their originals), which keeps memory bounded however large the
+// transaction grows.
+Result<uint32_t> PagedFile::freeSlot()
 {
-    if (m_pages.size() < m_cachePages) return Status::ok();
-    const uint64_t victim = m_lru.back();
-    auto it = m_pages.find(victim);
-    if (it->second.dirty) {
-        TABLES_RETURN_IF_ERROR(m_journal->flushOriginals());
-        TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
+    if (m_slots.size() < m_cachePages) {
+        m_slots.emplace_back();
+        return static_cast<uint32_t>(m_slots.size() - 1);
     }
-    m_lru.pop_back();
-    m_pages.erase(it);
-    m_lastPageNo = UINT64_MAX;
-    m_lastPage = nullptr;
-    return Status::ok();
+    while (true) {
+        m_hand = (m_hand + 1) % m_slots.size();
+        Page& page = m_slots[m_hand];
+        if (page.referenced) {
+            page.referenced = false;
+            continue;
+        }
+        if (page.dirty) {
+            TABLES_RETURN_IF_ERROR(m_journal->flushOriginals());
+            TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
+        }
+        if (page.pageNo != kNoPage) m_map.erase(page.pageNo);
+        page.pageNo = kNoPage;
+        m_lastPageNo = kNoPage;
+        m_lastPage = nullptr;
+        return static_cast<uint32_t>(m_hand);
+    }
 }
 
 Status PagedFile::writeDirtyPages(bool sync)
@@ -219,10 +241,11 @@ Status PagedFile::writeDirtyPages(bool sync)
     if (m_size > m_diskSize && !io::truncateFile(m_fd, m_size)) {
         return Status::ioError(m_path + ": cannot grow: " + errnoText());
     }
-    std::sort(m_dirty.begin(), m_dirty.end());
-    for (uint64_t p : m_dirty) {
-        Page& page = m_pages.at(p);
-        const uint64_t start = p * m_pageSize;
+    std::sort(m_dirty.begin(), m_dirty.end(),
+              [this](uint32_t a, uint32_t b) { return m_slots[a].pageNo < m_slots[b].pageNo; });
+    for (uint32_t slot : m_dirty) {
+        Page& page = m_slots[slot];
+        const uint64_t start = page.pageNo * m_pageSize;
         if (start < m_size) {
             const size_t len = static_cast<size_t>(std::min<uint64_t>(m_pageSize, m_size - start));
             if (!io::writeAt(m_fd, page.data.get(), len, start)) {
@@ -246,11 +269,12 @@ void PagedFile::endTransaction()
 
 void PagedFile::discardChanges(uint64_t restoredSize)
 {
-    m_pages.clear();
-    m_lru.clear();
+    m_slots.clear();
+    m_map.clear();
+    m_hand = 0;
     m_dirty.clear();
     ++m_transaction;
-    m_lastPageNo = UINT64_MAX;
+    m_lastPageNo = kNoPage;
     m_lastPage = nullptr;
     m_size = m_diskSize = m_startSize = restoredSize;
     m_created = false;

@@ -3,12 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "tables/page_map.h"
 #include "tables/status.h"
 
 namespace tables {
@@ -66,19 +65,21 @@ private:
     // Which parts of a page have their original bytes in the journal, in 256
     // chunks; valid only for the transaction numbered `savedIn`.
     static constexpr size_t kChunks = 256;
+    static constexpr uint64_t kNoPage = UINT64_MAX;
     struct Page {
         std::unique_ptr<uint8_t[]> data;
+        uint64_t pageNo = kNoPage;
         bool dirty = false;
+        bool referenced = false;  // used since the clock hand last passed
         uint64_t savedIn = 0;
         uint64_t saved[kChunks / 64] = {};
-        std::list<uint64_t>::iterator lru;
     };
 
     PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size, bool created);
     Result<Page*> page(uint64_t pageNo);
     Status loadPage(uint64_t pageNo, uint8_t* into);
-    Status makeRoom();
-    void markDirty(uint64_t pageNo, Page& page);
+    Result<uint32_t> freeSlot();
+    void markDirty(uint32_t slot);
     Status saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to);
 
     std::string m_path;
@@ -91,12 +92,13 @@ private:
     uint64_t m_diskSize = 0;   // bytes on disk now
     uint64_t m_startSize = 0;  // bytes on disk when the transaction began
     bool m_created = false;
-    std::vector<uint64_t> m_dirty;  // pages changed since they were last written
-    std::unordered_map<uint64_t, Page> m_pages;
-    std::list<uint64_t> m_lru;  // front: most recently used
+    std::vector<uint32_t> m_dirty;  // slots changed since they were last written
+    std::vector<Page> m_slots;      // grows up to m_cachePages
+    PageMap m_map;
+    size_t m_hand = 0;              // clock hand for eviction
     size_t m_chunkSize;
     uint64_t m_transaction = 1;
-    uint64_t m_lastPageNo = UINT64_MAX;  // one-entry lookup cache
+    uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache
     Page* m_lastPage = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/rate_columns.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace vessa {
 
@@ -46,16 +46,28 @@ bool pakCopyAllowed(std::string_view cellCountry, std::string_view servicePrefix
     return true;
 }
 
+namespace {
+// Appends `value` right-aligned in at least `width` characters, blank padded,
+// as printf's "%<width>d" writes it.
+void appendPadded(std::string& out, int value, size_t width)
+{
+    char digits[16];
+    const auto done = std::to_chars(digits, digits + sizeof digits, value);
+    const size_t n = static_cast<size_t>(done.ptr - digits);
+    if (n < width) out.append(width - n, ' ');
+    out.append(digits, n);
+}
+}  // namespace
+
 std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight)
 {
-    char numbers[32];
-    const int n = std::snprintf(numbers, sizeof numbers, "%2d%3d", zone, weight);
     std::string key;
-    key.reserve(country.size() + 3 + static_cast<size_t>(n));
+    key.reserve(country.size() + 3 + 2 + 3);
     key.append(country);
     key.append("96");
     key.push_back(unitLetter);
-    key.append(numbers, static_cast<size_t>(n));
+    appendPadded(key, zone, 2);
+    appendPadded(key, weight, 3);
     return key;
 }
 

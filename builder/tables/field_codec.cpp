@@ -28,8 +28,14 @@ bool putNumber(const FieldInfo& field, double value, char* out)
     // value: 2.675 is typed as 2.675 and must become 2.68 in N(5,2), although
     // the nearest double lies just below it.
     char shortest[400];
-    const auto done = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value),
-                                    std::chars_format::fixed);
+    const double magnitude = std::fabs(value);
+    // Whole numbers below 2^53 print as their integer digits alone; the integer
+    // conversion gives that same text much faster.
+    const bool whole53 = magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude);
+    const auto done = whole53 ? std::to_chars(shortest, shortest + sizeof shortest,
+                                              static_cast<uint64_t>(magnitude))
+                              : std::to_chars(shortest, shortest + sizeof shortest, magnitude,
+                                              std::chars_format::fixed);
     std::string_view text(shortest, static_cast<size_t>(done.ptr - shortest));
     const size_t point = text.find('.');
     std::string_view whole = text.substr(0, point);

@@ -103,9 +103,10 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n)
         Page& page = *found.value();
         uint8_t* dst = page.data.get() + inPage;
         // Only bytes that really change cost journal space and a page write.
-        size_t first = 0;
-        while (first < take && dst[first] == src[first]) ++first;
-        if (first < take) {
+        // Most rewrites change nothing at all, which one memcmp settles.
+        if (std::memcmp(dst, src, take) != 0) {
+            size_t first = 0;
+            while (dst[first] == src[first]) ++first;
             size_t last = take;
             while (dst[last - 1] == src[last - 1]) --last;
             TABLES_RETURN_IF_ERROR(saveOriginal(pageNo, page, inPage + first, inPage + last));

@@ -106,7 +106,7 @@ const RateFolder& rateFolder()
 
 // Converts the whole folder into a fresh table: preparation, then one
 // conversion per file, each opening and closing the table once.
-void BM_ConvertFolder(benchmark::State& state)
+void convertFolder(benchmark::State& state, tables::SyncMode syncMode)
 {
     const RateFolder& folder = rateFolder();
     if (!fs::exists(folder.appPath + "corvels.dbf")) {
@@ -114,6 +114,7 @@ void BM_ConvertFolder(benchmark::State& state)
         return;
     }
     xbase::CODE4* code = xbase::code4init();
+    xbase::code4syncMode(code, syncMode);
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     for (auto _ : state) {
@@ -138,7 +139,14 @@ void BM_ConvertFolder(benchmark::State& state)
     state.counters["records"] = double(builder.summary().recordsAdded);
     xbase::CloseData(code);
 }
+
+// As the builder runs: every commit waits for the disk.
+void BM_ConvertFolder(benchmark::State& state) { convertFolder(state, tables::SyncMode::Full); }
 BENCHMARK(BM_ConvertFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same work without the waits for the disk: the engine's own cost.
+void BM_ConvertFolderNoSync(benchmark::State& state) { convertFolder(state, tables::SyncMode::None); }
+BENCHMARK(BM_ConvertFolderNoSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reading, splitting and number conversion alone: the conversion's own share.
 void BM_ParseFolder(benchmark::State& state)

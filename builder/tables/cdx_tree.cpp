@@ -363,7 +363,7 @@ static Result<std::optional<IndexEntry>> checkedAnswer(Result<std::optional<Inde
 
 Result<std::optional<uint32_t>> Tree::find(std::string_view key)
 {
-    std::vector<Step> path;
+    std::vector<Step>& path = m_lookupPath;
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, 0, false, path, leaf));
     const size_t pos = leaf->lowerBound(key, 0);
@@ -379,7 +379,7 @@ Result<std::optional<uint32_t>> Tree::find(std::string_view key)
 
 Result<std::optional<IndexEntry>> Tree::firstNotBelow(std::string_view key, uint32_t recno)
 {
-    std::vector<Step> path;
+    std::vector<Step>& path = m_lookupPath;
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, recno, false, path, leaf));
     return checkedAnswer(entryAt(leaf, leaf->lowerBound(key, recno)), key, recno, 0);
@@ -387,7 +387,7 @@ Result<std::optional<IndexEntry>> Tree::firstNotBelow(std::string_view key, uint
 
 Result<std::optional<IndexEntry>> Tree::firstAbove(std::string_view key, uint32_t recno)
 {
-    std::vector<Step> path;
+    std::vector<Step>& path = m_lookupPath;
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, recno, true, path, leaf));
     return checkedAnswer(entryAt(leaf, leaf->upperBound(key, recno)), key, recno, 1);

@@ -65,6 +65,7 @@ private:
     uint16_t m_keyLength;
     char m_pad;
     std::string m_lowest;
+    std::vector<Step> m_lookupPath;  // reused by the lookups, which never nest
     Node* m_rootNode = nullptr;  // valid while the store's epoch is m_rootEpoch
     uint64_t m_rootEpoch = 0;
 };

@@ -22,6 +22,7 @@ namespace xbase {
 struct CODE4 {
     std::string lastError;
     std::vector<DATA4*> open;  // tables still open under this context
+    tables::TableOptions options;
 };
 
 struct DATA4 {
@@ -73,7 +74,8 @@ int withTable(CODE4* code, const std::string& basePath,
               const TAG4INFO* tags)
 {
     if (code == nullptr) return r4error;
-    tables::Result<std::unique_ptr<tables::Table>> table = tables::Table::open(basePath + ".dbf");
+    tables::Result<std::unique_ptr<tables::Table>> table =
+        tables::Table::open(basePath + ".dbf", code->options);
     if (!table.ok()) return report(code, table.status());
     tables::Status done = (table.value().get()->*operation)(tagList(tags));
     tables::Status closed = table.value()->close();
@@ -101,10 +103,16 @@ int CloseData(CODE4* code)
     return result;
 }
 
+void code4syncMode(CODE4* code, tables::SyncMode mode)
+{
+    if (code != nullptr) code->options.syncMode = mode;
+}
+
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName)
 {
     if (code == nullptr) return nullptr;
-    tables::Result<std::unique_ptr<tables::Table>> table = tables::Table::open(basePath + ".dbf");
+    tables::Result<std::unique_ptr<tables::Table>> table =
+        tables::Table::open(basePath + ".dbf", code->options);
     if (!table.ok()) {
         report(code, table.status());
         return nullptr;

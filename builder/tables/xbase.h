@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "tables/journal.h"
+
 namespace xbase {
 
 struct CODE4;  // one context per process: settings and the last error
@@ -32,6 +34,10 @@ constexpr int r4error = -1;   // anything else; the context's lastError says wha
 
 CODE4* code4init();
 int CloseData(CODE4* code);  // releases the context and everything still open under it
+// How tables opened under this context from now on reach the disk at commit:
+// SyncMode::Full (the default) waits for the disk; SyncMode::None leaves it to
+// the system, safe against a crashed program but not against a power cut.
+void code4syncMode(CODE4* code, tables::SyncMode mode);
 
 // Opens basePath + ".dbf" with its .cdx; `tagName` (any case) is chosen for d4seek, empty for none.
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName);

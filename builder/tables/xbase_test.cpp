@@ -144,6 +144,31 @@ TEST_F(XbaseTest, CloseDataClosesEveryTableStillOpen)
     EXPECT_EQ(xbase::overflowWrites(data).at("ZONE"), 1);
 }
 
+// Without waiting for the disk the writes are the same: indexes made and
+// changes stored are there for the next opener.
+TEST_F(XbaseTest, ChangesMadeWithoutSyncAreStoredAlike)
+{
+    copyFixture("template", false);
+    xbase::code4syncMode(m_code, tables::SyncMode::None);
+    xbase::TAG4INFO tags[2] = {};
+    tags[0].name = "KEY";
+    tags[0].expression = "KEY";
+    ASSERT_EQ(xbase::CreateIndex(m_code, base("template"), tags), 0) << xbase::lastError(m_code);
+    xbase::DATA4* data = xbase::mOpen(m_code, base("template"), "key");
+    ASSERT_NE(data, nullptr) << xbase::lastError(m_code);
+    ASSERT_EQ(xbase::d4appendBlank(data), 0);
+    ASSERT_EQ(xbase::replace(data, "KEY", "USA96T 5119"), 0);
+    ASSERT_EQ(xbase::ireplace(data, "ZONE", 5), 0);
+    EXPECT_EQ(xbase::d4close(data), 0);
+
+    xbase::CODE4* other = xbase::code4init();
+    data = xbase::mOpen(other, base("template"), "key");
+    ASSERT_NE(data, nullptr) << xbase::lastError(other);
+    EXPECT_EQ(xbase::d4seek(data, "USA96T 5119"), 0);
+    EXPECT_EQ(xbase::dfetch(data, "ZONE"), 5.0);
+    EXPECT_EQ(xbase::CloseData(other), 0);
+}
+
 TEST_F(XbaseTest, FileCopyCopiesByteForByteAndNeverLeavesAHalfCopy)
 {
     const std::string source = fixture("keyed.dbf").string();

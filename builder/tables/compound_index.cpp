@@ -19,9 +19,9 @@ namespace {
 
 using namespace cdx;
 
-// A tag spec checked and compiled before anything is written.
+// A wanted tag checked and compiled before anything is written.
 struct PreparedTag {
-    TagSpec spec;  // name upper-cased
+    TagSpec wanted;  // name upper-cased
     TreeHeader header;
 };
 
@@ -41,37 +41,37 @@ bool validTagName(const std::string& name)
     });
 }
 
-Result<PreparedTag> prepare(const TagSpec& spec, const RecordLayout& layout)
+Result<PreparedTag> prepare(const TagSpec& wanted, const RecordLayout& layout)
 {
     PreparedTag p;
-    p.spec = spec;
-    p.spec.name = upperAscii(spec.name);
-    if (!validTagName(p.spec.name)) {
-        return Status::invalidArgument("tag name '" + spec.name +
+    p.wanted = wanted;
+    p.wanted.name = upperAscii(wanted.name);
+    if (!validTagName(p.wanted.name)) {
+        return Status::invalidArgument("tag name '" + wanted.name +
                                        "' is not 1-10 letters, digits or _");
     }
-    Result<KeyExpression> key = KeyExpression::compile(spec.expression, layout);
+    Result<KeyExpression> key = KeyExpression::compile(wanted.expression, layout);
     if (!key.ok()) {
-        return Status::invalidArgument("tag " + p.spec.name + ": cannot evaluate expression '" +
-                                       spec.expression + "': " + key.status().message());
+        return Status::invalidArgument("tag " + p.wanted.name + ": cannot evaluate expression '" +
+                                       wanted.expression + "': " + key.status().message());
     }
-    if (!spec.filter.empty()) {
-        Result<KeyExpression> filter = KeyExpression::compile(spec.filter, layout);
+    if (!wanted.filter.empty()) {
+        Result<KeyExpression> filter = KeyExpression::compile(wanted.filter, layout);
         if (!filter.ok() || filter.value().type() != KeyExpression::Type::Logical) {
-            return Status::invalidArgument("tag " + p.spec.name + ": cannot evaluate expression '" +
-                                           spec.filter + "': " +
+            return Status::invalidArgument("tag " + p.wanted.name + ": cannot evaluate expression '" +
+                                           wanted.filter + "': " +
                                            (filter.ok() ? "a FOR condition must be true or false"
                                                         : filter.status().message()));
         }
     }
     p.header.keyLength = key.value().keyLength();
-    p.header.options = uint8_t(kTagHeaderOptions | (spec.unique ? kOptUnique : 0) |
-                               (spec.filter.empty() ? 0 : kOptFor));
-    p.header.descending = spec.descending;
-    p.header.expression = spec.expression;
-    p.header.filter = spec.filter;
+    p.header.options = uint8_t(kTagHeaderOptions | (wanted.unique ? kOptUnique : 0) |
+                               (wanted.filter.empty() ? 0 : kOptFor));
+    p.header.descending = wanted.descending;
+    p.header.expression = wanted.expression;
+    p.header.filter = wanted.filter;
     uint8_t scratch[kHeaderSize];
-    TABLES_RETURN_IF_ERROR(encodeTagHeader(p.header, scratch).withContext("tag " + p.spec.name));
+    TABLES_RETURN_IF_ERROR(encodeTagHeader(p.header, scratch).withContext("tag " + p.wanted.name));
     return p;
 }
 
@@ -146,7 +146,7 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     // A first tag object, before the tree exists, makes the keys.
     TreeHeader header = prepared.header;
     Result<std::unique_ptr<CdxTag>> made =
-        CdxTag::make(m_store, prepared.spec.name, headerPage.value(), header, m_layout);
+        CdxTag::make(m_store, prepared.wanted.name, headerPage.value(), header, m_layout);
     if (!made.ok()) return made.status();
     const CdxTag& shape = *made.value();
     const uint16_t keyLength = shape.keyLength();
@@ -179,7 +179,7 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     std::string_view previous;
     for (uint32_t i : order) {
         const std::string_view k(keys.data() + size_t(i) * keyLength, keyLength);
-        if (prepared.spec.unique && !previous.empty() && k == previous)
+        if (prepared.wanted.unique && !previous.empty() && k == previous)
             continue;  // lowest record keeps the key
         TABLES_RETURN_IF_ERROR(builder.add(k, recnos[i]));
         previous = k;
@@ -192,10 +192,10 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     TABLES_RETURN_IF_ERROR(encodeTagHeader(header, bytes));
     TABLES_RETURN_IF_ERROR(m_file->write(headerPage.value(), bytes, kHeaderSize));
     Result<std::unique_ptr<CdxTag>> tag =
-        CdxTag::make(m_store, prepared.spec.name, headerPage.value(), header, m_layout);
+        CdxTag::make(m_store, prepared.wanted.name, headerPage.value(), header, m_layout);
     if (!tag.ok()) return tag.status();
     TABLES_RETURN_IF_ERROR(
-        m_directory.insert(directoryKey(prepared.spec.name), headerPage.value()));
+        m_directory.insert(directoryKey(prepared.wanted.name), headerPage.value()));
     m_tags.push_back(std::move(tag).value());
     return Status::ok();
 }
@@ -204,18 +204,18 @@ Status CdxIndex::addMissingTags(const std::vector<TagSpec>& tags, RecordSource& 
 {
     // Everything is checked before the first byte is written.
     std::vector<PreparedTag> missing;
-    for (const TagSpec& spec : tags) {
-        Result<PreparedTag> prepared = prepare(spec, m_layout);
+    for (const TagSpec& wanted : tags) {
+        Result<PreparedTag> prepared = prepare(wanted, m_layout);
         if (!prepared.ok()) return prepared.status();
-        const bool known = findTag(prepared.value().spec.name) != nullptr ||
+        const bool known = findTag(prepared.value().wanted.name) != nullptr ||
                            std::any_of(missing.begin(), missing.end(), [&](const PreparedTag& p) {
-                               return p.spec.name == prepared.value().spec.name;
+                               return p.wanted.name == prepared.value().wanted.name;
                            });
         if (!known) missing.push_back(std::move(prepared).value());
     }
     for (const PreparedTag& p : missing) {
         Status added = addTag(p, records);
-        if (!added.isOk()) return added.withContext("tag " + p.spec.name);
+        if (!added.isOk()) return added.withContext("tag " + p.wanted.name);
     }
     TABLES_RETURN_IF_ERROR(m_store.flush());
     return m_store.trim();
@@ -255,8 +255,8 @@ Result<std::unique_ptr<CompoundIndex>> CompoundIndex::create(std::unique_ptr<Pag
                                                              RecordSource& records)
 {
     if (file->size() != 0) return Status::invalidArgument("a new index needs an empty file");
-    for (const TagSpec& spec : tags) {
-        Result<PreparedTag> prepared = prepare(spec, layout);
+    for (const TagSpec& wanted : tags) {
+        Result<PreparedTag> prepared = prepare(wanted, layout);
         if (!prepared.ok()) return prepared.status();
     }
     // File header, then the tag directory's root leaf right after it.

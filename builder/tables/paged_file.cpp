@@ -16,6 +16,34 @@ namespace tables {
 
 namespace {
 std::string errnoText() { return std::strerror(errno); }
+
+// Where two ranges known to differ first differ, and one past where they last
+// differ; compared eight bytes at a time, then byte by byte.
+size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (a[i] == b[i]) ++i;
+    return i;
+}
+
+size_t endOfDifference(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t end = n;
+    for (; end >= 8; end -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + end - 8, 8);
+        std::memcpy(&y, b + end - 8, 8);
+        if (x != y) break;
+    }
+    while (a[end - 1] == b[end - 1]) --end;
+    return end;
+}
 }  // namespace
 
 Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Journal* journal,
@@ -105,10 +133,8 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n)
         // Only bytes that really change cost journal space and a page write.
         // Most rewrites change nothing at all, which one memcmp settles.
         if (std::memcmp(dst, src, take) != 0) {
-            size_t first = 0;
-            while (dst[first] == src[first]) ++first;
-            size_t last = take;
-            while (dst[last - 1] == src[last - 1]) --last;
+            const size_t first = firstDifference(dst, src, take);
+            const size_t last = endOfDifference(dst, src, take);
             TABLES_RETURN_IF_ERROR(saveOriginal(pageNo, page, inPage + first, inPage + last));
             std::memcpy(dst + first, src + first, last - first);
             markDirty(static_cast<uint32_t>(&page - m_slots.data()));
@@ -166,6 +192,10 @@ Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
 {
     if (pageNo == m_lastPageNo) return m_lastPage;
     uint32_t slot = m_map.find(pageNo);
+    if (slot == PageMap::kNone && m_slots.size() + 1 < m_cachePages) {
+        TABLES_RETURN_IF_ERROR(readAhead(pageNo));
+        slot = m_map.find(pageNo);
+    }
     if (slot == PageMap::kNone) {
         Result<uint32_t> free = freeSlot();
         if (!free.ok()) return free.status();
@@ -188,6 +218,42 @@ Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
     m_lastPageNo = pageNo;
     m_lastPage = &page;
     return m_lastPage;
+}
+
+// While the cache has unused slots, a missing page is read together with the
+// uncached pages that follow it on disk, in one call: opening a table and
+// walking it then costs a read per run of pages rather than per page. Pages
+// read ahead start unreferenced, so they are the first to go when the cache is full.
+Status PagedFile::readAhead(uint64_t pageNo)
+{
+    constexpr size_t kMaxRun = 16;
+    const uint64_t start = pageNo * m_pageSize;
+    if (start >= m_diskSize) return Status::ok();
+    size_t run = 1;
+    while (run < kMaxRun && m_slots.size() + run < m_cachePages &&
+           (pageNo + run) * m_pageSize < m_diskSize && m_map.find(pageNo + run) == PageMap::kNone) {
+        ++run;
+    }
+    if (run == 1) return Status::ok();  // the ordinary single-page load does it
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_diskSize - start));
+    m_readBuffer.resize(run * m_pageSize);
+    std::memset(m_readBuffer.data() + want, 0, m_readBuffer.size() - want);
+    size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::pread(m_fd, m_readBuffer.data() + got, want - got, static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Status::ioError(m_path + ": cannot read page " + std::to_string(pageNo));
+        got += static_cast<size_t>(n);
+    }
+    for (size_t i = 0; i < run; ++i) {
+        m_slots.emplace_back();
+        Page& fresh = m_slots.back();
+        fresh.data = std::make_unique<uint8_t[]>(m_pageSize);
+        std::memcpy(fresh.data.get(), m_readBuffer.data() + i * m_pageSize, m_pageSize);
+        fresh.pageNo = pageNo + i;
+        m_map.insert(pageNo + i, static_cast<uint32_t>(m_slots.size() - 1));
+    }
+    return Status::ok();
 }
 
 Status PagedFile::loadPage(uint64_t pageNo, uint8_t* into)

@@ -78,6 +78,7 @@ private:
     PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size, bool created);
     Result<Page*> page(uint64_t pageNo);
     Status loadPage(uint64_t pageNo, uint8_t* into);
+    Status readAhead(uint64_t pageNo);
     Result<uint32_t> freeSlot();
     void markDirty(uint32_t slot);
     Status saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to);
@@ -100,6 +101,7 @@ private:
     uint64_t m_transaction = 1;
     uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache
     Page* m_lastPage = nullptr;
+    std::vector<uint8_t> m_readBuffer;  // one read-ahead run
 };
 
 }  // namespace tables

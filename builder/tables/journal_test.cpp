@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,39 @@ TEST_F(JournalTest, CommitWritesEveryChangeAndRemovesTheJournal)
     }
     EXPECT_EQ(slurp(path("t.dbf")), expected);
     EXPECT_FALSE(fs::exists(path("t.jnl")));
+}
+
+// Pages read in runs beside changed pages, through caches larger and smaller
+// than the file, and a short last page: reads and the committed file show
+// exactly the bytes written.
+TEST_F(JournalTest, PagesReadInRunsKeepChangesAndContent)
+{
+    const std::string original = pattern(40 * 512 + 100, 7);
+    for (size_t cachePages : {4u, 12u, 100u}) {
+        spit(path("t.dbf"), original);
+        std::string expected = original;
+        Journal journal(path("t.jnl"), SyncMode::None);
+        PagedFile::Options options;
+        options.pageSize = 512;
+        options.cachePages = cachePages;
+        auto file = PagedFile::open(path("t.dbf"), &journal, options);
+        ASSERT_TRUE(file.ok());
+        for (uint64_t off : {5u * 512 + 10, 6u * 512 + 3, 30u * 512, 40u * 512 + 50}) {
+            const std::string bytes = pattern(20, static_cast<unsigned>(off));
+            ASSERT_TRUE(file.value()->write(off, bytes.data(), bytes.size()).isOk());
+            expected.replace(off, bytes.size(), bytes);
+        }
+        for (size_t step : {1u, 7u, 3u}) {
+            for (size_t i = 0; i < 41; ++i) {
+                const uint64_t at = ((i * step) % 41) * 512;
+                std::string got(static_cast<size_t>(std::min<uint64_t>(512, expected.size() - at)), '\0');
+                ASSERT_TRUE(file.value()->read(at, got.data(), got.size()).isOk());
+                ASSERT_EQ(got, expected.substr(at, got.size())) << cachePages << " pages, at " << at;
+            }
+        }
+        ASSERT_TRUE(journal.commit().isOk());
+        EXPECT_EQ(slurp(path("t.dbf")), expected) << cachePages;
+    }
 }
 
 TEST_F(JournalTest, RollbackRestoresSpilledPagesAndSize)

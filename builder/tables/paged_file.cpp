@@ -310,16 +310,33 @@ Status PagedFile::writeDirtyPages(bool sync)
     }
     std::sort(m_dirty.begin(), m_dirty.end(),
               [this](uint32_t a, uint32_t b) { return m_slots[a].pageNo < m_slots[b].pageNo; });
-    for (uint32_t slot : m_dirty) {
-        Page& page = m_slots[slot];
-        const uint64_t start = page.pageNo * m_pageSize;
+    // Pages that follow one another on disk go out in one write, up to kMaxRun.
+    constexpr size_t kMaxRun = 32;
+    for (size_t i = 0; i < m_dirty.size();) {
+        const uint64_t firstPage = m_slots[m_dirty[i]].pageNo;
+        size_t run = 1;
+        while (run < kMaxRun && i + run < m_dirty.size() &&
+               m_slots[m_dirty[i + run]].pageNo == firstPage + run) {
+            ++run;
+        }
+        const uint64_t start = firstPage * m_pageSize;
         if (start < m_size) {
-            const size_t len = static_cast<size_t>(std::min<uint64_t>(m_pageSize, m_size - start));
-            if (!io::writeAt(m_fd, page.data.get(), len, start)) {
+            const size_t len = static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_size - start));
+            const uint8_t* bytes = m_slots[m_dirty[i]].data.get();
+            if (run > 1) {
+                m_writeBuffer.resize(run * m_pageSize);
+                for (size_t k = 0; k < run; ++k) {
+                    std::memcpy(m_writeBuffer.data() + k * m_pageSize, m_slots[m_dirty[i + k]].data.get(),
+                                m_pageSize);
+                }
+                bytes = m_writeBuffer.data();
+            }
+            if (!io::writeAt(m_fd, bytes, len, start)) {
                 return Status::ioError(m_path + ": cannot write: " + errnoText());
             }
         }
-        page.dirty = false;
+        for (size_t k = 0; k < run; ++k) m_slots[m_dirty[i + k]].dirty = false;
+        i += run;
     }
     m_dirty.clear();
     m_diskSize = std::max(m_diskSize, m_size);

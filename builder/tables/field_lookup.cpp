@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tables/field_lookup.h"
 
+#include <cstring>
+
 namespace tables {
 
 FieldLookup::FieldLookup(const RecordLayout& layout) : m_layout(&layout)
@@ -30,13 +32,31 @@ uint32_t FieldLookup::hash(std::string_view name)
 const FieldInfo* FieldLookup::find(std::string_view name) const
 {
     if (m_layout == nullptr) return nullptr;
+    Recent* recent = nullptr;
+    if (!name.empty() && name.size() <= sizeof(Recent::name)) {
+        recent = &m_recent[(name.size() * 5 + static_cast<uint8_t>(name.front()) +
+                            static_cast<uint8_t>(name.back()) * 3) %
+                           m_recent.size()];
+        if (recent->length == name.size() && std::memcmp(recent->name, name.data(), name.size()) == 0) {
+            return recent->field;
+        }
+    }
+    const FieldInfo* found = nullptr;
     uint32_t slot = hash(name) & m_mask;
     while (m_slots[slot] != 0) {
         const FieldInfo& field = m_layout->fields()[m_slots[slot] - 1];
-        if (equalsIgnoringCase(field.name, name)) return &field;
+        if (equalsIgnoringCase(field.name, name)) {
+            found = &field;
+            break;
+        }
         slot = (slot + 1) & m_mask;
     }
-    return nullptr;
+    if (recent != nullptr) {
+        std::memcpy(recent->name, name.data(), name.size());
+        recent->length = static_cast<uint8_t>(name.size());
+        recent->field = found;
+    }
+    return found;
 }
 
 }  // namespace tables

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ public:
 
 private:
     static uint32_t hash(std::string_view name);
+
+    // Names asked for lately, spelt exactly as asked: callers repeat the same
+    // few names for every record, and a byte compare settles those.
+    struct Recent {
+        char name[15];
+        uint8_t length = UINT8_MAX;  // none
+        const FieldInfo* field = nullptr;
+    };
+    mutable std::array<Recent, 16> m_recent{};
 
     const RecordLayout* m_layout = nullptr;
     std::vector<uint16_t> m_slots;  // field index + 1; 0 = empty

@@ -4,6 +4,7 @@
 // field writes. The template corvels.dbf is taken from beside this program.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -136,7 +137,9 @@ void convertFolder(benchmark::State& state, tables::SyncMode syncMode)
     state.counters["s_per_file"] = benchmark::Counter(
         double(folder.files.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["records"] = double(builder.summary().recordsAdded);
+    // Records of one conversion: the summary adds up every iteration.
+    state.counters["records"] =
+        double(builder.summary().recordsAdded) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     xbase::CloseData(code);
 }
 

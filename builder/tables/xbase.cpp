@@ -57,13 +57,13 @@ std::vector<tables::TagSpec> tagList(const TAG4INFO* tags)
 {
     std::vector<tables::TagSpec> specs;
     for (const TAG4INFO* t = tags; t != nullptr && t->name != nullptr; ++t) {
-        tables::TagSpec spec;
-        spec.name = t->name;
-        spec.expression = t->expression != nullptr ? t->expression : "";
-        spec.filter = t->filter != nullptr ? t->filter : "";
-        spec.unique = t->unique != 0;
-        spec.descending = t->descending != 0;
-        specs.push_back(std::move(spec));
+        tables::TagSpec tag;
+        tag.name = t->name;
+        tag.expression = t->expression != nullptr ? t->expression : "";
+        tag.filter = t->filter != nullptr ? t->filter : "";
+        tag.unique = t->unique != 0;
+        tag.descending = t->descending != 0;
+        specs.push_back(std::move(tag));
     }
     return specs;
 }

@@ -55,6 +55,11 @@ void CdxTag::makeKey(const uint8_t* record, std::string& key) const
     key.resize(keyLength(), ' ');
 }
 
+bool CdxTag::keyMayDiffer(const uint8_t* before, const uint8_t* after) const
+{
+    return !m_key.readsSame(before, after) || (m_filter && !m_filter->readsSame(before, after));
+}
+
 bool CdxTag::includes(const uint8_t* record) const
 {
     return !m_filter || m_filter->isTrue(record);

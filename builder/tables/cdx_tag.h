@@ -34,6 +34,7 @@ public:
 
     void makeKey(const uint8_t* record, std::string& key) const override;
     bool includes(const uint8_t* record) const override;
+    bool keyMayDiffer(const uint8_t* before, const uint8_t* after) const override;
 
     Status insert(std::string_view key, uint32_t recno) override;
     Status remove(std::string_view key, uint32_t recno) override;

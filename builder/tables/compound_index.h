@@ -54,6 +54,9 @@ public:
     // The key this tag holds for a record, and whether the record belongs to the tag (FOR).
     virtual void makeKey(const uint8_t* record, std::string& key) const = 0;
     virtual bool includes(const uint8_t* record) const = 0;
+    // Whether two versions of a record may differ in key or membership: false
+    // when they agree on every byte the key and the FOR condition read.
+    virtual bool keyMayDiffer(const uint8_t* before, const uint8_t* after) const = 0;
 
     // Upkeep. The table calls these when a record is appended or its key changes.
     virtual Status insert(std::string_view key, uint32_t recno) = 0;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace tables::codec {
 
@@ -13,6 +14,44 @@ void putText(const FieldInfo& field, std::string_view text, char* out)
     std::memcpy(out, text.data(), n);
     std::memset(out + n, ' ', field.width - n);
 }
+
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common case, without the shortest-text pass: a value whose scaled
+// magnitude (value * 10^decimals) lies within a quarter of an integer n.
+// Below 10^12 the scaled double is off the exact decimal by far less than
+// 0.01, so the shortest text of the value rounds to n as well and the result
+// is n's digits with the point set. Answers false, writing nothing, when
+// the value is not such a case or its text does not fit; the exact path
+// then decides.
+bool putNearInteger(size_t width, size_t decimals, double value, char* out)
+{
+    if (decimals >= std::size(kPowersOfTen)) return false;
+    const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+    if (!(scaled < 1e12)) return false;
+    const double nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) > 0.25) return false;
+    auto n = static_cast<uint64_t>(nearest);
+    char text[32];
+    char* p = text + sizeof text;
+    for (size_t i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    if (decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    if (value < 0 && nearest != 0) *--p = '-';
+    const auto length = static_cast<size_t>(text + sizeof text - p);
+    if (length > width) return false;
+    std::memset(out, ' ', width - length);
+    std::memcpy(out + (width - length), p, length);
+    return true;
+}
+
+}  // namespace
 
 bool putNumber(const FieldInfo& field, double value, char* out)
 {
@@ -24,6 +63,7 @@ bool putNumber(const FieldInfo& field, double value, char* out)
         std::memset(out, '*', width);
         return false;
     }
+    if (putNearInteger(width, decimals, value, out)) return true;
     // Round the shortest text that reads back as this double, not the binary
     // value: 2.675 is typed as 2.675 and must become 2.68 in N(5,2), although
     // the nearest double lies just below it.

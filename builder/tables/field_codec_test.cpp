@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 using namespace tables;
@@ -42,6 +46,43 @@ TEST(FieldCodecTest, NumbersAreRightAlignedAndRoundedHalfAwayFromZero)
         bool fitted = false;
         EXPECT_EQ(put(c.value, c.width, c.decimals, &fitted), c.stored) << c.value;
         EXPECT_TRUE(fitted) << c.value;
+    }
+}
+
+// Typed decimal texts of up to 13 digits, stored at 0 to 4 decimals, against
+// rounding the text itself half away from zero: the stored number must be the
+// one the user typed, rounded, whichever way the codec gets there.
+TEST(FieldCodecTest, TypedDecimalsRoundAsTheirText)
+{
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 50000; ++i) {
+        const uint64_t units = random() % 1000000000;
+        const int places = int(random() % 5);
+        const int decimals = int(random() % 5);
+        const bool negative = random() % 2 == 0;
+        uint64_t scale = 1;
+        for (int k = 0; k < places; ++k) scale *= 10;
+        char typed[40];
+        std::snprintf(typed, sizeof typed, "%s%llu.%0*llu", negative ? "-" : "", (unsigned long long)(units / scale),
+                      places, (unsigned long long)(units % scale));
+        if (places == 0) typed[std::strlen(typed) - 1] = '\0';  // no point at all
+
+        uint64_t expected = units;
+        for (int k = places; k < decimals; ++k) expected *= 10;
+        if (places > decimals) {
+            uint64_t cut = 1;
+            for (int k = decimals; k < places; ++k) cut *= 10;
+            expected = (units + cut / 2) / cut;
+        }
+        std::string digits = std::to_string(expected);
+        if (decimals > 0) {
+            if (digits.size() <= size_t(decimals)) digits.insert(0, size_t(decimals) + 1 - digits.size(), '0');
+            digits.insert(digits.size() - size_t(decimals), ".");
+        }
+        if (negative && expected != 0) digits.insert(0, "-");
+        const std::string stored = std::string(16 - digits.size(), ' ') + digits;
+
+        ASSERT_EQ(put(std::strtod(typed, nullptr), 16, uint8_t(decimals)), stored) << typed << " at " << decimals;
     }
 }
 

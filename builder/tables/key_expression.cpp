@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tables/key_expression.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -288,6 +289,18 @@ std::string numericKey(double value)
     return key;
 }
 
+namespace {
+
+// The record bytes an expression reads: its fields, and the deletion flag for DELETED().
+void collectBytesRead(const Expr& e, std::vector<std::pair<uint32_t, uint32_t>>& out)
+{
+    if (e.kind == Kind::Field) out.emplace_back(e.field.offset, e.field.width);
+    if (e.kind == Kind::Deleted) out.emplace_back(0, 1);
+    for (const auto& arg : e.args) collectBytesRead(*arg, out);
+}
+
+}  // namespace
+
 Result<KeyExpression> KeyExpression::compile(std::string_view text, const RecordLayout& layout)
 {
     std::string error;
@@ -310,8 +323,28 @@ Result<KeyExpression> KeyExpression::compile(std::string_view text, const Record
             compiled.m_keyLength = 1;
             break;
     }
+    collectBytesRead(*root, compiled.m_bytesRead);
+    std::sort(compiled.m_bytesRead.begin(), compiled.m_bytesRead.end());
+    std::vector<std::pair<uint32_t, uint32_t>> merged;
+    for (const auto& [offset, length] : compiled.m_bytesRead) {
+        if (!merged.empty() && offset <= merged.back().first + merged.back().second) {
+            const uint32_t end = std::max(merged.back().first + merged.back().second, offset + length);
+            merged.back().second = end - merged.back().first;
+        } else {
+            merged.emplace_back(offset, length);
+        }
+    }
+    compiled.m_bytesRead = std::move(merged);
     compiled.m_root = std::move(root);
     return compiled;
+}
+
+bool KeyExpression::readsSame(const uint8_t* a, const uint8_t* b) const
+{
+    for (const auto& [offset, length] : m_bytesRead) {
+        if (std::memcmp(a + offset, b + offset, length) != 0) return false;
+    }
+    return true;
 }
 
 char KeyExpression::keyType() const

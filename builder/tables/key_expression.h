@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tables/record_layout.h"
 #include "tables/status.h"
@@ -41,6 +43,9 @@ public:
     void makeKey(const uint8_t* record, std::string& out) const;
     // The value of a logical expression for a record.
     bool isTrue(const uint8_t* record) const;
+    // Whether two records agree on every byte the expression reads, so that
+    // it gives both the same value.
+    bool readsSame(const uint8_t* a, const uint8_t* b) const;
 
     struct Expr;
 
@@ -49,6 +54,8 @@ private:
     Type m_type = Type::Character;
     uint16_t m_keyLength = 0;
     std::shared_ptr<const Expr> m_root;
+    // Record bytes the expression reads, as (offset, length), merged where they touch.
+    std::vector<std::pair<uint32_t, uint32_t>> m_bytesRead;
 };
 
 // The 8-byte key of a number: its big-endian IEEE double with the sign bit

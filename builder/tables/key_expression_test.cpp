@@ -211,3 +211,35 @@ TEST(KeyExpressionTest, ReportsKeyTypeAndLength)
 }
 
 }  // namespace
+
+namespace {
+
+// An expression reads the same from two records exactly when they agree on the
+// fields it names (and on the deletion flag, for DELETED()).
+TEST(KeyExpressionTest, ReadsSameComparesOnlyTheBytesTheExpressionReads)
+{
+    const std::string base = record("ALPHA", "1.50", "20240131", 'T', "7");
+    struct Case {
+        std::string expression;
+        std::string other;
+        bool same;
+    } cases[] = {
+        {"NAME", record("ALPHA", "9.99", "19991231", 'F', "8"), true},
+        {"NAME", record("ALPHB", "1.50", "20240131", 'T', "7"), false},
+        {"UPPER(NAME)+STR(ZONE,3)", record("ALPHA", "2.00", "20240131", 'T', "7"), true},
+        {"UPPER(NAME)+STR(ZONE,3)", record("ALPHA", "1.50", "20240131", 'T', "9"), false},
+        {"AMT > 1 .AND. OK", record("ALPHA", "1.50", "20240131", 'F', "7"), false},
+        {"DTOS(DT)", record("ALPHA", "1.50", "20240131", 'T', "7", '*'), true},
+        {".NOT. DELETED()", record("ALPHA", "1.50", "20240131", 'T', "7", '*'), false},
+    };
+    for (const Case& c : cases) {
+        Result<KeyExpression> e = KeyExpression::compile(c.expression, layout());
+        ASSERT_TRUE(e.ok()) << c.expression;
+        EXPECT_EQ(e.value().readsSame(reinterpret_cast<const uint8_t*>(base.data()),
+                                      reinterpret_cast<const uint8_t*>(c.other.data())),
+                  c.same)
+            << c.expression;
+    }
+}
+
+}  // namespace

@@ -286,6 +286,7 @@ Status Table::moveKeys(IndexTag& tag, bool appended)
         return tag.insert(m_key, m_recno);
     }
     const auto* before = reinterpret_cast<const uint8_t*>(m_original.data());
+    if (!tag.keyMayDiffer(before, now)) return Status::ok();
     const bool inBefore = tag.includes(before);
     if (!inBefore && !inNow) return Status::ok();
     if (inBefore) tag.makeKey(before, m_oldKey);

@@ -323,16 +323,25 @@ Status Table::removeKey(IndexTag& tag, const std::string& key, uint32_t recno)
 
 Result<bool> Table::load(uint32_t recno)
 {
+    m_loaded = false;
     if (recno < 1 || recno > m_dbf->recordCount()) {
         m_recno = 0;
         return false;
     }
-    Status read = m_dbf->readRecord(recno, m_record.data());
-    if (!read.isOk()) {
-        m_recno = 0;
-        return read;
-    }
     m_recno = recno;
+    return true;
+}
+
+bool Table::recordReady() const
+{
+    if (m_recno == 0 || m_closed) return false;
+    if (m_loaded) return true;
+    Status read = m_dbf->readRecord(m_recno, m_record.data());
+    if (!read.isOk()) {
+        if (m_failure.isOk()) m_failure = read;
+        return false;
+    }
+    m_loaded = true;
     return true;
 }
 
@@ -389,6 +398,7 @@ Result<bool> Table::skip(long count)
         return load(target < 1 || target > int64_t(m_dbf->recordCount()) ? 0 : uint32_t(target));
     }
     // Start from the current record's entry as it is now: its key may have just moved.
+    if (!recordReady()) return m_failure;
     m_tag->makeKey(reinterpret_cast<const uint8_t*>(m_record.data()), m_position.key);
     m_position.recno = m_recno;
     const bool forward = (count >= 0) != m_tag->descending();
@@ -411,6 +421,7 @@ Status Table::appendBlank()
     TABLES_RETURN_IF_ERROR(writable());
     TABLES_RETURN_IF_ERROR(storeCurrent());
     m_record.assign(m_dbf->recordLength(), ' ');
+    m_loaded = true;
     Status added = m_dbf->appendRecord(m_record.data());
     if (!added.isOk()) {
         m_recno = 0;
@@ -425,7 +436,9 @@ Status Table::appendBlank()
 
 // --- fields ------------------------------------------------------------------
 
-bool Table::isDeleted() const { return m_recno != 0 && m_record[0] == dbf::kDeletedRecord; }
+bool Table::isDeleted() const { return recordReady() && m_record[0] == dbf::kDeletedRecord; }
+
+std::string_view Table::record() const { return recordReady() ? std::string_view(m_record) : std::string_view(); }
 
 char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status* why)
 {
@@ -436,6 +449,10 @@ char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status
         ++m_missingWrites[field == nullptr ? upperAscii(name) : std::string(kNoRecord)];
         *why = field == nullptr ? Status::notFound(m_path + ": no field " + upperAscii(name))
                                 : Status::invalidArgument(m_path + ": no current record");
+        return nullptr;
+    }
+    if (!recordReady()) {
+        *why = m_failure;
         return nullptr;
     }
     if (!m_dirty) {
@@ -532,6 +549,7 @@ Status Table::setDeleted(bool deleted)
 {
     TABLES_RETURN_IF_ERROR(writable());
     if (m_recno == 0) return Status::invalidArgument(m_path + ": no current record");
+    if (!recordReady()) return m_failure;
     if (!m_dirty) {
         m_original.assign(m_record);
         m_dirty = true;
@@ -543,7 +561,7 @@ Status Table::setDeleted(bool deleted)
 double Table::number(std::string_view name) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_fields.find(name);
-    if (field == nullptr || m_recno == 0) return 0.0;
+    if (field == nullptr || !recordReady()) return 0.0;
     const std::string_view bytes = std::string_view(m_record).substr(field->offset, field->width);
     if (field->type == 'L') return codec::readLogical(bytes[0]) ? 1.0 : 0.0;
     return codec::readNumber(bytes);
@@ -552,14 +570,14 @@ double Table::number(std::string_view name) const
 bool Table::logical(std::string_view name) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_fields.find(name);
-    if (field == nullptr || m_recno == 0) return false;
+    if (field == nullptr || !recordReady()) return false;
     return codec::readLogical(m_record[field->offset]);
 }
 
 std::string_view Table::text(std::string_view name) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_fields.find(name);
-    if (field == nullptr || m_recno == 0) return {};
+    if (field == nullptr || !recordReady()) return {};
     return codec::trimRight(std::string_view(m_record).substr(field->offset, field->width));
 }
 

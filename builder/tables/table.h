@@ -85,8 +85,9 @@ public:
     // --- the current record ---
     uint32_t recno() const { return m_recno; }  // 0: none
     bool hasRecord() const { return m_recno != 0; }
-    // Whole record, deletion flag first. Valid until the current record changes.
-    std::string_view record() const { return m_record; }
+    // Whole record, deletion flag first; empty when there is none or it cannot
+    // be read. Valid until the current record changes.
+    std::string_view record() const;
     bool isDeleted() const;
 
     // Field writes by name, without regard to case. A name the table lacks is
@@ -124,6 +125,9 @@ private:
     Status moveKeys(IndexTag& tag, bool appended);
     Status removeKey(IndexTag& tag, const std::string& key, uint32_t recno);
     Result<bool> load(uint32_t recno);
+    // Reads the current record's bytes on first use; false when there is no
+    // record or the read failed (the failure then stops the table).
+    bool recordReady() const;
     Result<bool> loadEntry(const Result<std::optional<IndexEntry>>& entry);
     Status fail(Status status);
 
@@ -138,7 +142,10 @@ private:
     IndexTag* m_tag = nullptr;
 
     uint32_t m_recno = 0;
-    std::string m_record;     // current record bytes
+    // Current record bytes, read when first needed: a seek that only asks
+    // whether a key is there reads no record.
+    mutable std::string m_record;
+    mutable bool m_loaded = false;
     std::string m_original;   // its bytes when it became current; valid while m_dirty
     bool m_dirty = false;
     bool m_appended = false;  // current record is new: its keys are not in the index yet
@@ -147,7 +154,7 @@ private:
 
     std::map<std::string, long> m_missingWrites;
     std::map<std::string, long> m_overflowWrites;
-    Status m_failure;
+    mutable Status m_failure;
     bool m_closed = false;
 };
 

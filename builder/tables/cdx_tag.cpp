@@ -78,6 +78,7 @@ Status CdxTag::done(Status status)
 {
     Status trimmed = m_store.trim();
     if (status.isOk()) status = trimmed;
+    if (status.isOk()) return status;
     return status.withContext("tag " + m_name);
 }
 
@@ -113,7 +114,8 @@ Status CdxTag::remove(std::string_view key, uint32_t recno)
 
 Result<std::optional<uint32_t>> CdxTag::seek(std::string_view key)
 {
-    std::string padded(key.substr(0, std::min<size_t>(key.size(), keyLength())));
+    std::string& padded = m_padded;
+    padded.assign(key.substr(0, std::min<size_t>(key.size(), keyLength())));
     // Bytes past the key length can only match when they are padding.
     for (size_t i = padded.size(); i < key.size(); ++i) {
         if (key[i] != m_tree.pad()) return std::optional<uint32_t>();

@@ -60,6 +60,7 @@ private:
     std::optional<KeyExpression> m_filter;
     std::string m_filterText;
     Tree m_tree;
+    std::string m_padded;  // seek key buffer, reused
 };
 
 }  // namespace tables::cdx

@@ -161,7 +161,7 @@ Status Tree::insert(std::string_view key, uint32_t recno)
         return Status::invalidArgument("record number " + std::to_string(recno) +
                                        " is too large for the index");
     }
-    std::vector<Step> path;
+    std::vector<Step>& path = m_insertPath;
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, recno, false, path, leaf));
     const size_t pos = leaf->lowerBound(key, recno);

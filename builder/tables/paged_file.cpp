@@ -201,7 +201,7 @@ Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
         if (!free.ok()) return free.status();
         slot = free.value();
         Page& fresh = m_slots[slot];
-        if (!fresh.data) fresh.data = std::make_unique<uint8_t[]>(m_pageSize);
+        if (!fresh.data) fresh.data = std::make_unique_for_overwrite<uint8_t[]>(m_pageSize);
         Status loaded = loadPage(pageNo, fresh.data.get());
         if (!loaded.isOk()) {
             fresh.pageNo = kNoPage;  // the slot stays free
@@ -248,7 +248,7 @@ Status PagedFile::readAhead(uint64_t pageNo)
     for (size_t i = 0; i < run; ++i) {
         m_slots.emplace_back();
         Page& fresh = m_slots.back();
-        fresh.data = std::make_unique<uint8_t[]>(m_pageSize);
+        fresh.data = std::make_unique_for_overwrite<uint8_t[]>(m_pageSize);
         std::memcpy(fresh.data.get(), m_readBuffer.data() + i * m_pageSize, m_pageSize);
         fresh.pageNo = pageNo + i;
         m_map.insert(pageNo + i, static_cast<uint32_t>(m_slots.size() - 1));

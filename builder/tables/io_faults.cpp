@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "tables/io_faults.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 namespace tables {
 
@@ -43,6 +46,40 @@ bool writeAt(int fd, const void* data, size_t n, uint64_t offset)
         p += done;
         n -= static_cast<size_t>(done);
         offset += static_cast<uint64_t>(done);
+    }
+    return true;
+}
+
+bool writePiecesAt(int fd, const ::iovec* pieces, int count, uint64_t offset)
+{
+    if (!IoFaults::allow()) {
+        errno = EIO;
+        return false;
+    }
+    ::iovec left[64];
+    if (count > 64) {
+        errno = EINVAL;
+        return false;
+    }
+    std::copy(pieces, pieces + count, left);
+    ::iovec* next = left;
+    while (count > 0) {
+        ssize_t done = ::pwritev(fd, next, count, static_cast<off_t>(offset));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        offset += static_cast<uint64_t>(done);
+        // Skip the pieces written whole, then the written part of the next one.
+        while (count > 0 && static_cast<size_t>(done) >= next->iov_len) {
+            done -= static_cast<ssize_t>(next->iov_len);
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= static_cast<size_t>(done);
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace tables {
 
@@ -14,6 +15,9 @@ namespace io {
 
 // Writes all n bytes at offset, retrying short writes; false on failure (errno set).
 bool writeAt(int fd, const void* data, size_t n, uint64_t offset);
+// Writes the pieces one after the other from offset in one call, retrying
+// short writes; one counted call, like writeAt. At most IOV_MAX pieces.
+bool writePiecesAt(int fd, const ::iovec* pieces, int count, uint64_t offset);
 bool syncFile(int fd);
 bool truncateFile(int fd, uint64_t size);
 bool removeFile(const char* path);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,11 +237,29 @@ Status PagedFile::readAhead(uint64_t pageNo)
     }
     if (run == 1) return Status::ok();  // the ordinary single-page load does it
     const size_t want = static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_diskSize - start));
-    m_readBuffer.resize(run * m_pageSize);
-    std::memset(m_readBuffer.data() + want, 0, m_readBuffer.size() - want);
+    // Read straight into new page buffers; the tail past the file's end reads as zeros.
+    std::unique_ptr<uint8_t[]> buffers[kMaxRun];
+    struct iovec pieces[kMaxRun];
+    for (size_t i = 0; i < run; ++i) {
+        buffers[i] = std::make_unique_for_overwrite<uint8_t[]>(m_pageSize);
+        pieces[i].iov_base = buffers[i].get();
+        pieces[i].iov_len = m_pageSize;
+    }
+    const size_t tail = run * m_pageSize - want;
+    if (tail > 0) std::memset(buffers[run - 1].get() + (m_pageSize - tail), 0, tail);
     size_t got = 0;
     while (got < want) {
-        ssize_t n = ::pread(m_fd, m_readBuffer.data() + got, want - got, static_cast<off_t>(start + got));
+        // Pieces already filled are skipped; the next one is entered part way.
+        const size_t first = got / m_pageSize;
+        struct iovec rest[kMaxRun];
+        int count = 0;
+        for (size_t i = first; i < run && i * m_pageSize < want; ++i, ++count) {
+            const size_t from = i == first ? got - i * m_pageSize : 0;
+            const size_t to = std::min(m_pageSize, want - i * m_pageSize);
+            rest[count].iov_base = static_cast<uint8_t*>(pieces[i].iov_base) + from;
+            rest[count].iov_len = to - from;
+        }
+        ssize_t n = ::preadv(m_fd, rest, count, static_cast<off_t>(start + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Status::ioError(m_path + ": cannot read page " + std::to_string(pageNo));
         got += static_cast<size_t>(n);
@@ -248,8 +267,7 @@ Status PagedFile::readAhead(uint64_t pageNo)
     for (size_t i = 0; i < run; ++i) {
         m_slots.emplace_back();
         Page& fresh = m_slots.back();
-        fresh.data = std::make_unique_for_overwrite<uint8_t[]>(m_pageSize);
-        std::memcpy(fresh.data.get(), m_readBuffer.data() + i * m_pageSize, m_pageSize);
+        fresh.data = std::move(buffers[i]);
         fresh.pageNo = pageNo + i;
         m_map.insert(pageNo + i, static_cast<uint32_t>(m_slots.size() - 1));
     }
@@ -322,16 +340,15 @@ Status PagedFile::writeDirtyPages(bool sync)
         const uint64_t start = firstPage * m_pageSize;
         if (start < m_size) {
             const size_t len = static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_size - start));
-            const uint8_t* bytes = m_slots[m_dirty[i]].data.get();
-            if (run > 1) {
-                m_writeBuffer.resize(run * m_pageSize);
-                for (size_t k = 0; k < run; ++k) {
-                    std::memcpy(m_writeBuffer.data() + k * m_pageSize, m_slots[m_dirty[i + k]].data.get(),
-                                m_pageSize);
-                }
-                bytes = m_writeBuffer.data();
+            // Straight from the page buffers: the last piece stops at the file's end.
+            struct iovec pieces[kMaxRun];
+            int count = 0;
+            for (size_t k = 0, left = len; k < run && left > 0; ++k, ++count) {
+                pieces[k].iov_base = m_slots[m_dirty[i + k]].data.get();
+                pieces[k].iov_len = std::min(left, m_pageSize);
+                left -= pieces[k].iov_len;
             }
-            if (!io::writeAt(m_fd, bytes, len, start)) {
+            if (!io::writePiecesAt(m_fd, pieces, count, start)) {
                 return Status::ioError(m_path + ": cannot write: " + errnoText());
             }
         }

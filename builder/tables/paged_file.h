@@ -101,8 +101,6 @@ private:
     uint64_t m_transaction = 1;
     uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache
     Page* m_lastPage = nullptr;
-    std::vector<uint8_t> m_readBuffer;   // one read-ahead run
-    std::vector<uint8_t> m_writeBuffer;  // one run of dirty pages going out together
 };
 
 }  // namespace tables

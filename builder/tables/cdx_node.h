@@ -18,11 +18,23 @@ namespace tables::cdx {
 inline int compareKeys(const char* a, const char* b, size_t n)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        for (; n >= 8; a += 8, b += 8, n -= 8) {
+        auto differ = [](const char* p, const char* q, int& order) {
             uint64_t x, y;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+            std::memcpy(&x, p, 8);
+            std::memcpy(&y, q, 8);
+            if (x == y) return false;
+            order = __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+            return true;
+        };
+        if (n >= 8) {
+            int order = 0;
+            size_t i = 0;
+            for (; i + 8 <= n; i += 8) {
+                if (differ(a + i, b + i, order)) return order;
+            }
+            // The tail as the last eight bytes: the overlap is known equal already.
+            if (i < n && differ(a + n - 8, b + n - 8, order)) return order;
+            return 0;
         }
         for (; n > 0; ++a, ++b, --n) {
             if (*a != *b)

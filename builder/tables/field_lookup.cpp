@@ -29,14 +29,22 @@ uint32_t FieldLookup::hash(std::string_view name)
     return h;
 }
 
+size_t FieldLookup::recentSlot(std::string_view name) const
+{
+    // Length and three letters, mixed by a multiply: the usual field names
+    // (KEY, COUNTRY, YEAR, LB, ZONE, WEIGHT, the rate columns) get slots of their own.
+    const uint32_t mix = static_cast<uint32_t>(name.size()) | static_cast<uint8_t>(name.front()) << 8 |
+                         static_cast<uint8_t>(name[name.size() / 2]) << 16 |
+                         static_cast<uint32_t>(static_cast<uint8_t>(name.back())) << 24;
+    return (mix * 0x9E3779B1u) >> (32 - kRecentBits);
+}
+
 const FieldInfo* FieldLookup::find(std::string_view name) const
 {
     if (m_layout == nullptr) return nullptr;
     Recent* recent = nullptr;
     if (!name.empty() && name.size() <= sizeof(Recent::name)) {
-        recent = &m_recent[(name.size() * 5 + static_cast<uint8_t>(name.front()) +
-                            static_cast<uint8_t>(name.back()) * 3) %
-                           m_recent.size()];
+        recent = &m_recent[recentSlot(name)];
         if (recent->length == name.size() && std::memcmp(recent->name, name.data(), name.size()) == 0) {
             return recent->field;
         }

@@ -31,7 +31,9 @@ private:
         uint8_t length = UINT8_MAX;  // none
         const FieldInfo* field = nullptr;
     };
-    mutable std::array<Recent, 16> m_recent{};
+    static constexpr int kRecentBits = 6;
+    size_t recentSlot(std::string_view name) const;
+    mutable std::array<Recent, size_t(1) << kRecentBits> m_recent{};
 
     const RecordLayout* m_layout = nullptr;
     std::vector<uint16_t> m_slots;  // field index + 1; 0 = empty

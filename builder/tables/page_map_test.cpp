@@ -9,11 +9,12 @@
 using tables::PageMap;
 
 // Random inserts and erases against a standard map, with page numbers drawn
-// from a small range so probe runs collide and wrap around the table.
+// from a small range so probe runs collide and wrap around the table, and
+// enough entries at once for the table to grow several times.
 TEST(PageMapTest, AgreesWithAStandardMapUnderChurn)
 {
-    constexpr size_t kCapacity = 64;
-    PageMap map(kCapacity);
+    constexpr size_t kMostEntries = 200;
+    PageMap map;
     std::unordered_map<uint64_t, uint32_t> model;
     std::mt19937 gen(7);
     for (int step = 0; step < 200000; ++step) {
@@ -21,7 +22,7 @@ TEST(PageMapTest, AgreesWithAStandardMapUnderChurn)
         if (model.count(page) != 0) {
             map.erase(page);
             model.erase(page);
-        } else if (model.size() < kCapacity) {
+        } else if (model.size() < kMostEntries) {
             const uint32_t slot = gen() % 1000;
             map.insert(page, slot);
             model[page] = slot;

@@ -86,7 +86,6 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
       m_diskSize(size),
       m_startSize(size),
       m_created(created),
-      m_map(options.cachePages),
       m_chunkSize((options.pageSize + kChunks - 1) / kChunks)
 {
     m_slots.reserve(m_cachePages);  // slots never move: pages are handed out by address

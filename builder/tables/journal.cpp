@@ -43,6 +43,12 @@ void put(std::string& out, T value)
 }
 
 template <class T>
+void putAt(char* out, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+template <class T>
 T get(const std::string& in, size_t at)
 {
     T value = 0;
@@ -99,6 +105,10 @@ void Journal::attach(PagedFile* file)
 void Journal::detach(PagedFile* file)
 {
     m_files.erase(std::remove(m_files.begin(), m_files.end(), file), m_files.end());
+    // Ranges already kept stay under the file's index; a file opened later at
+    // the same address is named anew.
+    m_recorded.erase(file);
+    if (m_lastFile == file) m_lastFile = nullptr;
 }
 
 Status Journal::ensureOpen()
@@ -137,8 +147,13 @@ Status Journal::recordFile(PagedFile& file)
 
 Status Journal::saveOriginal(PagedFile& file, uint64_t offset, const uint8_t* bytes, size_t n)
 {
-    TABLES_RETURN_IF_ERROR(recordFile(file));
-    const uint16_t index = m_recorded.at(&file);
+    // Ranges come in long runs from one file: its index is remembered.
+    if (&file != m_lastFile) {
+        TABLES_RETURN_IF_ERROR(recordFile(file));
+        m_lastFile = &file;
+        m_lastIndex = m_recorded.at(&file);
+    }
+    const uint16_t index = m_lastIndex;
     Range* last = m_ranges.empty() ? nullptr : &m_ranges.back();
     if (last != nullptr && last->file == index && last->offset + last->length == offset &&
         last->at + last->length == m_bytes.size()) {
@@ -160,14 +175,17 @@ Status Journal::writeBuffered()
     TABLES_RETURN_IF_ERROR(ensureOpen());
     std::string batch = std::move(m_fileRecords);
     batch.reserve(batch.size() + m_bytes.size() + m_ranges.size() * 19);
-    std::string body;
     for (const Range& range : m_ranges) {
-        body.clear();
-        body.push_back(static_cast<char>(kPageRecord));
-        put<uint16_t>(body, range.file);
-        put<uint64_t>(body, range.offset);
-        body.append(m_bytes, range.at, range.length);
-        frame(batch, body);
+        // Framed in place: length and CRC go in front once the body is there.
+        const size_t start = batch.size();
+        batch.append(8, '\0');
+        batch.push_back(static_cast<char>(kPageRecord));
+        put<uint16_t>(batch, range.file);
+        put<uint64_t>(batch, range.offset);
+        batch.append(m_bytes, range.at, range.length);
+        const size_t length = batch.size() - start - 8;
+        putAt<uint32_t>(batch.data() + start, static_cast<uint32_t>(length));
+        putAt<uint32_t>(batch.data() + start + 4, crc32(batch.data() + start + 8, length));
     }
     m_fileRecords.clear();
     m_ranges.clear();
@@ -226,6 +244,7 @@ Status Journal::commit()
 void Journal::resetTransaction()
 {
     m_recorded.clear();
+    m_lastFile = nullptr;
     m_nextIndex = 0;
     m_fileRecords.clear();
     m_ranges.clear();

@@ -73,6 +73,8 @@ private:
     bool m_unsynced = false;      // written to the journal file, not yet synced
     std::unordered_map<PagedFile*, uint16_t> m_recorded;  // files named in this transaction
     uint32_t m_nextIndex = 0;
+    PagedFile* m_lastFile = nullptr;  // the file of the last saved range, and its index
+    uint16_t m_lastIndex = 0;
 
     // Originals not yet in the journal file: framed file records, then ranges.
     struct Range {

@@ -47,27 +47,37 @@ bool pakCopyAllowed(std::string_view cellCountry, std::string_view servicePrefix
 }
 
 namespace {
-// Appends `value` right-aligned in at least `width` characters, blank padded,
-// as printf's "%<width>d" writes it.
-void appendPadded(std::string& out, int value, size_t width)
+// Writes `value` right-aligned in at least `width` characters, blank padded,
+// as printf's "%<width>d" writes it; answers the end of what it wrote.
+char* putPadded(char* out, int value, size_t width)
 {
     char digits[16];
     const auto done = std::to_chars(digits, digits + sizeof digits, value);
-    const size_t n = static_cast<size_t>(done.ptr - digits);
-    if (n < width) out.append(width - n, ' ');
-    out.append(digits, n);
+    const auto n = static_cast<size_t>(done.ptr - digits);
+    for (size_t i = n; i < width; ++i) *out++ = ' ';
+    for (size_t i = 0; i < n; ++i) *out++ = digits[i];
+    return out;
 }
 }  // namespace
+
+void formatRateKey(std::string_view country, char unitLetter, int zone, int weight, std::string& key)
+{
+    // Two copies into the reused string: this runs once per cell.
+    char tail[48];
+    char* end = tail;
+    *end++ = '9';
+    *end++ = '6';
+    *end++ = unitLetter;
+    end = putPadded(end, zone, 2);
+    end = putPadded(end, weight, 3);
+    key.assign(country.data(), country.size());
+    key.append(tail, static_cast<size_t>(end - tail));
+}
 
 std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight)
 {
     std::string key;
-    key.reserve(country.size() + 3 + 2 + 3);
-    key.append(country);
-    key.append("96");
-    key.push_back(unitLetter);
-    appendPadded(key, zone, 2);
-    appendPadded(key, weight, 3);
+    formatRateKey(country, unitLetter, zone, weight, key);
     return key;
 }
 

@@ -37,5 +37,7 @@ bool pakCopyAllowed(std::string_view cellCountry, std::string_view servicePrefix
 // The record key: country, "96", unit letter, then zone and weight formatted
 // "%2d%3d" (space-padded, never cut), e.g. "USA96T 2  1" or "INT96T 71000".
 std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight);
+// The same, into `key`, reusing its storage.
+void formatRateKey(std::string_view country, char unitLetter, int zone, int weight, std::string& key);
 
 }  // namespace vessa

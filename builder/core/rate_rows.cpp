@@ -102,7 +102,7 @@ void RateRowWriter::writeCell(int position, double rate, const std::string& colu
     const int zone = zoneOf(headerCode(position));
     const std::string& country =
         cellCountry(zone, m_traits.countryCode) == "MEX" ? m_mexico : m_traits.countryCode;
-    m_key = formatRateKey(country, m_traits.unitLetter, zone, weight);
+    formatRateKey(country, m_traits.unitLetter, zone, weight, m_key);
 
     if (xbase::d4seek(m_table, m_key.c_str()) == xbase::r4success) {
         ++m_updated;

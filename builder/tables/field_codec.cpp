@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tables/field_codec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -35,19 +36,22 @@ bool putNearInteger(size_t width, size_t decimals, double value, char* out)
     const double nearest = std::round(scaled);
     if (std::fabs(scaled - nearest) > 0.25) return false;
     auto n = static_cast<uint64_t>(nearest);
-    char text[32];
-    char* p = text + sizeof text;
+    // The text's length first, then the digits straight into the field from the right.
+    size_t digits = 1;
+    for (uint64_t rest = n; rest >= 10; rest /= 10) ++digits;
+    const bool minus = value < 0 && nearest != 0;
+    // At least one digit before the point: 5 at two decimals is "0.05".
+    const size_t length = minus + std::max(digits, decimals + 1) + (decimals > 0 ? 1 : 0);
+    if (length > width) return false;
+    char* p = out + width;
     for (size_t i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
     if (decimals > 0) *--p = '.';
     do {
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n != 0);
-    if (value < 0 && nearest != 0) *--p = '-';
-    const auto length = static_cast<size_t>(text + sizeof text - p);
-    if (length > width) return false;
-    std::memset(out, ' ', width - length);
-    std::memcpy(out + (width - length), p, length);
+    if (minus) *--p = '-';
+    while (p > out) *--p = ' ';
     return true;
 }
 

@@ -29,6 +29,25 @@ uint32_t FieldLookup::hash(std::string_view name)
     return h;
 }
 
+namespace {
+
+// memcmp(a, b, n) == 0 for n of 1 to 16, with overlapping loads in place of a call.
+bool sameShortBytes(const char* a, const char* b, size_t n)
+{
+    auto same = [a, b](size_t at, auto word) {
+        decltype(word) x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) return same(0, uint64_t()) && same(n - 8, uint64_t());
+    if (n >= 4) return same(0, uint32_t()) && same(n - 4, uint32_t());
+    if (n >= 2) return same(0, uint16_t()) && same(n - 2, uint16_t());
+    return a[0] == b[0];
+}
+
+}  // namespace
+
 size_t FieldLookup::recentSlot(std::string_view name) const
 {
     // Length and three letters, mixed by a multiply: the usual field names
@@ -45,7 +64,7 @@ const FieldInfo* FieldLookup::find(std::string_view name) const
     Recent* recent = nullptr;
     if (!name.empty() && name.size() <= sizeof(Recent::name)) {
         recent = &m_recent[recentSlot(name)];
-        if (recent->length == name.size() && std::memcmp(recent->name, name.data(), name.size()) == 0) {
+        if (recent->length == name.size() && sameShortBytes(recent->name, name.data(), name.size())) {
             return recent->field;
         }
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cassert>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,19 @@ public:
     enum class Code { Ok, NotFound, Corruption, IoError, InvalidArgument, Locked, Unsupported };
 
     Status() = default;
+    Status(const Status& other) : m_code(other.m_code), m_message(copyOf(other.m_message)) {}
+    Status& operator=(const Status& other)
+    {
+        if (this != &other) {
+            m_code = other.m_code;
+            m_message = copyOf(other.m_message);
+        }
+        return *this;
+    }
+    Status(Status&&) noexcept = default;
+    Status& operator=(Status&&) noexcept = default;
+    ~Status() = default;
+
     static Status ok() { return {}; }
     static Status notFound(std::string m) { return {Code::NotFound, std::move(m)}; }
     static Status corruption(std::string m) { return {Code::Corruption, std::move(m)}; }
@@ -32,19 +46,32 @@ public:
     bool isLocked() const { return m_code == Code::Locked; }
     bool isUnsupported() const { return m_code == Code::Unsupported; }
     Code code() const { return m_code; }
-    const std::string& message() const { return m_message; }
+    const std::string& message() const { return m_message ? *m_message : noMessage(); }
 
     // Prefixes the message with where it happened: "vessa.cdx: " + message.
     Status withContext(const std::string& where) const
     {
-        return isOk() ? *this : Status(m_code, where + ": " + m_message);
+        return isOk() ? *this : Status(m_code, where + ": " + message());
     }
 
 private:
-    Status(Code code, std::string message) : m_code(code), m_message(std::move(message)) {}
+    Status(Code code, std::string message)
+        : m_code(code), m_message(std::make_unique<std::string>(std::move(message)))
+    {
+    }
+    static std::unique_ptr<std::string> copyOf(const std::unique_ptr<std::string>& text)
+    {
+        return text ? std::make_unique<std::string>(*text) : nullptr;
+    }
+    static const std::string& noMessage()
+    {
+        static const std::string empty;
+        return empty;
+    }
 
+    // Success carries no text, so passing it around costs two words and no allocation.
     Code m_code = Code::Ok;
-    std::string m_message;
+    std::unique_ptr<std::string> m_message;
 };
 
 // A value or the Status that explains why there is none. Call value() only when ok().

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tables/io_faults.h"
 
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -91,6 +92,15 @@ bool syncFile(int fd)
         return false;
     }
     return ::fdatasync(fd) == 0;
+}
+
+void startWriteback(int fd)
+{
+#ifdef __linux__
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
 }
 
 bool truncateFile(int fd, uint64_t size)

@@ -224,8 +224,11 @@ Status Journal::commit()
     // Every changed file is named, so that rollback can cut off what it appended.
     for (PagedFile* file : changed) TABLES_RETURN_IF_ERROR(recordFile(*file));
     TABLES_RETURN_IF_ERROR(flushOriginals());
-    for (PagedFile* file : changed) {
-        TABLES_RETURN_IF_ERROR(file->writeDirtyPages(m_mode == SyncMode::Full));
+    for (PagedFile* file : changed) TABLES_RETURN_IF_ERROR(file->writeDirtyPages(false));
+    if (m_mode == SyncMode::Full) {
+        // The files' writeback runs at once; each sync then waits for its own.
+        for (PagedFile* file : changed) file->startWriteback();
+        for (PagedFile* file : changed) TABLES_RETURN_IF_ERROR(file->sync());
     }
     // Removing the journal is the commit point.
     ::close(m_fd);

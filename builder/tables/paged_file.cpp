@@ -360,6 +360,14 @@ Status PagedFile::writeDirtyPages(bool sync)
     return Status::ok();
 }
 
+void PagedFile::startWriteback() { io::startWriteback(m_fd); }
+
+Status PagedFile::sync()
+{
+    if (!io::syncFile(m_fd)) return Status::ioError(m_path + ": cannot sync: " + errnoText());
+    return Status::ok();
+}
+
 void PagedFile::endTransaction()
 {
     m_startSize = m_diskSize;

@@ -56,6 +56,10 @@ public:
     bool hasChanges() const { return m_created || !m_dirty.empty() || m_size != m_diskSize; }
     // Writes every dirty page and syncs when asked. The journal has been made safe first.
     Status writeDirtyPages(bool sync);
+    // Starts the system's writeback of what writeDirtyPages() wrote, then
+    // sync() waits for it: several files then reach the disk together.
+    void startWriteback();
+    Status sync();
     // The transaction ended: on-disk state is the new starting point.
     void endTransaction();
     // Forgets every uncommitted change held in memory (after the journal restored the disk).

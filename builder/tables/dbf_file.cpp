@@ -65,8 +65,11 @@ Status DbfFile::writeRecord(uint32_t recno, const char* record)
     if (recno < 1 || recno > recordCount()) {
         return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
     }
-    m_changed = true;
-    return m_file->write(recordOffset(recno), record, recordLength());
+    // A record written back unchanged leaves the table, and its date, as they were.
+    bool changed = false;
+    TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recno), record, recordLength(), &changed));
+    m_changed = m_changed || changed;
+    return Status::ok();
 }
 
 Status DbfFile::appendRecord(const char* record)

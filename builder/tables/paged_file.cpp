@@ -118,9 +118,10 @@ Status PagedFile::read(uint64_t offset, void* out, size_t n)
     return Status::ok();
 }
 
-Status PagedFile::write(uint64_t offset, const void* data, size_t n)
+Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* changed)
 {
     if (m_readOnly) return Status::invalidArgument(m_path + ": opened read-only");
+    if (changed != nullptr) *changed = offset + n > m_size;
     const auto* src = static_cast<const uint8_t*>(data);
     while (n > 0) {
         const uint64_t pageNo = offset / m_pageSize;
@@ -138,6 +139,7 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n)
             TABLES_RETURN_IF_ERROR(saveOriginal(pageNo, page, inPage + first, inPage + last));
             std::memcpy(dst + first, src + first, last - first);
             markDirty(static_cast<uint32_t>(&page - m_slots.data()));
+            if (changed != nullptr) *changed = true;
         }
         src += take;
         offset += take;

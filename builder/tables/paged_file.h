@@ -46,7 +46,8 @@ public:
     // Reads n bytes at offset; an error when the range runs past size().
     Status read(uint64_t offset, void* out, size_t n);
     // Writes n bytes at offset, growing the file when the range runs past its end.
-    Status write(uint64_t offset, const void* data, size_t n);
+    // `changed`, when given, is set to whether any byte took a new value.
+    Status write(uint64_t offset, const void* data, size_t n, bool* changed = nullptr);
 
     // --- used by Journal ---
     uint64_t sizeOnDisk() const { return m_diskSize; }

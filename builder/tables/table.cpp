@@ -264,7 +264,8 @@ Status Table::storeCurrent()
     m_dirty = false;
     const bool appended = m_appended;
     m_appended = false;
-    if (!appended && m_record == m_original) return Status::ok();
+    // Writing an unchanged record changes nothing on the page, and no tag's
+    // bytes differ then, so no compare is needed first.
     Status stored = m_dbf->writeRecord(m_recno, m_record.data());
     if (!stored.isOk()) return fail(stored);
     if (m_index) {

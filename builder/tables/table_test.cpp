@@ -166,6 +166,30 @@ TEST_F(TableTest, ChangesPersistWhenAnotherRecordBecomesCurrentAndAtClose)
     EXPECT_EQ(table->recordCount(), 390u);
 }
 
+// Rewriting every field of a record with the value it holds changes nothing:
+// the files, the header's date included, stay byte for byte as they were.
+TEST_F(TableTest, RewritingTheSameValuesLeavesTheFilesAsTheyWere)
+{
+    const std::string p = copyFixture("keyed");
+    const std::string index = p.substr(0, p.size() - 4) + ".cdx";
+    const std::string before = readFile(p);
+    const std::string indexBefore = readFile(index);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->selectTag("KEY").isOk());
+        ASSERT_TRUE(table->seek("USA96T95 88").value());
+        EXPECT_TRUE(table->setText("KEY", "USA96T95 88").isOk());
+        EXPECT_TRUE(table->setText("COUNTRY", "USA").isOk());
+        EXPECT_TRUE(table->setNumber("ZONE", 95).isOk());
+        EXPECT_TRUE(table->setNumber("LUN_MTL", 27.15).isOk());
+        ASSERT_TRUE(table->top().value());
+        EXPECT_TRUE(table->close().isOk());
+    }
+    EXPECT_EQ(readFile(p), before);
+    EXPECT_EQ(readFile(index), indexBefore);
+}
+
 TEST_F(TableTest, WritesToMissingFieldsAreCountedAndHarmless)
 {
     const std::string p = copyFixture("keyed", false);

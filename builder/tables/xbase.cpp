@@ -278,6 +278,28 @@ double atod(const std::string& text)
     if (p == end || !((*p >= '0' && *p <= '9') || (*p == '.' && p + 1 < end && p[1] >= '0' && p[1] <= '9'))) {
         return 0.0;
     }
+    {
+        // Plain decimals of up to 15 digits, which is what rate files hold: the
+        // digits make an integer below 2^53 and the point a division by an
+        // exact power of ten, so the one rounding is the correct one and the
+        // result is the general parser's.
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        uint64_t mantissa = 0;
+        int digits = 0;
+        int fraction = 0;
+        const char* q = p;
+        for (; q < end && *q >= '0' && *q <= '9'; ++q, ++digits) mantissa = mantissa * 10 + uint64_t(*q - '0');
+        if (q < end && *q == '.') {
+            for (++q; q < end && *q >= '0' && *q <= '9'; ++q, ++digits, ++fraction) {
+                mantissa = mantissa * 10 + uint64_t(*q - '0');
+            }
+        }
+        if (digits <= 15 && !(q < end && (*q == 'e' || *q == 'E'))) {
+            const double value = double(mantissa) / kPowersOfTen[fraction];
+            return negative ? -value : value;
+        }
+    }
     double value = 0.0;
     const auto parsed = std::from_chars(p, end, value, std::chars_format::general);
     if (parsed.ec == std::errc::result_out_of_range) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 
 #include "tables/table_test_support.h"
 
@@ -35,6 +37,23 @@ TEST(XbaseNumbersTest, AtodReadsTheLeadingDecimalNumber)
     for (const auto& [text, value] : cases) EXPECT_EQ(xbase::atod(text), value) << '"' << text << '"';
     EXPECT_EQ(xbase::atod("1e400"), std::numeric_limits<double>::infinity());
     EXPECT_EQ(xbase::atod("-1e400"), -std::numeric_limits<double>::infinity());
+}
+
+// Random texts of digits, points, signs, blanks and exponents read as the C
+// library reads them.
+TEST(XbaseNumbersTest, AtodAgreesWithStrtodOnDecimalTexts)
+{
+    const char alphabet[] = "0123456789012345678901234567890123456789..-+ e";
+    std::mt19937 random(11);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const int length = int(random() % 20);
+        for (int k = 0; k < length; ++k) text += alphabet[random() % (sizeof alphabet - 1)];
+        // One-digit exponents at most: subnormal and overflowing values are covered above.
+        const size_t e = text.find('e');
+        if (e != std::string::npos && e + 2 < text.size()) text.resize(e + 2);
+        ASSERT_EQ(xbase::atod(text), std::strtod(text.c_str(), nullptr)) << '"' << text << '"';
+    }
 }
 
 TEST(XbaseNumbersTest, CopyLeftTakesAtMostCountCharacters)

@@ -17,8 +17,10 @@ void splitTextLines(std::string_view text, StringList& lines)
 
     size_t start = 0;
     while (start < text.size()) {
-        const size_t brk = text.find_first_of("\r\n", start);
-        if (brk == std::string_view::npos) {
+        // A plain scan: find_first_of would look each character up in the set.
+        size_t brk = start;
+        while (brk < text.size() && text[brk] != '\r' && text[brk] != '\n') ++brk;
+        if (brk == text.size()) {
             lines.add(text.substr(start));
             break;
         }

@@ -33,9 +33,10 @@ bool putNearInteger(size_t width, size_t decimals, double value, char* out)
     if (decimals >= std::size(kPowersOfTen)) return false;
     const double scaled = std::fabs(value) * kPowersOfTen[decimals];
     if (!(scaled < 1e12)) return false;
-    const double nearest = std::round(scaled);
+    // Truncating scaled + 0.5 rounds; ties are no matter, being refused just below.
+    auto n = static_cast<uint64_t>(scaled + 0.5);
+    const auto nearest = static_cast<double>(n);
     if (std::fabs(scaled - nearest) > 0.25) return false;
-    auto n = static_cast<uint64_t>(nearest);
     // The text's length first, then the digits straight into the field from the right.
     size_t digits = 1;
     for (uint64_t rest = n; rest >= 10; rest /= 10) ++digits;

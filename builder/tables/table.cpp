@@ -162,6 +162,7 @@ Status Table::fail(Status status)
 Status Table::usable() const
 {
     if (m_closed) return Status::invalidArgument(m_path + ": table is closed");
+    if (m_failure.isOk()) return Status::ok();
     return m_failure;
 }
 

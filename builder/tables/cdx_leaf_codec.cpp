@@ -63,10 +63,12 @@ Status decodeLeaf(const uint8_t* bytes, uint16_t keyLength, char pad, Node& node
         std::memcpy(key + dup, bytes + cursor, take);
         std::memset(key + dup + take, pad, trail);
         node.recnos[i] = recno;
+        node.maxRecno = std::max(node.maxRecno, recno);
     }
     // Another writer may have stored longer parts than this one would; what
-    // bounds the node is the size it takes when encoded again.
-    node.recomputeKeyBytes();
+    // bounds the node is the size it takes when encoded again, counted when
+    // an edit first asks for it.
+    node.keyBytesKnown = false;
     return Status::ok();
 }
 

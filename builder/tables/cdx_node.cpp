@@ -47,8 +47,20 @@ size_t Node::upperBound(std::string_view k, uint32_t recno) const
     return lo;
 }
 
+// Key-area cost of entry i given its neighbour before it (none for i == 0).
+static uint32_t entryCost(const Node& node, size_t i)
+{
+    const char* prev = i == 0 ? nullptr : node.keys.data() + (i - 1) * node.keyLength;
+    return storedKeyBytes(prev, node.keys.data() + i * node.keyLength, node.keyLength, node.pad);
+}
+
 size_t Node::leafBytes() const
 {
+    if (!keyBytesKnown) {
+        keyBytes = 0;
+        for (size_t i = 0; i < count(); ++i) keyBytes += entryCost(*this, i);
+        keyBytesKnown = true;
+    }
     const uint8_t width = entryBytesFor(maxRecno, keyLength);
     return size_t(width ? width : kMaxEntryBytes + 1) * count() + keyBytes;
 }
@@ -59,37 +71,31 @@ bool Node::overflows() const
     return count() > interiorCapacity(keyLength);
 }
 
-// Key-area cost of entry i given its neighbour before it (none for i == 0).
-static uint32_t entryCost(const Node& node, size_t i)
-{
-    const char* prev = i == 0 ? nullptr : node.keys.data() + (i - 1) * node.keyLength;
-    return storedKeyBytes(prev, node.keys.data() + i * node.keyLength, node.keyLength, node.pad);
-}
 
 void Node::insertEntry(size_t i, std::string_view k, uint32_t recno, uint32_t child)
 {
-    if (leaf && i < count()) keyBytes -= entryCost(*this, i);
+    if (leaf && keyBytesKnown && i < count()) keyBytes -= entryCost(*this, i);
     keys.insert(i * keyLength, k.data(), keyLength);
     recnos.insert(recnos.begin() + long(i), recno);
     if (!leaf) children.insert(children.begin() + long(i), child);
-    if (leaf) {
+    if (leaf && keyBytesKnown) {
         keyBytes += entryCost(*this, i);
         if (i + 1 < count()) keyBytes += entryCost(*this, i + 1);
-        maxRecno = std::max(maxRecno, recno);
     }
+    if (leaf) maxRecno = std::max(maxRecno, recno);
     dirty = true;
 }
 
 void Node::eraseEntry(size_t i)
 {
-    if (leaf) {
+    if (leaf && keyBytesKnown) {
         keyBytes -= entryCost(*this, i);
         if (i + 1 < count()) keyBytes -= entryCost(*this, i + 1);
     }
     keys.erase(i * keyLength, keyLength);
     recnos.erase(recnos.begin() + long(i));
     if (!leaf) children.erase(children.begin() + long(i));
-    if (leaf && i < count()) keyBytes += entryCost(*this, i);
+    if (leaf && keyBytesKnown && i < count()) keyBytes += entryCost(*this, i);
     dirty = true;
 }
 
@@ -125,6 +131,7 @@ void Node::moveTail(size_t from, Node& to)
 void Node::recomputeKeyBytes()
 {
     keyBytes = 0;
+    keyBytesKnown = true;
     maxRecno = 0;
     if (!leaf) return;
     for (size_t i = 0; i < count(); ++i) {

@@ -63,7 +63,10 @@ struct Node {
 
     // Leaf only: bytes of the page's key area, and the largest record number
     // (it sets the entry width). maxRecno may stay above the true maximum after removals.
-    uint32_t keyBytes = 0;
+    // keyBytes is counted when first needed after a decode: most nodes are
+    // only searched and never need it.
+    mutable uint32_t keyBytes = 0;
+    mutable bool keyBytesKnown = true;
     uint32_t maxRecno = 0;
 
     bool dirty = false;   // differs from its page

@@ -112,6 +112,7 @@ TEST(CdxNodeTest, LeafRoundTripsAtEveryKeyLengthAndEntryWidth)
             ASSERT_TRUE(decode(page, keyLength, ' ', back).isOk()) << keyLength << " " << maxRecno;
             EXPECT_EQ(back.keys, node.keys);
             EXPECT_EQ(back.recnos, node.recnos);
+            (void)back.leafBytes();  // counts the key bytes, which a decode leaves for later
             EXPECT_EQ(back.keyBytes, node.keyBytes);
             // The free-space word agrees with what the entries and keys use.
             EXPECT_EQ(getU16(page.data() + kLeafFree),

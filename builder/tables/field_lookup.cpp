@@ -48,7 +48,7 @@ bool sameShortBytes(const char* a, const char* b, size_t n)
 
 }  // namespace
 
-size_t FieldLookup::recentSlot(std::string_view name) const
+inline size_t FieldLookup::recentSlot(std::string_view name)
 {
     // Length and three letters, mixed by a multiply: the usual field names
     // (KEY, COUNTRY, YEAR, LB, ZONE, WEIGHT, the rate columns) get slots of their own.

@@ -32,7 +32,7 @@ private:
         const FieldInfo* field = nullptr;
     };
     static constexpr int kRecentBits = 6;
-    size_t recentSlot(std::string_view name) const;
+    static size_t recentSlot(std::string_view name);
     mutable std::array<Recent, size_t(1) << kRecentBits> m_recent{};
 
     const RecordLayout* m_layout = nullptr;

@@ -444,8 +444,10 @@ std::string_view Table::record() const { return recordReady() ? std::string_view
 
 char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status* why)
 {
-    *why = writable();
-    if (!why->isOk()) return nullptr;
+    if (m_closed || m_options.readOnly || !m_failure.isOk()) {
+        *why = writable();
+        return nullptr;
+    }
     const FieldInfo* field = m_fields.find(name);
     if (field == nullptr || m_recno == 0) {
         ++m_missingWrites[field == nullptr ? upperAscii(name) : std::string(kNoRecord)];

@@ -57,14 +57,16 @@ std::string sampleTable(uint32_t records)
     return path;
 }
 
-std::unique_ptr<Table> openCopy(uint32_t records)
+std::unique_ptr<Table> openCopy(uint32_t records, size_t cachePages = TableOptions().cachePages)
 {
     const std::string source = sampleTable(records);
     const std::string copy = source + ".work.dbf";
     const std::string sourceIndex = source.substr(0, source.size() - 4) + ".cdx";
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
     fs::copy_file(sourceIndex, copy.substr(0, copy.size() - 4) + ".cdx", fs::copy_options::overwrite_existing);
-    auto table = Table::open(copy, benchOptions());
+    TableOptions options = benchOptions();
+    options.cachePages = cachePages;
+    auto table = Table::open(copy, options);
     if (!table.ok() || !table.value()->selectTag("KEY").isOk()) std::abort();
     return std::move(table).value();
 }
@@ -101,11 +103,15 @@ void BM_Seek(benchmark::State& state)
 }
 
 // One cell of a conversion: seek its key, append on a miss (one in four), then
-// write the rate and the five descriptive fields.
+// write the rate and the five descriptive fields. The page cache has its
+// default bound (64 MiB a file), or, with a second argument of 1, room for the
+// whole table: the difference is what reading and writing pages through the
+// system costs once a table outgrows the cache.
 void BM_ConversionCell(benchmark::State& state)
 {
     const auto records = static_cast<uint32_t>(state.range(0));
-    auto table = openCopy(records);
+    const bool wholeTableCached = state.range(1) != 0;
+    auto table = openCopy(records, wholeTableCached ? size_t(1) << 17 : TableOptions().cachePages);
     std::mt19937 random(4);
     char key[16];
     for (auto _ : state) {
@@ -130,7 +136,12 @@ void BM_ConversionCell(benchmark::State& state)
 
 BENCHMARK(BM_AppendWithIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_ConversionCell)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ConversionCell)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

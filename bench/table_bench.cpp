@@ -112,6 +112,12 @@ void BM_ConversionCell(benchmark::State& state)
     const auto records = static_cast<uint32_t>(state.range(0));
     const bool wholeTableCached = state.range(1) != 0;
     auto table = openCopy(records, wholeTableCached ? size_t(1) << 17 : TableOptions().cachePages);
+    if (wholeTableCached) {
+        // Every page read in before the timing starts.
+        for (uint32_t r = 1; r <= table->recordCount(); r += 8) {
+            if (!table->go(r).ok() || table->record().empty()) std::abort();
+        }
+    }
     std::mt19937 random(4);
     char key[16];
     for (auto _ : state) {

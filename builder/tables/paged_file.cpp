@@ -20,6 +20,7 @@ std::string errnoText() { return std::strerror(errno); }
 
 // Where two ranges known to differ first differ, and one past where they last
 // differ; compared eight bytes at a time, then byte by byte.
+// The first index where a and b differ; n when they are the same.
 size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n)
 {
     size_t i = 0;
@@ -29,10 +30,11 @@ size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n)
         std::memcpy(&y, b + i, 8);
         if (x != y) break;
     }
-    while (a[i] == b[i]) ++i;
+    while (i < n && a[i] == b[i]) ++i;
     return i;
 }
 
+// One past the last index where a and b differ. Requires: they differ somewhere.
 size_t endOfDifference(const uint8_t* a, const uint8_t* b, size_t n)
 {
     size_t end = n;
@@ -131,10 +133,10 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* chang
         if (!found.ok()) return found.status();
         Page& page = *found.value();
         uint8_t* dst = page.data.get() + inPage;
-        // Only bytes that really change cost journal space and a page write.
-        // Most rewrites change nothing at all, which one memcmp settles.
-        if (std::memcmp(dst, src, take) != 0) {
-            const size_t first = firstDifference(dst, src, take);
+        // Only bytes that really change cost journal space and a page write;
+        // many rewrites change nothing at all.
+        const size_t first = firstDifference(dst, src, take);
+        if (first < take) {
             const size_t last = endOfDifference(dst, src, take);
             TABLES_RETURN_IF_ERROR(saveOriginal(pageNo, page, inPage + first, inPage + last));
             std::memcpy(dst + first, src + first, last - first);

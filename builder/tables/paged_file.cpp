@@ -18,8 +18,9 @@ namespace tables {
 namespace {
 std::string errnoText() { return std::strerror(errno); }
 
-// Where two ranges known to differ first differ, and one past where they last
-// differ; compared eight bytes at a time, then byte by byte.
+// Where two ranges first differ, and one past where they last differ;
+// compared eight bytes at a time, then byte by byte.
+
 // The first index where a and b differ; n when they are the same.
 size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n)
 {

@@ -323,7 +323,7 @@ Status Table::removeKey(IndexTag& tag, const std::string& key, uint32_t recno)
 
 // --- moving ------------------------------------------------------------------
 
-Result<bool> Table::load(uint32_t recno)
+Result<bool> Table::load(uint32_t recno, bool now)
 {
     m_loaded = false;
     if (recno < 1 || recno > m_dbf->recordCount()) {
@@ -331,6 +331,10 @@ Result<bool> Table::load(uint32_t recno)
         return false;
     }
     m_recno = recno;
+    if (now && !recordReady()) {
+        m_recno = 0;
+        return m_failure;
+    }
     return true;
 }
 
@@ -379,7 +383,9 @@ Result<bool> Table::seek(std::string_view key)
     }
     m_position.key = m_key;
     m_position.recno = *found.value();
-    return load(*found.value());
+    // Its bytes are read when first used: a seek that only asks whether the
+    // key is there reads no record.
+    return load(*found.value(), false);
 }
 
 Result<bool> Table::top()

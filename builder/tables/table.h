@@ -124,7 +124,8 @@ private:
     Status storeCurrent();
     Status moveKeys(IndexTag& tag, bool appended);
     Status removeKey(IndexTag& tag, const std::string& key, uint32_t recno);
-    Result<bool> load(uint32_t recno);
+    // Makes `recno` current; its bytes are read now, or (`now` false) when first used.
+    Result<bool> load(uint32_t recno, bool now = true);
     // Reads the current record's bytes on first use; false when there is no
     // record or the read failed (the failure then stops the table).
     bool recordReady() const;
@@ -142,8 +143,7 @@ private:
     IndexTag* m_tag = nullptr;
 
     uint32_t m_recno = 0;
-    // Current record bytes, read when first needed: a seek that only asks
-    // whether a key is there reads no record.
+    // Current record bytes; after a seek, read when first needed.
     mutable std::string m_record;
     mutable bool m_loaded = false;
     std::string m_original;   // its bytes when it became current; valid while m_dirty

@@ -2,8 +2,8 @@
 #include "tables/table.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -188,6 +188,29 @@ TEST_F(TableTest, RewritingTheSameValuesLeavesTheFilesAsTheyWere)
     }
     EXPECT_EQ(readFile(p), before);
     EXPECT_EQ(readFile(index), indexBefore);
+}
+
+// A seek reads only the index; the record is read when a field is first used.
+// When that read fails (here the table was cut short behind the engine's
+// back), the field reads as empty and the table stops with the read error.
+TEST_F(TableTest, RecordThatCannotBeReadAfterASeekStopsTheTable)
+{
+    const std::string p = copyFixture("keyed");
+    auto table = openTable(p);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->selectTag("KEY").isOk());
+    ASSERT_EQ(::truncate(p.c_str(), 0), 0);
+
+    // The last record, far past the pages read at open.
+    Result<bool> found = table->seek("CAN96T 6109");
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(found.value());
+    EXPECT_EQ(table->recno(), 3002u);
+    EXPECT_EQ(table->number("ZONE"), 0.0);
+    EXPECT_TRUE(table->record().empty());
+    EXPECT_TRUE(table->setNumber("ZONE", 5).isIoError());
+    EXPECT_TRUE(table->go(3001).status().isIoError());
+    EXPECT_FALSE(table->close().isOk());
 }
 
 TEST_F(TableTest, WritesToMissingFieldsAreCountedAndHarmless)

@@ -60,6 +60,13 @@ bool CdxTag::keyMayDiffer(const uint8_t* before, const uint8_t* after) const
     return !m_key.readsSame(before, after) || (m_filter && !m_filter->readsSame(before, after));
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> CdxTag::bytesRead() const
+{
+    std::vector<std::pair<uint32_t, uint32_t>> spans = m_key.bytesRead();
+    if (m_filter) spans.insert(spans.end(), m_filter->bytesRead().begin(), m_filter->bytesRead().end());
+    return spans;
+}
+
 bool CdxTag::includes(const uint8_t* record) const
 {
     return !m_filter || m_filter->isTrue(record);

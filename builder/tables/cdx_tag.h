@@ -35,6 +35,7 @@ public:
     void makeKey(const uint8_t* record, std::string& key) const override;
     bool includes(const uint8_t* record) const override;
     bool keyMayDiffer(const uint8_t* before, const uint8_t* after) const override;
+    std::vector<std::pair<uint32_t, uint32_t>> bytesRead() const override;
 
     Status insert(std::string_view key, uint32_t recno) override;
     Status remove(std::string_view key, uint32_t recno) override;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tables/paged_file.h"
@@ -57,6 +58,8 @@ public:
     // Whether two versions of a record may differ in key or membership: false
     // when they agree on every byte the key and the FOR condition read.
     virtual bool keyMayDiffer(const uint8_t* before, const uint8_t* after) const = 0;
+    // Record bytes the key and the FOR condition read, as (offset, length).
+    virtual std::vector<std::pair<uint32_t, uint32_t>> bytesRead() const = 0;
 
     // Upkeep. The table calls these when a record is appended or its key changes.
     virtual Status insert(std::string_view key, uint32_t recno) = 0;

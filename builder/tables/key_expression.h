@@ -46,6 +46,8 @@ public:
     // Whether two records agree on every byte the expression reads, so that
     // it gives both the same value.
     bool readsSame(const uint8_t* a, const uint8_t* b) const;
+    // Record bytes the expression reads, as (offset, length).
+    const std::vector<std::pair<uint32_t, uint32_t>>& bytesRead() const { return m_bytesRead; }
 
     struct Expr;
 

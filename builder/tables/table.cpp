@@ -135,6 +135,7 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
         if (!index.ok()) return index.status().withContext(t.m_indexPath);
         t.m_index = std::move(index).value();
     }
+    t.noteTagFields();
     if (create) TABLES_RETURN_IF_ERROR(t.commit());
     return Status::ok();
 }
@@ -228,6 +229,7 @@ Status Table::createIndex(const std::vector<TagSpec>& tags)
     if (!index.ok()) return fail(index.status().withContext(m_indexPath));
     m_index = std::move(index).value();
     m_dbf->setIndexFlag(true);
+    noteTagFields();
     return Status::ok();
 }
 
@@ -242,7 +244,32 @@ Status Table::addMissingTags(const std::vector<TagSpec>& tags)
     m_dbf->setIndexFlag(true);
     // Adding tags may move tag objects; choose the same tag again by name.
     m_tag = chosen.empty() ? nullptr : m_index->findTag(chosen);
+    noteTagFields();
     return Status::ok();
+}
+
+void Table::noteTagFields()
+{
+    const std::vector<FieldInfo>& fields = m_dbf->layout().fields();
+    m_fieldInTags.assign(fields.size(), false);
+    m_flagInTags = false;
+    for (size_t t = 0; m_index && t < m_index->tagCount(); ++t) {
+        for (const auto& [offset, length] : m_index->tag(t).bytesRead()) {
+            if (offset == 0) m_flagInTags = true;
+            for (size_t f = 0; f < fields.size(); ++f) {
+                if (fields[f].offset < offset + length && offset < fields[f].offset + fields[f].width) {
+                    m_fieldInTags[f] = true;
+                }
+            }
+        }
+    }
+}
+
+void Table::keepOriginal()
+{
+    if (m_originalKept) return;
+    m_original.assign(m_record);
+    m_originalKept = true;
 }
 
 Status Table::selectTag(std::string_view name)
@@ -269,7 +296,9 @@ Status Table::storeCurrent()
     // bytes differ then, so no compare is needed first.
     Status stored = m_dbf->writeRecord(m_recno, m_record.data());
     if (!stored.isOk()) return fail(stored);
-    if (m_index) {
+    const bool keysMayMove = appended || m_originalKept;
+    m_originalKept = false;
+    if (m_index && keysMayMove) {
         for (size_t i = 0; i < m_index->tagCount(); ++i) {
             Status moved = moveKeys(m_index->tag(i), appended);
             if (!moved.isOk()) return fail(moved.withContext(m_indexPath));
@@ -465,10 +494,8 @@ char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status
         *why = m_failure;
         return nullptr;
     }
-    if (!m_dirty) {
-        m_original.assign(m_record);
-        m_dirty = true;
-    }
+    m_dirty = true;
+    if (m_fieldInTags[size_t(field - m_dbf->layout().fields().data())]) keepOriginal();
     *info = field;
     return m_record.data() + field->offset;
 }
@@ -560,10 +587,8 @@ Status Table::setDeleted(bool deleted)
     TABLES_RETURN_IF_ERROR(writable());
     if (m_recno == 0) return Status::invalidArgument(m_path + ": no current record");
     if (!recordReady()) return m_failure;
-    if (!m_dirty) {
-        m_original.assign(m_record);
-        m_dirty = true;
-    }
+    m_dirty = true;
+    if (m_flagInTags) keepOriginal();
     m_record[0] = deleted ? dbf::kDeletedRecord : dbf::kLiveRecord;
     return Status::ok();
 }

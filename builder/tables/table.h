@@ -122,6 +122,10 @@ private:
     // Looks the field up for a write, counting a missing one; null when the write must not happen.
     char* fieldForWrite(std::string_view name, const FieldInfo** info, Status* why);
     Status storeCurrent();
+    // Notes which fields (and whether the deletion flag) any tag reads.
+    void noteTagFields();
+    // Before a write to bytes that tags read: keeps the record as it was, for key upkeep.
+    void keepOriginal();
     Status moveKeys(IndexTag& tag, bool appended);
     Status removeKey(IndexTag& tag, const std::string& key, uint32_t recno);
     // Makes `recno` current; its bytes are read now, or (`now` false) when first used.
@@ -146,7 +150,12 @@ private:
     // Current record bytes; after a seek, read when first needed.
     mutable std::string m_record;
     mutable bool m_loaded = false;
-    std::string m_original;   // its bytes when it became current; valid while m_dirty
+    // Its bytes as they were before the first write to bytes some tag reads;
+    // valid while m_originalKept. No such write, no key to move.
+    std::string m_original;
+    bool m_originalKept = false;
+    std::vector<bool> m_fieldInTags;  // by field position
+    bool m_flagInTags = false;        // a tag reads the deletion flag (DELETED())
     bool m_dirty = false;
     bool m_appended = false;  // current record is new: its keys are not in the index yet
     IndexEntry m_position;    // current entry in the chosen tag

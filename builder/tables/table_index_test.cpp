@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <regex>
+#include <set>
 
 #include "tables/table.h"
 #include "tables/table_test_support.h"
@@ -218,6 +219,51 @@ TEST_F(TableIndexTest, EveryTagStaysRightWhileRecordsAreAppendedAndChanged)
         ASSERT_TRUE(table->go(r).value());
         EXPECT_EQ(lowest[std::string(table->text("KEY"))], r);
     }
+}
+
+// Key upkeep follows writes in any order: fields no tag reads, then key
+// fields, deletions under a FOR condition on the deletion flag, or no key
+// field at all. The FOR tag holds exactly the live records afterwards.
+TEST_F(TableIndexTest, TagsFollowKeyWritesAndDeletionsInAnyOrder)
+{
+    const std::string p = copyFixture("keyed");
+    std::mt19937 random(5);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->addMissingTags({{"LIVE", "KEY", ".NOT. DELETED()", false, false}}).isOk());
+        ASSERT_TRUE(table->selectTag("KEY").isOk());
+        for (int i = 0; i < 400; ++i) {
+            ASSERT_TRUE(table->go(1 + random() % table->recordCount()).value());
+            const int order = int(random() % 4);
+            if (order != 1) {
+                ASSERT_TRUE(table->setNumber("LUN_SGL", double(random() % 1000)).isOk());
+            }
+            if (order == 1 || order == 3) {
+                char key[16];
+                std::snprintf(key, sizeof key, "MEX96F%2d%3d", int(random() % 99), int(random() % 999));
+                ASSERT_TRUE(table->setText("KEY", key).isOk());
+            }
+            if (order >= 2) {
+                ASSERT_TRUE(table->setDeleted(random() % 2 == 0).isOk());
+            }
+        }
+        EXPECT_TRUE(table->close().isOk());
+    }
+    auto table = openTable(p);
+    ASSERT_TRUE(table);
+    using Entry = std::pair<std::string, uint32_t>;
+    std::multiset<Entry> live;
+    for (uint32_t r = 1; r <= table->recordCount(); ++r) {
+        ASSERT_TRUE(table->go(r).value());
+        if (!table->isDeleted()) live.emplace(std::string(table->record().substr(1, 13)), r);
+    }
+    ASSERT_TRUE(table->selectTag("LIVE").isOk());
+    std::vector<Entry> walked;
+    for (Result<bool> at = table->top(); at.ok() && at.value(); at = table->skip(1)) {
+        walked.emplace_back(std::string(table->record().substr(1, 13)), table->recno());
+    }
+    EXPECT_EQ(walked, std::vector<Entry>(live.begin(), live.end()));
 }
 
 TEST_F(TableIndexTest, ManyRandomInsertsWithDuplicatesKeepTheIndexValid)

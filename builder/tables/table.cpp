@@ -277,11 +277,13 @@ Status Table::selectTag(std::string_view name)
     TABLES_RETURN_IF_ERROR(usable());
     if (name.empty()) {
         m_tag = nullptr;
+        m_positionKnown = false;
         return Status::ok();
     }
     IndexTag* tag = m_index ? m_index->findTag(name) : nullptr;
     if (tag == nullptr) return Status::notFound(m_path + ": no tag " + upperAscii(name));
     m_tag = tag;
+    m_positionKnown = false;
     return Status::ok();
 }
 
@@ -314,6 +316,7 @@ Status Table::moveKeys(IndexTag& tag, bool appended)
     if (appended) {
         if (!inNow) return Status::ok();
         tag.makeKey(now, m_key);
+        if (&tag == m_tag) notePosition();
         return tag.insert(m_key, m_recno);
     }
     const auto* before = reinterpret_cast<const uint8_t*>(m_original.data());
@@ -325,7 +328,17 @@ Status Table::moveKeys(IndexTag& tag, bool appended)
     if (inBefore && inNow && m_oldKey == m_key) return Status::ok();
     if (inBefore) TABLES_RETURN_IF_ERROR(removeKey(tag, m_oldKey, m_recno));
     if (inNow) TABLES_RETURN_IF_ERROR(tag.insert(m_key, m_recno));
+    // A walk goes on from where the key went; from where it was, when it left the tag.
+    if (&tag == m_tag && inNow) notePosition();
     return Status::ok();
+}
+
+// The current record's key (just made in m_key) is its place in the chosen tag.
+void Table::notePosition()
+{
+    m_position.key = m_key;
+    m_position.recno = m_recno;
+    m_positionKnown = true;
 }
 
 // A unique tag holds each key once, for the lowest record that has it. When
@@ -391,6 +404,7 @@ Result<bool> Table::loadEntry(const Result<std::optional<IndexEntry>>& entry)
         return false;
     }
     m_position = *entry.value();
+    m_positionKnown = true;
     return load(m_position.recno);
 }
 
@@ -412,6 +426,7 @@ Result<bool> Table::seek(std::string_view key)
     }
     m_position.key = m_key;
     m_position.recno = *found.value();
+    m_positionKnown = true;
     // Its bytes are read when first used: a seek that only asks whether the
     // key is there reads no record.
     return load(*found.value(), false);
@@ -434,10 +449,12 @@ Result<bool> Table::skip(long count)
         const int64_t target = int64_t(m_recno) + count;
         return load(target < 1 || target > int64_t(m_dbf->recordCount()) ? 0 : uint32_t(target));
     }
-    // Start from the current record's entry as it is now: its key may have just moved.
-    if (!recordReady()) return m_failure;
-    m_tag->makeKey(reinterpret_cast<const uint8_t*>(m_record.data()), m_position.key);
-    m_position.recno = m_recno;
+    if (!m_positionKnown) {
+        if (!recordReady()) return m_failure;
+        m_tag->makeKey(reinterpret_cast<const uint8_t*>(m_record.data()), m_position.key);
+        m_position.recno = m_recno;
+        m_positionKnown = true;
+    }
     const bool forward = (count >= 0) != m_tag->descending();
     for (long left = count < 0 ? -count : count; left > 0; --left) {
         Result<bool> moved = loadEntry(forward ? m_tag->next(m_position) : m_tag->previous(m_position));
@@ -450,6 +467,7 @@ Result<bool> Table::go(uint32_t recno)
 {
     TABLES_RETURN_IF_ERROR(usable());
     TABLES_RETURN_IF_ERROR(storeCurrent());
+    m_positionKnown = false;
     return load(recno);
 }
 
@@ -465,6 +483,7 @@ Status Table::appendBlank()
         return fail(added);
     }
     m_recno = m_dbf->recordCount();
+    m_positionKnown = false;
     // Its keys go into the tags when the record is stored, by then with its values.
     m_dirty = true;
     m_appended = true;

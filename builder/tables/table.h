@@ -128,6 +128,7 @@ private:
     void keepOriginal();
     Status moveKeys(IndexTag& tag, bool appended);
     Status removeKey(IndexTag& tag, const std::string& key, uint32_t recno);
+    void notePosition();
     // Makes `recno` current; its bytes are read now, or (`now` false) when first used.
     Result<bool> load(uint32_t recno, bool now = true);
     // Reads the current record's bytes on first use; false when there is no
@@ -158,7 +159,13 @@ private:
     bool m_flagInTags = false;        // a tag reads the deletion flag (DELETED())
     bool m_dirty = false;
     bool m_appended = false;  // current record is new: its keys are not in the index yet
-    IndexEntry m_position;    // current entry in the chosen tag
+    // Where the current record stands in the chosen tag: the entry it was
+    // reached by, or where storing it moved its key. Unknown after go(),
+    // appendBlank() or choosing a tag; skip() then takes the record's own key.
+    // Kept rather than re-derived, so that a walk over an index another
+    // program left out of date still moves on and ends.
+    IndexEntry m_position;
+    bool m_positionKnown = false;
     std::string m_key, m_oldKey, m_scan;  // reused buffers
 
     std::map<std::string, long> m_missingWrites;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <set>
@@ -264,6 +265,34 @@ TEST_F(TableIndexTest, TagsFollowKeyWritesAndDeletionsInAnyOrder)
         walked.emplace_back(std::string(table->record().substr(1, 13)), table->recno());
     }
     EXPECT_EQ(walked, std::vector<Entry>(live.begin(), live.end()));
+}
+
+// Another program changed keys in the table without keeping the index: a
+// walk still visits every entry once, in the index's order, and ends.
+TEST_F(TableIndexTest, WalkOverAnIndexLeftOutOfDateVisitsEachEntryOnce)
+{
+    const std::string p = copyFixture("keyed");
+    {
+        std::fstream dbf(p, std::ios::in | std::ios::out | std::ios::binary);
+        unsigned char header[12];
+        dbf.read(reinterpret_cast<char*>(header), sizeof header);
+        const size_t headerLength = header[8] | header[9] << 8;
+        const size_t recordLength = header[10] | header[11] << 8;
+        for (size_t r = 1; r <= 3002; r += 3) {
+            dbf.seekp(std::streamoff(headerLength + (r - 1) * recordLength + 1));
+            dbf.write(r % 2 ? "AAA96T 0    0" : "ZZZ96T99 9999", 13);  // sorts first, or last
+        }
+    }
+    auto table = openTable(p);
+    ASSERT_TRUE(table && table->selectTag("KEY").isOk());
+    std::set<uint32_t> visited;
+    size_t steps = 0;
+    for (Result<bool> at = table->top(); at.ok() && at.value() && steps <= 3002; at = table->skip(1)) {
+        ++steps;
+        visited.insert(table->recno());
+    }
+    EXPECT_EQ(steps, 3002u);
+    EXPECT_EQ(visited.size(), 3002u);
 }
 
 TEST_F(TableIndexTest, ManyRandomInsertsWithDuplicatesKeepTheIndexValid)

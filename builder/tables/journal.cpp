@@ -56,12 +56,20 @@ T get(const std::string& in, size_t at)
     return value;
 }
 
-// Frames one record: body length, CRC of the body, body.
-void frame(std::string& out, const std::string& body)
+// A record is framed as body length, CRC of the body, body. beginRecord
+// leaves room for the frame; endRecord fills it in once the body follows.
+size_t beginRecord(std::string& out)
 {
-    put<uint32_t>(out, static_cast<uint32_t>(body.size()));
-    put<uint32_t>(out, crc32(body.data(), body.size()));
-    out += body;
+    const size_t start = out.size();
+    out.append(8, '\0');
+    return start;
+}
+
+void endRecord(std::string& out, size_t start)
+{
+    const size_t length = out.size() - start - 8;
+    putAt<uint32_t>(out.data() + start, static_cast<uint32_t>(length));
+    putAt<uint32_t>(out.data() + start + 4, crc32(out.data() + start + 8, length));
 }
 
 bool syncFolder(const std::string& path)
@@ -134,13 +142,13 @@ Status Journal::recordFile(PagedFile& file)
     }
     if (m_nextIndex > UINT16_MAX) return Status::invalidArgument(m_path + ": too many files");
     const auto index = static_cast<uint16_t>(m_nextIndex++);
-    std::string body;
-    body.push_back(static_cast<char>(kFileRecord));
-    put<uint16_t>(body, index);
-    put<uint64_t>(body, file.sizeAtTransactionStart());
-    body.push_back(file.createdInTransaction() ? 1 : 0);
-    body += nameOf(file.path());
-    frame(m_fileRecords, body);
+    const size_t start = beginRecord(m_fileRecords);
+    m_fileRecords.push_back(static_cast<char>(kFileRecord));
+    put<uint16_t>(m_fileRecords, index);
+    put<uint64_t>(m_fileRecords, file.sizeAtTransactionStart());
+    m_fileRecords.push_back(file.createdInTransaction() ? 1 : 0);
+    m_fileRecords += nameOf(file.path());
+    endRecord(m_fileRecords, start);
     m_recorded.emplace(&file, index);
     return Status::ok();
 }
@@ -176,16 +184,12 @@ Status Journal::writeBuffered()
     std::string batch = std::move(m_fileRecords);
     batch.reserve(batch.size() + m_bytes.size() + m_ranges.size() * 19);
     for (const Range& range : m_ranges) {
-        // Framed in place: length and CRC go in front once the body is there.
-        const size_t start = batch.size();
-        batch.append(8, '\0');
+        const size_t start = beginRecord(batch);
         batch.push_back(static_cast<char>(kPageRecord));
         put<uint16_t>(batch, range.file);
         put<uint64_t>(batch, range.offset);
         batch.append(m_bytes, range.at, range.length);
-        const size_t length = batch.size() - start - 8;
-        putAt<uint32_t>(batch.data() + start, static_cast<uint32_t>(length));
-        putAt<uint32_t>(batch.data() + start + 4, crc32(batch.data() + start + 8, length));
+        endRecord(batch, start);
     }
     m_fileRecords.clear();
     m_ranges.clear();

@@ -177,21 +177,29 @@ void BM_ParseFolder(benchmark::State& state)
 }
 BENCHMARK(BM_ParseFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Fills a fresh rate table from the folder, as the searches and writes below
+// need one.
+bool convertOnce(const RateFolder& folder, xbase::CODE4* code)
+{
+    QuietFrontEnd frontEnd;
+    vessa::RateBuilder builder(frontEnd, code, folder.appPath);
+    folder.removeTable();
+    if (!builder.PrepareRateTable(folder.path, folder.appPath)) return false;
+    for (const std::string& file : folder.files) {
+        frontEnd.input = file;
+        builder.ConvertRateFile();
+    }
+    return true;
+}
+
 // Searches alone: every cell's key looked up in a filled table, no writes.
 void BM_SeekEveryCell(benchmark::State& state)
 {
     const RateFolder& folder = rateFolder();
     xbase::CODE4* code = xbase::code4init();
-    QuietFrontEnd frontEnd;
-    vessa::RateBuilder builder(frontEnd, code, folder.appPath);
-    folder.removeTable();
-    if (!builder.PrepareRateTable(folder.path, folder.appPath)) {
+    if (!convertOnce(folder, code)) {
         state.SkipWithError("preparation failed");
         return;
-    }
-    for (const std::string& file : folder.files) {
-        frontEnd.input = file;
-        builder.ConvertRateFile();
     }
     std::vector<std::string> keys;
     for (const char* country : kCountries) {
@@ -224,6 +232,10 @@ void BM_WriteEveryCell(benchmark::State& state)
 {
     const RateFolder& folder = rateFolder();
     xbase::CODE4* code = xbase::code4init();
+    if (!convertOnce(folder, code)) {
+        state.SkipWithError("preparation failed");
+        return;
+    }
     const std::string base = folder.path + "vessa";
     const std::string rate = "LUN_SGL", country = "COUNTRY", year = "YEAR", lb = "LB",
                       zone = "ZONE", weight = "WEIGHT", usa = "USA";

@@ -2,6 +2,8 @@
 #include "tables/cdx_node.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "tables/cdx_interior_codec.h"
@@ -21,12 +23,36 @@ uint32_t storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, c
     return keyLength - shared - trailing;
 }
 
-size_t Node::lowerBound(std::string_view k, uint32_t recno) const
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+inline uint64_t loadBigEndian(const char* p)
 {
-    size_t lo = 0, hi = count();
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+    return x;
+}
+
+// A key of 8 to 16 bytes as one big-endian 128-bit number: its first eight
+// bytes, then its last eight. Where they overlap, the overlap is equal on both
+// sides once the first words are, so numbers order as the bytes do.
+inline Wide wideKey(const char* p, size_t length)
+{
+    return (static_cast<Wide>(loadBigEndian(p)) << 64) | loadBigEndian(p + length - 8);
+}
+
+// Index of the first entry that `before` does not place ahead of the target.
+// Plain branches: they let the processor run ahead into the next probe, which
+// measured faster than a branch-free search on this engine's trees.
+template <typename Before>
+size_t partitionPoint(size_t n, Before before)
+{
+    size_t lo = 0, hi = n;
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (compare(mid, k, recno) < 0)
+        if (before(mid))
             lo = mid + 1;
         else
             hi = mid;
@@ -34,17 +60,34 @@ size_t Node::lowerBound(std::string_view k, uint32_t recno) const
     return lo;
 }
 
+// The searches for keys of 8 to 16 bytes (the usual key lengths) compare
+// numbers made once for the target, not bytes.
+inline bool wideKeys(uint16_t keyLength) { return keyLength >= 8 && keyLength <= 16; }
+
+}  // namespace
+
+size_t Node::lowerBound(std::string_view k, uint32_t recno) const
+{
+    if (wideKeys(keyLength)) {
+        const Wide target = wideKey(k.data(), keyLength);
+        return partitionPoint(count(), [&](size_t i) {
+            const Wide entry = wideKey(keys.data() + i * keyLength, keyLength);
+            return entry < target || (entry == target && recnos[i] < recno);
+        });
+    }
+    return partitionPoint(count(), [&](size_t i) { return compare(i, k, recno) < 0; });
+}
+
 size_t Node::upperBound(std::string_view k, uint32_t recno) const
 {
-    size_t lo = 0, hi = count();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (compare(mid, k, recno) <= 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+    if (wideKeys(keyLength)) {
+        const Wide target = wideKey(k.data(), keyLength);
+        return partitionPoint(count(), [&](size_t i) {
+            const Wide entry = wideKey(keys.data() + i * keyLength, keyLength);
+            return entry < target || (entry == target && recnos[i] <= recno);
+        });
     }
-    return lo;
+    return partitionPoint(count(), [&](size_t i) { return compare(i, k, recno) <= 0; });
 }
 
 // Key-area cost of entry i given its neighbour before it (none for i == 0).

@@ -121,13 +121,17 @@ Status CdxTag::remove(std::string_view key, uint32_t recno)
 
 Result<std::optional<uint32_t>> CdxTag::seek(std::string_view key)
 {
-    std::string& padded = m_padded;
-    padded.assign(key.substr(0, std::min<size_t>(key.size(), keyLength())));
-    // Bytes past the key length can only match when they are padding.
-    for (size_t i = padded.size(); i < key.size(); ++i) {
-        if (key[i] != m_tree.pad()) return std::optional<uint32_t>();
+    // A key of the tag's length (a table pads it so) is searched as it is.
+    std::string_view padded = key;
+    if (key.size() != keyLength()) {
+        m_padded.assign(key.substr(0, std::min<size_t>(key.size(), keyLength())));
+        // Bytes past the key length can only match when they are padding.
+        for (size_t i = m_padded.size(); i < key.size(); ++i) {
+            if (key[i] != m_tree.pad()) return std::optional<uint32_t>();
+        }
+        m_padded.resize(keyLength(), m_tree.pad());
+        padded = m_padded;
     }
-    padded.resize(keyLength(), m_tree.pad());
     Result<std::optional<uint32_t>> found = m_tree.find(padded);
     Status trimmed = m_store.trim();
     if (!found.ok()) return found.status().withContext("tag " + m_name);

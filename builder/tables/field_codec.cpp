@@ -2,6 +2,8 @@
 #include "tables/field_codec.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,6 +22,69 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr uint64_t kIntegerPowersOfTen[] = {1,
+                                            10,
+                                            100,
+                                            1000,
+                                            10000,
+                                            100000,
+                                            1000000,
+                                            10000000,
+                                            100000000,
+                                            1000000000,
+                                            10000000000,
+                                            100000000000,
+                                            1000000000000,
+                                            10000000000000,
+                                            100000000000000,
+                                            1000000000000000,
+                                            10000000000000000,
+                                            100000000000000000,
+                                            1000000000000000000,
+                                            10000000000000000000u};
+
+// Decimal digits of n (1 for 0): the bit length gives the count or one more.
+size_t decimalDigits(uint64_t n)
+{
+    const auto bits = static_cast<size_t>(std::bit_width(n | 1));
+    const size_t guess = (bits * 1233) >> 12;  // floor(log10(2^bits)), 1233/4096 ~ log10(2)
+    return guess + ((n | 1) >= kIntegerPowersOfTen[guess] ? 1 : 0);
+}
+
+// Writes exactly `count` decimal digits of n (leading zeros included) so
+// that they end just before `end`, two at a time.
+void putDigitsBefore(char* end, uint64_t n, size_t count)
+{
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (; count >= 2; count -= 2, n /= 100) {
+        end -= 2;
+        std::memcpy(end, kPairs + 2 * (n % 100), 2);
+    }
+    if (count == 1) end[-1] = static_cast<char>('0' + n % 10);
+}
+
+// Fills a field of n bytes with spaces: word stores for the narrow fields
+// numbers live in. Its branches follow the field's width alone, which a
+// caller writing the same fields over and over repeats.
+void fillSpaces(char* out, size_t n)
+{
+    constexpr uint64_t kEight = 0x2020202020202020u;
+    constexpr uint32_t kFour = 0x20202020u;
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, &kEight, 8);
+        std::memcpy(out + n - 8, &kEight, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, &kFour, 4);
+        std::memcpy(out + n - 4, &kFour, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) out[i] = ' ';
+    } else {
+        std::memset(out, ' ', n);
+    }
+}
 
 // The common case, without the shortest-text pass: a value whose scaled
 // magnitude (value * 10^decimals) lies within a quarter of an integer n.
@@ -34,25 +99,24 @@ bool putNearInteger(size_t width, size_t decimals, double value, char* out)
     const double scaled = std::fabs(value) * kPowersOfTen[decimals];
     if (!(scaled < 1e12)) return false;
     // Truncating scaled + 0.5 rounds; ties are no matter, being refused just below.
-    auto n = static_cast<uint64_t>(scaled + 0.5);
+    const auto n = static_cast<uint64_t>(scaled + 0.5);
     const auto nearest = static_cast<double>(n);
     if (std::fabs(scaled - nearest) > 0.25) return false;
-    // The text's length first, then the digits straight into the field from the right.
-    size_t digits = 1;
-    for (uint64_t rest = n; rest >= 10; rest /= 10) ++digits;
-    const bool minus = value < 0 && nearest != 0;
     // At least one digit before the point: 5 at two decimals is "0.05".
-    const size_t length = minus + std::max(digits, decimals + 1) + (decimals > 0 ? 1 : 0);
+    const size_t digits = std::max(decimalDigits(n), decimals + 1);
+    const bool minus = value < 0 && nearest != 0;
+    const size_t length = minus + digits + (decimals > 0 ? 1 : 0);
     if (length > width) return false;
-    char* p = out + width;
-    for (size_t i = 0; i < decimals; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
-    if (decimals > 0) *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    if (minus) *--p = '-';
-    while (p > out) *--p = ' ';
+    fillSpaces(out, width);
+    char* end = out + width;
+    if (decimals > 0) {
+        putDigitsBefore(end, n % kIntegerPowersOfTen[decimals], decimals);
+        end -= decimals;
+        *--end = '.';
+    }
+    const size_t wholeDigits = digits - decimals;
+    putDigitsBefore(end, n / kIntegerPowersOfTen[decimals], wholeDigits);
+    if (minus) end[-1 - static_cast<ptrdiff_t>(wholeDigits)] = '-';
     return true;
 }
 

@@ -80,9 +80,12 @@ TEST(FieldCodecTest, TypedDecimalsRoundAsTheirText)
             digits.insert(digits.size() - size_t(decimals), ".");
         }
         if (negative && expected != 0) digits.insert(0, "-");
-        const std::string stored = std::string(16 - digits.size(), ' ') + digits;
+        // Any width from a tight fit to 19 bytes of padding.
+        const size_t width = digits.size() + random() % 20;
+        const std::string stored = std::string(width - digits.size(), ' ') + digits;
 
-        ASSERT_EQ(put(std::strtod(typed, nullptr), 16, uint8_t(decimals)), stored) << typed << " at " << decimals;
+        ASSERT_EQ(put(std::strtod(typed, nullptr), uint8_t(width), uint8_t(decimals)), stored)
+            << typed << " at " << decimals << " in " << width;
     }
 }
 

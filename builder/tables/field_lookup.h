@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +20,37 @@ public:
     // Requires: `layout` outlives the lookup.
     explicit FieldLookup(const RecordLayout& layout);
 
-    // The field of that name, or null.
-    const FieldInfo* find(std::string_view name) const;
+    // The field of that name, or null. Inline: a name asked for lately is
+    // settled by one slot and a byte compare.
+    const FieldInfo* find(std::string_view name) const
+    {
+        if (!name.empty() && name.size() <= sizeof(Recent::name)) {
+            const Recent& recent = m_recent[recentSlot(name)];
+            if (recent.length == name.size() && sameShortBytes(recent.name, name.data(), name.size())) {
+                return recent.field;
+            }
+        }
+        return findAndRemember(name);
+    }
 
 private:
     static uint32_t hash(std::string_view name);
+    const FieldInfo* findAndRemember(std::string_view name) const;
+
+    // memcmp(a, b, n) == 0 for n of 1 to 16, with overlapping loads in place of a call.
+    static bool sameShortBytes(const char* a, const char* b, size_t n)
+    {
+        auto same = [a, b](size_t at, auto word) {
+            decltype(word) x, y;
+            std::memcpy(&x, a + at, sizeof x);
+            std::memcpy(&y, b + at, sizeof y);
+            return x == y;
+        };
+        if (n >= 8) return same(0, uint64_t()) && same(n - 8, uint64_t());
+        if (n >= 4) return same(0, uint32_t()) && same(n - 4, uint32_t());
+        if (n >= 2) return same(0, uint16_t()) && same(n - 2, uint16_t());
+        return a[0] == b[0];
+    }
 
     // Names asked for lately, spelt exactly as asked: callers repeat the same
     // few names for every record, and a byte compare settles those.
@@ -32,7 +60,15 @@ private:
         const FieldInfo* field = nullptr;
     };
     static constexpr int kRecentBits = 6;
-    static size_t recentSlot(std::string_view name);
+    static size_t recentSlot(std::string_view name)
+    {
+        // Length and three letters, mixed by a multiply: the usual field names
+        // (KEY, COUNTRY, YEAR, LB, ZONE, WEIGHT, the rate columns) get slots of their own.
+        const uint32_t mix = static_cast<uint32_t>(name.size()) | static_cast<uint8_t>(name.front()) << 8 |
+                             static_cast<uint8_t>(name[name.size() / 2]) << 16 |
+                             static_cast<uint32_t>(static_cast<uint8_t>(name.back())) << 24;
+        return (mix * 0x9E3779B1u) >> (32 - kRecentBits);
+    }
     mutable std::array<Recent, size_t(1) << kRecentBits> m_recent{};
 
     const RecordLayout* m_layout = nullptr;

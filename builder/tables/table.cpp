@@ -251,14 +251,15 @@ Status Table::addMissingTags(const std::vector<TagSpec>& tags)
 void Table::noteTagFields()
 {
     const std::vector<FieldInfo>& fields = m_dbf->layout().fields();
-    m_fieldInTags.assign(fields.size(), false);
+    m_fieldInTags.assign(fields.size(), 0);
+    m_numberTexts.reset(fields.size());
     m_flagInTags = false;
     for (size_t t = 0; m_index && t < m_index->tagCount(); ++t) {
         for (const auto& [offset, length] : m_index->tag(t).bytesRead()) {
             if (offset == 0) m_flagInTags = true;
             for (size_t f = 0; f < fields.size(); ++f) {
                 if (fields[f].offset < offset + length && offset < fields[f].offset + fields[f].width) {
-                    m_fieldInTags[f] = true;
+                    m_fieldInTags[f] = 1;
                 }
             }
         }
@@ -551,12 +552,16 @@ Status Table::setNumber(std::string_view name, double value)
     if (out == nullptr) return why;
     switch (field->type) {
         case 'N':
-        case 'F':
+        case 'F': {
+            const size_t position = size_t(field - m_dbf->layout().fields().data());
+            if (m_numberTexts.recall(position, value, field->width, out)) return Status::ok();
             if (!codec::putNumber(*field, value, out)) {
                 ++m_overflowWrites[field->name];
                 return Status::invalidArgument(m_path + ": value too wide for field " + field->name);
             }
+            m_numberTexts.remember(position, value, field->width, out);
             return Status::ok();
+        }
         case 'L':
             codec::putLogical(value != 0.0, out);
             return Status::ok();

@@ -11,6 +11,7 @@
 #include "tables/compound_index.h"
 #include "tables/field_lookup.h"
 #include "tables/journal.h"
+#include "tables/number_text_memo.h"
 #include "tables/record_layout.h"
 #include "tables/status.h"
 
@@ -155,7 +156,8 @@ private:
     // valid while m_originalKept. No such write, no key to move.
     std::string m_original;
     bool m_originalKept = false;
-    std::vector<bool> m_fieldInTags;  // by field position
+    std::vector<uint8_t> m_fieldInTags;  // by field position: 1 when some tag reads it
+    NumberTextMemo m_numberTexts;
     bool m_flagInTags = false;        // a tag reads the deletion flag (DELETED())
     bool m_dirty = false;
     bool m_appended = false;  // current record is new: its keys are not in the index yet

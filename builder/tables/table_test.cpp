@@ -145,6 +145,34 @@ TEST_F(TableTest, AppendedRecordsPersistWithTheirFields)
     EXPECT_TRUE(table->isDeleted());
 }
 
+// The same value written to several records and fields lands on each in its
+// own field's form; a value equal to the last but for its sign is formatted anew.
+TEST_F(TableTest, RepeatedNumbersAreStoredInEachFieldsOwnForm)
+{
+    const std::vector<FieldInfo> fields = {{"A", 'N', 0, 4, 0}, {"B", 'N', 0, 6, 1}, {"C", 'N', 0, 20, 2}};
+    {
+        auto table = newTable(path("t.dbf"), fields);
+        ASSERT_TRUE(table);
+        for (double value : {96.0, 96.0, -1.5, -1.5, 0.0, -0.0}) {
+            ASSERT_TRUE(table->appendBlank().isOk());
+            EXPECT_TRUE(table->setNumber("A", value).isOk());
+            EXPECT_TRUE(table->setNumber("B", value).isOk());
+            EXPECT_TRUE(table->setNumber("C", value).isOk());
+        }
+        EXPECT_TRUE(table->close().isOk());
+    }
+    const std::string bytes = readFile(path("t.dbf"));
+    const size_t first = uint8_t(bytes[8]) | size_t(uint8_t(bytes[9])) << 8;  // header length
+    const std::string pad(15, ' ');
+    const std::string expected[] = {
+        "  96  96.0" + pad + "96.00", "  96  96.0" + pad + "96.00", "  -2  -1.5" + pad + "-1.50",
+        "  -2  -1.5" + pad + "-1.50", "   0   0.0" + pad + " 0.00", "   0   0.0" + pad + " 0.00",
+    };
+    for (size_t r = 0; r < std::size(expected); ++r) {
+        EXPECT_EQ(bytes.substr(first + r * 31 + 1, 30), expected[r]) << "record " << r + 1;
+    }
+}
+
 TEST_F(TableTest, ChangesPersistWhenAnotherRecordBecomesCurrentAndAtClose)
 {
     const std::string p = copyFixture("multitag", false);

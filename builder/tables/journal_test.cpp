@@ -140,6 +140,36 @@ TEST_F(JournalTest, RollbackRestoresSpilledPagesAndSize)
     EXPECT_EQ(head, original.substr(0, 10));
 }
 
+// Rewrites of ranges in which only a few bytes change, anywhere from the
+// range's first byte to its last: reads and the committed file show exactly
+// the new bytes. A write finds the changed part by comparing the range with
+// the page; this holds that compare to every byte.
+TEST_F(JournalTest, RewritesChangingAFewBytesKeepEveryByte)
+{
+    const std::string original = pattern(3000, 4);
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round) {
+        spit(path("t.dbf"), original);
+        Journal journal(path("t.jnl"), SyncMode::None);
+        PagedFile::Options options;
+        options.pageSize = 512;
+        auto file = PagedFile::open(path("t.dbf"), &journal, options);
+        ASSERT_TRUE(file.ok());
+        const size_t length = 1 + random() % 100;
+        const uint64_t offset = random() % (original.size() - length);
+        std::string bytes = original.substr(offset, length);
+        for (unsigned k = 1 + random() % 3; k > 0; --k) bytes[random() % length] ^= char(1 + random() % 255);
+        ASSERT_TRUE(file.value()->write(offset, bytes.data(), bytes.size()).isOk());
+        std::string expected = original;
+        expected.replace(offset, length, bytes);
+        std::string got(original.size(), '\0');
+        ASSERT_TRUE(file.value()->read(0, got.data(), got.size()).isOk());
+        ASSERT_EQ(got, expected) << length << " bytes at " << offset;
+        ASSERT_TRUE(journal.commit().isOk());
+        ASSERT_EQ(slurp(path("t.dbf")), expected) << length << " bytes at " << offset;
+    }
+}
+
 TEST_F(JournalTest, CrashAtAnyWriteLeavesOldOrNewContent)
 {
     const std::string original = pattern(5000, 3);

@@ -6,7 +6,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -18,13 +23,31 @@ namespace tables {
 namespace {
 std::string errnoText() { return std::strerror(errno); }
 
-// Where two ranges first differ, and one past where they last differ;
-// compared eight bytes at a time, then byte by byte.
+// Where two ranges first differ, and one past where they last differ:
+// sixteen bytes at a time where the processor has SSE2, else eight, then
+// byte by byte. Record write-backs compare a whole record to find the few
+// bytes that changed, so these loops run on every stored record.
+#if defined(__SSE2__)
+// Bit i set where byte i of the sixteen at a and b differ.
+unsigned differingBytes16(const uint8_t* a, const uint8_t* b)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+#endif
 
 // The first index where a and b differ; n when they are the same.
 size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n)
 {
     size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned differ = differingBytes16(a + i, b + i)) {
+            return i + static_cast<size_t>(std::countr_zero(differ));
+        }
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t x, y;
         std::memcpy(&x, a + i, 8);
@@ -39,6 +62,13 @@ size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n)
 size_t endOfDifference(const uint8_t* a, const uint8_t* b, size_t n)
 {
     size_t end = n;
+#if defined(__SSE2__)
+    for (; end >= 16; end -= 16) {
+        if (const unsigned differ = differingBytes16(a + end - 16, b + end - 16)) {
+            return end - 16 + static_cast<size_t>(std::bit_width(differ));
+        }
+    }
+#endif
     for (; end >= 8; end -= 8) {
         uint64_t x, y;
         std::memcpy(&x, a + end - 8, 8);

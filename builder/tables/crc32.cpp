@@ -4,20 +4,27 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
+
 namespace tables {
 
 namespace {
 // Slicing by eight: table k gives the CRC of a byte followed by k zero bytes,
 // so eight input bytes are folded in with eight lookups and no dependency chain
-// from byte to byte.
+// from byte to byte. One set of tables per (reflected) polynomial.
 using Tables = std::array<std::array<uint32_t, 256>, 8>;
 
-Tables makeTables()
+constexpr uint32_t kIeeePolynomial = 0xEDB88320u;
+constexpr uint32_t kCastagnoliPolynomial = 0x82F63B78u;
+
+Tables makeTables(uint32_t polynomial)
 {
     Tables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? polynomial ^ (c >> 1) : c >> 1;
         t[0][i] = c;
     }
     for (uint32_t i = 0; i < 256; ++i) {
@@ -30,11 +37,9 @@ uint32_t load32le(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-}  // namespace
 
-uint32_t crc32(const void* data, size_t n, uint32_t seed)
+uint32_t crcByTables(const Tables& t, const void* data, size_t n, uint32_t seed)
 {
-    static const Tables t = makeTables();
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t c = seed ^ 0xFFFFFFFFu;
     for (; n >= 8; n -= 8, p += 8) {
@@ -45,6 +50,50 @@ uint32_t crc32(const void* data, size_t n, uint32_t seed)
     }
     for (; n > 0; --n, ++p) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
+}
+
+#if defined(__x86_64__)
+// SSE4.2's crc32 instruction computes CRC-32C, eight bytes per step.
+__attribute__((target("sse4.2"))) uint32_t crc32cByInstruction(const void* data, size_t n, uint32_t seed)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint64_t c = seed ^ 0xFFFFFFFFu;
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        c = _mm_crc32_u64(c, word);
+    }
+    auto c32 = static_cast<uint32_t>(c);
+    for (; n > 0; --n, ++p) c32 = _mm_crc32_u8(c32, *p);
+    return c32 ^ 0xFFFFFFFFu;
+}
+
+bool hasCrcInstruction()
+{
+    static const bool has = __builtin_cpu_supports("sse4.2");
+    return has;
+}
+#endif
+}  // namespace
+
+uint32_t crc32(const void* data, size_t n, uint32_t seed)
+{
+    static const Tables t = makeTables(kIeeePolynomial);
+    return crcByTables(t, data, n, seed);
+}
+
+uint32_t crc32cByTable(const void* data, size_t n, uint32_t seed)
+{
+    static const Tables t = makeTables(kCastagnoliPolynomial);
+    return crcByTables(t, data, n, seed);
+}
+
+uint32_t crc32c(const void* data, size_t n, uint32_t seed)
+{
+#if defined(__x86_64__)
+    if (hasCrcInstruction()) return crc32cByInstruction(data, n, seed);
+#endif
+    return crc32cByTable(data, n, seed);
 }
 
 }  // namespace tables

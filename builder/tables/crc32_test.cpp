@@ -9,21 +9,36 @@
 namespace tables {
 namespace {
 
-// The plain bit-by-bit CRC-32 (reflected, polynomial 0xEDB88320).
-uint32_t bitwiseCrc(const std::string& bytes)
+// The plain bit-by-bit CRC over a reflected polynomial.
+uint32_t bitwiseCrc(const std::string& bytes, uint32_t polynomial)
 {
     uint32_t c = 0xFFFFFFFFu;
     for (unsigned char b : bytes) {
         c ^= b;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? polynomial ^ (c >> 1) : c >> 1;
     }
     return c ^ 0xFFFFFFFFu;
 }
 
+struct Variant {
+    const char* name;
+    uint32_t (*crc)(const void*, size_t, uint32_t);
+    uint32_t polynomial;
+    uint32_t checkValue;  // of "123456789"
+};
+
+const Variant kVariants[] = {
+    {"CRC-32", crc32, 0xEDB88320u, 0xCBF43926u},
+    {"CRC-32C", crc32c, 0x82F63B78u, 0xE3069283u},
+    {"CRC-32C by table", crc32cByTable, 0x82F63B78u, 0xE3069283u},
+};
+
 TEST(Crc32Test, CheckValueOfTheStandardText)
 {
-    EXPECT_EQ(crc32("123456789", 9), 0xCBF43926u);
-    EXPECT_EQ(crc32("", 0), 0u);
+    for (const Variant& v : kVariants) {
+        EXPECT_EQ(v.crc("123456789", 9, 0), v.checkValue) << v.name;
+        EXPECT_EQ(v.crc("", 0, 0), 0u) << v.name;
+    }
 }
 
 // Every length around the eight-byte steps, whole and split at each point
@@ -32,13 +47,15 @@ TEST(Crc32Test, MatchesBitwiseCrcForEveryLengthAndSplit)
 {
     std::string bytes;
     for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
-    for (size_t n = 0; n <= bytes.size(); ++n) {
-        const std::string part = bytes.substr(0, n);
-        const uint32_t expected = bitwiseCrc(part);
-        ASSERT_EQ(crc32(part.data(), n), expected) << "length " << n;
-        for (size_t split = 0; split <= n; ++split) {
-            const uint32_t head = crc32(part.data(), split);
-            ASSERT_EQ(crc32(part.data() + split, n - split, head), expected) << n << "/" << split;
+    for (const Variant& v : kVariants) {
+        for (size_t n = 0; n <= bytes.size(); ++n) {
+            const std::string part = bytes.substr(0, n);
+            const uint32_t expected = bitwiseCrc(part, v.polynomial);
+            ASSERT_EQ(v.crc(part.data(), n, 0), expected) << v.name << " length " << n;
+            for (size_t split = 0; split <= n; ++split) {
+                const uint32_t head = v.crc(part.data(), split, 0);
+                ASSERT_EQ(v.crc(part.data() + split, n - split, head), expected) << v.name << " " << n << "/" << split;
+            }
         }
     }
 }

@@ -20,7 +20,10 @@ namespace tables {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'S', 'J', 'R', 'N', 'L', '0', '1'};
+// Version 02 checks records with CRC-32C, which processors compute in one
+// instruction; journals of version 01 (CRC-32) are still recovered.
+constexpr char kMagic[8] = {'V', 'S', 'J', 'R', 'N', 'L', '0', '2'};
+constexpr char kMagicCrc32[8] = {'V', 'S', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr uint8_t kFileRecord = 1;
 constexpr uint8_t kPageRecord = 2;
 
@@ -69,7 +72,7 @@ void endRecord(std::string& out, size_t start)
 {
     const size_t length = out.size() - start - 8;
     putAt<uint32_t>(out.data() + start, static_cast<uint32_t>(length));
-    putAt<uint32_t>(out.data() + start + 4, crc32(out.data() + start + 8, length));
+    putAt<uint32_t>(out.data() + start + 4, crc32c(out.data() + start + 8, length));
 }
 
 bool syncFolder(const std::string& path)
@@ -307,14 +310,18 @@ Status Journal::recover(const std::string& journalPath)
     // A torn or foreign tail ends the valid part: nothing after it reached the
     // files, since every batch is synced before the pages it protects are written.
     size_t at = sizeof kMagic;
-    const bool valid = data.size() >= sizeof kMagic &&
-                       data.compare(0, sizeof kMagic, kMagic, sizeof kMagic) == 0;
+    auto startsWith = [&data](const char(&magic)[8]) {
+        return data.size() >= sizeof magic && data.compare(0, sizeof magic, magic, sizeof magic) == 0;
+    };
+    const bool older = startsWith(kMagicCrc32);
+    const bool valid = older || startsWith(kMagic);
+    auto crcOf = older ? crc32 : crc32c;
     while (valid && at + 8 <= data.size()) {
         const uint32_t length = get<uint32_t>(data, at);
         const uint32_t crc = get<uint32_t>(data, at + 4);
         if (length < 11 || length > data.size() - at - 8) break;
         const size_t body = at + 8;
-        if (crc32(data.data() + body, length) != crc) break;
+        if (crcOf(data.data() + body, length, 0) != crc) break;
         at = body + length;
         const uint8_t kind = uint8_t(data[body]);
         const uint16_t index = get<uint16_t>(data, body + 1);

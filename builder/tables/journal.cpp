@@ -185,14 +185,19 @@ Status Journal::writeBuffered()
     if (m_fileRecords.empty() && m_ranges.empty()) return Status::ok();
     TABLES_RETURN_IF_ERROR(ensureOpen());
     std::string batch = std::move(m_fileRecords);
-    batch.reserve(batch.size() + m_bytes.size() + m_ranges.size() * 19);
+    // One range record per range, framed in place: the batch is sized once.
+    constexpr size_t kRangeHead = 8 + 11;  // frame, then kind, file index and offset
+    size_t at = batch.size();
+    batch.resize(at + m_bytes.size() + m_ranges.size() * kRangeHead);
     for (const Range& range : m_ranges) {
-        const size_t start = beginRecord(batch);
-        batch.push_back(static_cast<char>(kPageRecord));
-        put<uint16_t>(batch, range.file);
-        put<uint64_t>(batch, range.offset);
-        batch.append(m_bytes, range.at, range.length);
-        endRecord(batch, start);
+        char* record = batch.data() + at;
+        putAt<uint32_t>(record, static_cast<uint32_t>(11 + range.length));
+        record[8] = static_cast<char>(kPageRecord);
+        putAt<uint16_t>(record + 9, range.file);
+        putAt<uint64_t>(record + 11, range.offset);
+        std::memcpy(record + kRangeHead, m_bytes.data() + range.at, range.length);
+        putAt<uint32_t>(record + 4, crc32c(record + 8, 11 + range.length));
+        at += kRangeHead + range.length;
     }
     m_fileRecords.clear();
     m_ranges.clear();

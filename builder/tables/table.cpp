@@ -381,10 +381,8 @@ Result<bool> Table::load(uint32_t recno, bool now)
     return true;
 }
 
-bool Table::recordReady() const
+bool Table::readCurrent() const
 {
-    if (m_recno == 0 || m_closed) return false;
-    if (m_loaded) return true;
     Status read = m_dbf->readRecord(m_recno, m_record.data());
     if (!read.isOk()) {
         if (m_failure.isOk()) m_failure = read;
@@ -414,18 +412,17 @@ Result<bool> Table::seek(std::string_view key)
     TABLES_RETURN_IF_ERROR(usable());
     if (m_tag == nullptr) return Status::invalidArgument(m_path + ": seek needs a chosen tag");
     TABLES_RETURN_IF_ERROR(storeCurrent());
-    m_key.assign(key);
-    if (m_tag->keyType() == 'C') m_key.resize(m_tag->keyLength(), ' ');
-    Result<std::optional<uint32_t>> found = m_tag->seek(m_key);
-    if (!found.ok()) {
+    // The padded key is made where the position keeps it: found, it is the position.
+    std::string& padded = m_position.key;
+    padded.assign(key);
+    if (m_tag->keyType() == 'C') padded.resize(m_tag->keyLength(), ' ');
+    Result<std::optional<uint32_t>> found = m_tag->seek(padded);
+    if (!found.ok() || !found.value()) {
         m_recno = 0;
-        return found.status().withContext(m_indexPath);
-    }
-    if (!found.value()) {
-        m_recno = 0;
+        m_positionKnown = false;
+        if (!found.ok()) return found.status().withContext(m_indexPath);
         return false;
     }
-    m_position.key = m_key;
     m_position.recno = *found.value();
     m_positionKnown = true;
     // Its bytes are read when first used: a seek that only asks whether the

@@ -133,8 +133,10 @@ private:
     // Makes `recno` current; its bytes are read now, or (`now` false) when first used.
     Result<bool> load(uint32_t recno, bool now = true);
     // Reads the current record's bytes on first use; false when there is no
-    // record or the read failed (the failure then stops the table).
-    bool recordReady() const;
+    // record or the read failed (the failure then stops the table). Inline:
+    // every field access asks, and mostly the bytes are there already.
+    bool recordReady() const { return m_recno != 0 && !m_closed && (m_loaded || readCurrent()); }
+    bool readCurrent() const;
     Result<bool> loadEntry(const Result<std::optional<IndexEntry>>& entry);
     Status fail(Status status);
 

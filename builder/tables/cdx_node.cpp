@@ -43,20 +43,23 @@ inline Wide wideKey(const char* p, size_t length)
     return (static_cast<Wide>(loadBigEndian(p)) << 64) | loadBigEndian(p + length - 8);
 }
 
-// Index of the first entry that `before` does not place ahead of the target.
-// Plain branches: they let the processor run ahead into the next probe, which
-// measured faster than a branch-free search on this engine's trees.
+// Index of the first entry that `before` does not place ahead of the target:
+// halving while the range is wide, then a walk over the last few entries. A
+// halving step's jump goes either way at random and is mispredicted half the
+// time; the walk's jumps go the same way until the one that ends it.
 template <typename Before>
 size_t partitionPoint(size_t n, Before before)
 {
+    constexpr size_t kWalk = 8;
     size_t lo = 0, hi = n;
-    while (lo < hi) {
+    while (hi - lo > kWalk) {
         const size_t mid = (lo + hi) / 2;
         if (before(mid))
             lo = mid + 1;
         else
             hi = mid;
     }
+    while (lo < hi && before(lo)) ++lo;
     return lo;
 }
 

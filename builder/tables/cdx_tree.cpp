@@ -125,6 +125,17 @@ Result<Node*> Tree::loadChild(Node& parent, size_t index)
     return child;
 }
 
+namespace {
+// Asks for every cache line of a node's keys at once, before its search
+// starts: in a tree larger than the processor's caches the search's probes
+// then wait for memory together, not one after another.
+void prefetchKeys(const Node& node)
+{
+    const char* keys = node.keys.data();
+    for (size_t at = 0; at < node.keys.size(); at += 64) __builtin_prefetch(keys + at);
+}
+}  // namespace
+
 Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path,
                      Node*& leaf)
 {
@@ -145,6 +156,7 @@ Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vect
         Result<Node*> child = loadChild(*node, index);
         if (!child.ok()) return child.status();
         node = child.value();
+        prefetchKeys(*node);
         for (const Step& step : path) {
             if (step.node == node)
                 return Status::corruption("node " + std::to_string(node->page) +

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -117,6 +118,56 @@ TEST(CdxNodeTest, LeafRoundTripsAtEveryKeyLengthAndEntryWidth)
             // The free-space word agrees with what the entries and keys use.
             EXPECT_EQ(getU16(page.data() + kLeafFree),
                       kLeafSpace - page[kLeafEntrySize] * node.count() - node.keyBytes);
+        }
+    }
+}
+
+// Searches within a node, against the standard library's over the same
+// (key, record number) pairs: key lengths on both sides of the 8 to 16 bytes
+// compared as numbers, node sizes on both sides of the final walk, keys with
+// high bytes, shared prefixes and duplicates.
+TEST(CdxNodeTest, SearchesAgreeWithOrderedPairs)
+{
+    std::mt19937 random(11);
+    for (uint16_t keyLength : {1, 3, 7, 8, 9, 13, 15, 16, 17, 24}) {
+        for (size_t count : {0u, 1u, 2u, 7u, 8u, 9u, 16u, 17u, 40u}) {
+            // Few distinct bytes make equal keys and long shared prefixes common.
+            auto makeKey = [&] {
+                std::string key(keyLength, 'A');
+                for (char& c : key) c = "AB\x80\xFF"[random() % 4];
+                return key;
+            };
+            std::vector<std::pair<std::string, uint32_t>> entries(count);
+            for (auto& [key, recno] : entries) {
+                key = makeKey();
+                recno = random() % 5;
+            }
+            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                const int c = std::memcmp(a.first.data(), b.first.data(), a.first.size());
+                return c != 0 ? c < 0 : a.second < b.second;
+            });
+            Node node;
+            node.keyLength = keyLength;
+            for (const auto& [key, recno] : entries) {
+                node.keys += key;
+                node.recnos.push_back(recno);
+            }
+            for (int probe = 0; probe < 60; ++probe) {
+                const std::string key = probe % 3 == 0 && count > 0 ? entries[random() % count].first : makeKey();
+                const uint32_t recno = random() % 6;
+                auto before = [&](const auto& entry) {
+                    const int c = std::memcmp(entry.first.data(), key.data(), keyLength);
+                    return c != 0 ? c < 0 : entry.second < recno;
+                };
+                auto notAfter = [&](const auto& entry) {
+                    const int c = std::memcmp(entry.first.data(), key.data(), keyLength);
+                    return c != 0 ? c < 0 : entry.second <= recno;
+                };
+                const auto lower = size_t(std::partition_point(entries.begin(), entries.end(), before) - entries.begin());
+                const auto upper = size_t(std::partition_point(entries.begin(), entries.end(), notAfter) - entries.begin());
+                ASSERT_EQ(node.lowerBound(key, recno), lower) << "key length " << keyLength << ", " << count << " entries";
+                ASSERT_EQ(node.upperBound(key, recno), upper) << "key length " << keyLength << ", " << count << " entries";
+            }
         }
     }
 }

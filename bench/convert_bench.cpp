@@ -178,29 +178,32 @@ void BM_ParseFolder(benchmark::State& state)
 BENCHMARK(BM_ParseFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Fills a fresh rate table from the folder, as the searches and writes below
-// need one.
-bool convertOnce(const RateFolder& folder, xbase::CODE4* code)
+// need one, and answers the engine to use on it; null, with the benchmark
+// marked failed, when the table cannot be made.
+xbase::CODE4* filledTable(benchmark::State& state, const RateFolder& folder)
 {
+    xbase::CODE4* code = xbase::code4init();
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     folder.removeTable();
-    if (!builder.PrepareRateTable(folder.path, folder.appPath)) return false;
+    if (!builder.PrepareRateTable(folder.path, folder.appPath)) {
+        state.SkipWithError("preparation failed");
+        xbase::CloseData(code);
+        return nullptr;
+    }
     for (const std::string& file : folder.files) {
         frontEnd.input = file;
         builder.ConvertRateFile();
     }
-    return true;
+    return code;
 }
 
 // Searches alone: every cell's key looked up in a filled table, no writes.
 void BM_SeekEveryCell(benchmark::State& state)
 {
     const RateFolder& folder = rateFolder();
-    xbase::CODE4* code = xbase::code4init();
-    if (!convertOnce(folder, code)) {
-        state.SkipWithError("preparation failed");
-        return;
-    }
+    xbase::CODE4* code = filledTable(state, folder);
+    if (code == nullptr) return;
     std::vector<std::string> keys;
     for (const char* country : kCountries) {
         for (char unit : {'T', 'F'}) {
@@ -231,11 +234,8 @@ BENCHMARK(BM_SeekEveryCell)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WriteEveryCell(benchmark::State& state)
 {
     const RateFolder& folder = rateFolder();
-    xbase::CODE4* code = xbase::code4init();
-    if (!convertOnce(folder, code)) {
-        state.SkipWithError("preparation failed");
-        return;
-    }
+    xbase::CODE4* code = filledTable(state, folder);
+    if (code == nullptr) return;
     const std::string base = folder.path + "vessa";
     const std::string rate = "LUN_SGL", country = "COUNTRY", year = "YEAR", lb = "LB",
                       zone = "ZONE", weight = "WEIGHT", usa = "USA";

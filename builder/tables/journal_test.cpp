@@ -72,6 +72,26 @@ protected:
         return journal.commit();
     }
 
+    // Writes `original` as t.dbf, then overwrites it through a two-page cache
+    // that must spill, and fails before the commit: t.jnl is left hot.
+    Status leaveHotJournal(const std::string& original)
+    {
+        spit(path("t.dbf"), original);
+        {
+            Journal journal(path("t.jnl"), SyncMode::None);
+            PagedFile::Options options;
+            options.pageSize = 512;
+            options.cachePages = 2;
+            auto file = PagedFile::open(path("t.dbf"), &journal, options);
+            if (!file.ok()) return file.status();
+            const std::string junk(original.size(), 'y');
+            TABLES_RETURN_IF_ERROR(file.value()->write(0, junk.data(), junk.size()));  // spills
+            IoFaults::failAfter(0);
+        }
+        IoFaults::reset();
+        return Status::ok();
+    }
+
     fs::path m_dir;
 };
 
@@ -213,19 +233,7 @@ TEST_F(JournalTest, RolledBackNewFileIsRemoved)
 TEST_F(JournalTest, TornJournalTailIsIgnored)
 {
     const std::string original = pattern(3000, 4);
-    spit(path("t.dbf"), original);
-    {
-        Journal journal(path("t.jnl"), SyncMode::None);
-        PagedFile::Options options;
-        options.pageSize = 512;
-        options.cachePages = 2;
-        auto file = PagedFile::open(path("t.dbf"), &journal, options);
-        ASSERT_TRUE(file.ok());
-        const std::string junk(3000, 'y');
-        ASSERT_TRUE(file.value()->write(0, junk.data(), junk.size()).isOk());  // spills
-        IoFaults::failAfter(0);
-    }
-    IoFaults::reset();
+    ASSERT_TRUE(leaveHotJournal(original).isOk());
     std::string journal = slurp(path("t.jnl"));
     ASSERT_GT(journal.size(), 100u);
     journal.resize(journal.size() - 5);  // the last record was torn
@@ -241,19 +249,7 @@ TEST_F(JournalTest, TornJournalTailIsIgnored)
 TEST_F(JournalTest, HotJournalOfTheFirstVersionIsRecovered)
 {
     const std::string original = pattern(3000, 6);
-    spit(path("t.dbf"), original);
-    {
-        Journal journal(path("t.jnl"), SyncMode::None);
-        PagedFile::Options options;
-        options.pageSize = 512;
-        options.cachePages = 2;
-        auto file = PagedFile::open(path("t.dbf"), &journal, options);
-        ASSERT_TRUE(file.ok());
-        const std::string junk(3000, 'z');
-        ASSERT_TRUE(file.value()->write(0, junk.data(), junk.size()).isOk());  // spills
-        IoFaults::failAfter(0);
-    }
-    IoFaults::reset();
+    ASSERT_TRUE(leaveHotJournal(original).isOk());
     ASSERT_NE(slurp(path("t.dbf")), original);
     // Rewrite the journal as the first version would have: magic and CRCs.
     std::string journal = slurp(path("t.jnl"));

@@ -55,13 +55,21 @@ protected:
         return s;
     }
 
-    // Overwrites scattered ranges and appends past the end, through a tiny cache.
-    static Status change(Journal& journal, const std::string& p, std::string& expected)
+    // A file of 512-byte pages through a cache of `cachePages` pages: small
+    // enough that a few writes make the cache spill.
+    static Result<std::unique_ptr<PagedFile>> openPages(const std::string& p, Journal& journal,
+                                                        size_t cachePages = PagedFile::Options().cachePages)
     {
         PagedFile::Options options;
         options.pageSize = 512;
-        options.cachePages = 3;
-        auto file = PagedFile::open(p, &journal, options);
+        options.cachePages = cachePages;
+        return PagedFile::open(p, &journal, options);
+    }
+
+    // Overwrites scattered ranges and appends past the end, through a tiny cache.
+    static Status change(Journal& journal, const std::string& p, std::string& expected)
+    {
+        auto file = openPages(p, journal, 3);
         if (!file.ok()) return file.status();
         for (uint64_t off : {100u, 1500u, 4000u, 9000u, 700u}) {
             const std::string bytes = pattern(300, static_cast<unsigned>(off));
@@ -79,10 +87,7 @@ protected:
         spit(path("t.dbf"), original);
         {
             Journal journal(path("t.jnl"), SyncMode::None);
-            PagedFile::Options options;
-            options.pageSize = 512;
-            options.cachePages = 2;
-            auto file = PagedFile::open(path("t.dbf"), &journal, options);
+            auto file = openPages(path("t.dbf"), journal, 2);
             if (!file.ok()) return file.status();
             const std::string junk(original.size(), 'y');
             TABLES_RETURN_IF_ERROR(file.value()->write(0, junk.data(), junk.size()));  // spills
@@ -118,10 +123,7 @@ TEST_F(JournalTest, PagesReadInRunsKeepChangesAndContent)
         spit(path("t.dbf"), original);
         std::string expected = original;
         Journal journal(path("t.jnl"), SyncMode::None);
-        PagedFile::Options options;
-        options.pageSize = 512;
-        options.cachePages = cachePages;
-        auto file = PagedFile::open(path("t.dbf"), &journal, options);
+        auto file = openPages(path("t.dbf"), journal, cachePages);
         ASSERT_TRUE(file.ok());
         for (uint64_t off : {5u * 512 + 10, 6u * 512 + 3, 30u * 512, 40u * 512 + 50}) {
             const std::string bytes = pattern(20, static_cast<unsigned>(off));
@@ -146,10 +148,7 @@ TEST_F(JournalTest, RollbackRestoresSpilledPagesAndSize)
     const std::string original = pattern(5000, 2);
     spit(path("t.dbf"), original);
     Journal journal(path("t.jnl"), SyncMode::Full);
-    PagedFile::Options options;
-    options.pageSize = 512;
-    options.cachePages = 2;
-    auto file = PagedFile::open(path("t.dbf"), &journal, options);
+    auto file = openPages(path("t.dbf"), journal, 2);
     ASSERT_TRUE(file.ok());
     const std::string junk(6000, 'x');
     ASSERT_TRUE(file.value()->write(0, junk.data(), junk.size()).isOk());
@@ -172,9 +171,7 @@ TEST_F(JournalTest, RewritesChangingAFewBytesKeepEveryByte)
     for (int round = 0; round < 200; ++round) {
         spit(path("t.dbf"), original);
         Journal journal(path("t.jnl"), SyncMode::None);
-        PagedFile::Options options;
-        options.pageSize = 512;
-        auto file = PagedFile::open(path("t.dbf"), &journal, options);
+        auto file = openPages(path("t.dbf"), journal);
         ASSERT_TRUE(file.ok());
         const size_t length = 1 + random() % 100;
         const uint64_t offset = random() % (original.size() - length);

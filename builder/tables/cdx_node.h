@@ -75,7 +75,15 @@ struct Node {
     size_t charge = 0;  // memory the store counted for it
     // Interior only: children already looked up, valid while the store's epoch
     // is `kidsEpoch` (no node freed since) and the child still sits on children[i].
-    std::vector<Node*> kids;
+    // Where the child's keys and record numbers were at that lookup is kept
+    // only as a hint for prefetching: it may be stale, and is never read through.
+    struct Kid {
+        Node* node = nullptr;
+        const char* keys = nullptr;
+        const uint32_t* recnos = nullptr;
+        uint32_t count = 0;
+    };
+    std::vector<Kid> kids;
     uint64_t kidsEpoch = 0;
 
     size_t count() const { return recnos.size(); }

@@ -102,39 +102,54 @@ Result<Node*> Tree::loadRoot()
     return root;
 }
 
+namespace {
+void prefetchBytes(const void* from, size_t bytes)
+{
+    const char* p = static_cast<const char*>(from);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+}
+
+// Asks for every cache line of a node's keys at once, before its search
+// starts: in a tree larger than the processor's caches the search's probes
+// then wait for memory together, not one after another.
+void prefetchKeys(const Node& node) { prefetchBytes(node.keys.data(), node.keys.size()); }
+}  // namespace
+
 Result<Node*> Tree::loadChild(Node& parent, size_t index)
 {
     // Remembered children spare a cache lookup per level on every descent.
     if (parent.kidsEpoch != m_store.epoch() || parent.kids.size() != parent.children.size()) {
-        parent.kids.assign(parent.children.size(), nullptr);
+        parent.kids.assign(parent.children.size(), Node::Kid{});
         parent.kidsEpoch = m_store.epoch();
     }
-    Node* known = parent.kids[index];
-    if (known != nullptr && known->page == parent.children[index]) {
-        m_store.touch(known);
-        return known;
+    Node::Kid& kid = parent.kids[index];
+    Node* known = kid.node;
+    if (known != nullptr) {
+        // The node, its keys and its record numbers are asked for together, so
+        // in a tree larger than the processor's caches a level waits for memory
+        // once rather than three times in a row.
+        prefetchBytes(known, sizeof(Node));
+        prefetchBytes(kid.keys, size_t(kid.count) * m_keyLength);
+        prefetchBytes(kid.recnos, size_t(kid.count) * sizeof(uint32_t));
+        if (known->page == parent.children[index]) {
+            m_store.touch(known);
+            if (kid.keys != known->keys.data()) prefetchKeys(*known);
+            kid = {known, known->keys.data(), known->recnos.data(), uint32_t(known->count())};
+            return known;
+        }
     }
     Result<Node*> child = m_store.load(parent.children[index], m_keyLength, m_pad);
     if (!child.ok()) return child.status();
-    if (child.value()->root) {
+    Node* node = child.value();
+    if (node->root) {
         return Status::corruption("node " + std::to_string(parent.page) + " points at a root node");
     }
     if (parent.kidsEpoch == m_store.epoch() && parent.kids.size() == parent.children.size()) {
-        parent.kids[index] = child.value();
+        parent.kids[index] = {node, node->keys.data(), node->recnos.data(), uint32_t(node->count())};
     }
+    prefetchKeys(*node);
     return child;
 }
-
-namespace {
-// Asks for every cache line of a node's keys at once, before its search
-// starts: in a tree larger than the processor's caches the search's probes
-// then wait for memory together, not one after another.
-void prefetchKeys(const Node& node)
-{
-    const char* keys = node.keys.data();
-    for (size_t at = 0; at < node.keys.size(); at += 64) __builtin_prefetch(keys + at);
-}
-}  // namespace
 
 Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path,
                      Node*& leaf)
@@ -156,7 +171,6 @@ Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vect
         Result<Node*> child = loadChild(*node, index);
         if (!child.ok()) return child.status();
         node = child.value();
-        prefetchKeys(*node);
         for (const Step& step : path) {
             if (step.node == node)
                 return Status::corruption("node " + std::to_string(node->page) +

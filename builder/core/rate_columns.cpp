@@ -58,20 +58,35 @@ char* putPadded(char* out, int value, size_t width)
     for (size_t i = 0; i < n; ++i) *out++ = digits[i];
     return out;
 }
+
+char digitOrBlank(int value, int unit) { return value >= unit ? static_cast<char>('0' + value / unit % 10) : ' '; }
 }  // namespace
 
 void formatRateKey(std::string_view country, char unitLetter, int zone, int weight, std::string& key)
 {
-    // Two copies into the reused string: this runs once per cell.
-    char tail[48];
-    char* end = tail;
-    *end++ = '9';
-    *end++ = '6';
-    *end++ = unitLetter;
-    end = putPadded(end, zone, 2);
+    // This runs once per cell. Keys of one file share country, year and unit:
+    // those stay in the reused string when they match.
+    const size_t prefix = country.size() + 3;
+    const bool samePrefix = key.size() >= prefix && std::string_view(key).substr(0, country.size()) == country &&
+                            key[prefix - 3] == '9' && key[prefix - 2] == '6' && key[prefix - 1] == unitLetter;
+    if (!samePrefix) {
+        key.assign(country.data(), country.size());
+        key += "96";
+        key += unitLetter;
+    }
+    key.resize(prefix);
+    if (zone >= 0 && zone < 100 && weight >= 0 && weight < 1000) {
+        // The usual zones and weights fill exactly two and three places.
+        const char numbers[5] = {digitOrBlank(zone, 10), static_cast<char>('0' + zone % 10),
+                                 digitOrBlank(weight, 100), digitOrBlank(weight, 10),
+                                 static_cast<char>('0' + weight % 10)};
+        key.append(numbers, sizeof numbers);
+        return;
+    }
+    char numbers[32];  // two ints of at most 11 characters each
+    char* end = putPadded(numbers, zone, 2);
     end = putPadded(end, weight, 3);
-    key.assign(country.data(), country.size());
-    key.append(tail, static_cast<size_t>(end - tail));
+    key.append(numbers, static_cast<size_t>(end - numbers));
 }
 
 std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight)

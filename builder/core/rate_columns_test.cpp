@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+
 #include "core/rate_rows.h"
 
 namespace vessa {
@@ -44,6 +47,27 @@ TEST(RateKeyTest, FormatsZoneAndWeightTwoAndThreeWide)
     EXPECT_EQ(formatRateKey("MEX", 'T', 61, 151), "MEX96T61151");
     EXPECT_EQ(formatRateKey("INT", 'T', 7, 1000), "INT96T 71000");
     EXPECT_EQ(formatRateKey("USA", 'T', -5, -12), "USA96T-5-12");
+}
+
+TEST(RateKeyTest, AReusedKeyMatchesPrintfWhateverCameBefore)
+{
+    // One string through changing countries, units and number widths, as a
+    // conversion reuses it: every key must read as printf makes it afresh.
+    const char* const countries[] = {"USA", "MEX", "US", "CANADA", ""};
+    const int numbers[] = {0, 7, -5, 45, 99, 100, 150, 1000, 99999, INT_MIN, INT_MAX};
+    std::string key;
+    for (const char* country : countries) {
+        for (char unit : {'T', 'F'}) {
+            for (int zone : numbers) {
+                for (int weight : numbers) {
+                    formatRateKey(country, unit, zone, weight, key);
+                    char expected[64];
+                    std::snprintf(expected, sizeof expected, "%s96%c%2d%3d", country, unit, zone, weight);
+                    ASSERT_EQ(key, expected) << country << unit << zone << ' ' << weight;
+                }
+            }
+        }
+    }
 }
 
 TEST(RateKeyTest, ZoneIsTheCodeLessItsGroup)

@@ -414,8 +414,16 @@ Result<bool> Table::seek(std::string_view key)
     TABLES_RETURN_IF_ERROR(storeCurrent());
     // The padded key is made where the position keeps it: found, it is the position.
     std::string& padded = m_position.key;
-    padded.assign(key);
-    if (m_tag->keyType() == 'C') padded.resize(m_tag->keyLength(), ' ');
+    const size_t keyLength = m_tag->keyLength();
+    if (m_tag->keyType() == 'C' && key.size() <= keyLength) {
+        // In place: the string keeps the tag's length from one seek to the next.
+        padded.resize(keyLength);
+        std::memcpy(padded.data(), key.data(), key.size());
+        std::memset(padded.data() + key.size(), ' ', keyLength - key.size());
+    } else {
+        padded.assign(key);
+        if (m_tag->keyType() == 'C') padded.resize(keyLength, ' ');
+    }
     Result<std::optional<uint32_t>> found = m_tag->seek(padded);
     if (!found.ok() || !found.value()) {
         m_recno = 0;

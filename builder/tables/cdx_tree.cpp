@@ -165,6 +165,8 @@ Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vect
             return Status::corruption("tree at " + std::to_string(m_root) +
                                       " is too deep (pointer loop)");
         }
+        // The remembered children are asked for while the search runs.
+        prefetchBytes(node->kids.data(), node->kids.size() * sizeof(Node::Kid));
         size_t index = above ? node->upperBound(key, recno) : node->lowerBound(key, recno);
         if (index == node->count()) index = node->count() - 1;
         path.push_back({node, index});

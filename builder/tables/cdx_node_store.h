@@ -39,6 +39,9 @@ public:
     // operations are valid only while it stays the same.
     uint64_t epoch() const { return m_epoch; }
     void touch(Node* node) { node->lastUse = ++m_clock; }
+    // Whether the decoded nodes take more memory than the processor's caches
+    // are likely to hold, so that visiting one means waiting for memory.
+    bool outgrowsProcessorCaches() const { return m_charged > kProcessorCacheBytes; }
 
     // Marks a node as changed; every edit of a loaded node must be reported here.
     void changed(Node* node);
@@ -55,6 +58,8 @@ public:
     static void setDefaultBudget(size_t bytes);
 
 private:
+    static constexpr size_t kProcessorCacheBytes = size_t(4) << 20;
+
     Status writeNode(Node& node);
     Status setFreeHead(uint32_t page);
     void count(Node& node);

@@ -115,7 +115,7 @@ void prefetchBytes(const void* from, size_t bytes)
 void prefetchKeys(const Node& node) { prefetchBytes(node.keys.data(), node.keys.size()); }
 }  // namespace
 
-Result<Node*> Tree::loadChild(Node& parent, size_t index)
+Result<Node*> Tree::loadChild(Node& parent, size_t index, bool prefetch)
 {
     // Remembered children spare a cache lookup per level on every descent.
     if (parent.kidsEpoch != m_store.epoch() || parent.kids.size() != parent.children.size()) {
@@ -125,15 +125,16 @@ Result<Node*> Tree::loadChild(Node& parent, size_t index)
     Node::Kid& kid = parent.kids[index];
     Node* known = kid.node;
     if (known != nullptr) {
-        // The node, its keys and its record numbers are asked for together, so
-        // in a tree larger than the processor's caches a level waits for memory
-        // once rather than three times in a row.
-        prefetchBytes(known, sizeof(Node));
-        prefetchBytes(kid.keys, size_t(kid.count) * m_keyLength);
-        prefetchBytes(kid.recnos, size_t(kid.count) * sizeof(uint32_t));
+        if (prefetch) {
+            // The node, its keys and its record numbers are asked for together,
+            // so a level waits for memory once rather than three times in a row.
+            prefetchBytes(known, sizeof(Node));
+            prefetchBytes(kid.keys, size_t(kid.count) * m_keyLength);
+            prefetchBytes(kid.recnos, size_t(kid.count) * sizeof(uint32_t));
+        }
         if (known->page == parent.children[index]) {
             m_store.touch(known);
-            if (kid.keys != known->keys.data()) prefetchKeys(*known);
+            if (prefetch && kid.keys != known->keys.data()) prefetchKeys(*known);
             kid = {known, known->keys.data(), known->recnos.data(), uint32_t(known->count())};
             return known;
         }
@@ -147,7 +148,7 @@ Result<Node*> Tree::loadChild(Node& parent, size_t index)
     if (parent.kidsEpoch == m_store.epoch() && parent.kids.size() == parent.children.size()) {
         parent.kids[index] = {node, node->keys.data(), node->recnos.data(), uint32_t(node->count())};
     }
-    prefetchKeys(*node);
+    if (prefetch) prefetchKeys(*node);
     return child;
 }
 
@@ -160,17 +161,20 @@ Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vect
     Node* node = loaded.value();
     if (!node->root)
         return Status::corruption("root node " + std::to_string(m_root) + " lacks the root mark");
+    // Only a tree larger than the processor's caches waits for memory; in a
+    // smaller one, asking for lines ahead is work for nothing.
+    const bool prefetch = m_store.outgrowsProcessorCaches();
     while (!node->leaf) {
         if (path.size() >= size_t(kMaxDepth)) {
             return Status::corruption("tree at " + std::to_string(m_root) +
                                       " is too deep (pointer loop)");
         }
         // The remembered children are asked for while the search runs.
-        prefetchBytes(node->kids.data(), node->kids.size() * sizeof(Node::Kid));
+        if (prefetch) prefetchBytes(node->kids.data(), node->kids.size() * sizeof(Node::Kid));
         size_t index = above ? node->upperBound(key, recno) : node->lowerBound(key, recno);
         if (index == node->count()) index = node->count() - 1;
         path.push_back({node, index});
-        Result<Node*> child = loadChild(*node, index);
+        Result<Node*> child = loadChild(*node, index, prefetch);
         if (!child.ok()) return child.status();
         node = child.value();
         for (const Step& step : path) {
@@ -336,7 +340,7 @@ Status Tree::collapseRoot()
     if (!loaded.ok()) return loaded.status();
     Node* root = loaded.value();
     while (!root->leaf && root->count() == 1) {
-        Result<Node*> child = loadChild(*root, 0);
+        Result<Node*> child = loadChild(*root, 0, false);
         if (!child.ok()) return child.status();
         Node* only = child.value();
         root->leaf = only->leaf;

@@ -51,7 +51,8 @@ private:
     Status descend(std::string_view key, uint32_t recno, bool above, std::vector<Step>& path,
                    Node*& leaf);
     Result<Node*> loadRoot();
-    Result<Node*> loadChild(Node& parent, size_t index);
+    // `prefetch`: ask for the child's memory ahead of its use.
+    Result<Node*> loadChild(Node& parent, size_t index, bool prefetch);
     // Splits `node` while it overflows and carries last keys up the path.
     Status settle(std::vector<Step>& path, Node* node, size_t insertedAt);
     void carryUp(std::vector<Step>& path, Node* node);

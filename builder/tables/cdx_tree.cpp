@@ -113,6 +113,11 @@ void prefetchBytes(const void* from, size_t bytes)
 // starts: in a tree larger than the processor's caches the search's probes
 // then wait for memory together, not one after another.
 void prefetchKeys(const Node& node) { prefetchBytes(node.keys.data(), node.keys.size()); }
+
+Node::Kid kidFor(Node* node)
+{
+    return {node, node->keys.data(), node->recnos.data(), uint32_t(node->count())};
+}
 }  // namespace
 
 Result<Node*> Tree::loadChild(Node& parent, size_t index, bool prefetch)
@@ -135,7 +140,7 @@ Result<Node*> Tree::loadChild(Node& parent, size_t index, bool prefetch)
         if (known->page == parent.children[index]) {
             m_store.touch(known);
             if (prefetch && kid.keys != known->keys.data()) prefetchKeys(*known);
-            kid = {known, known->keys.data(), known->recnos.data(), uint32_t(known->count())};
+            kid = kidFor(known);
             return known;
         }
     }
@@ -146,7 +151,7 @@ Result<Node*> Tree::loadChild(Node& parent, size_t index, bool prefetch)
         return Status::corruption("node " + std::to_string(parent.page) + " points at a root node");
     }
     if (parent.kidsEpoch == m_store.epoch() && parent.kids.size() == parent.children.size()) {
-        parent.kids[index] = {node, node->keys.data(), node->recnos.data(), uint32_t(node->count())};
+        parent.kids[index] = kidFor(node);
     }
     if (prefetch) prefetchKeys(*node);
     return child;

@@ -152,6 +152,7 @@ Status NodeStore::writeNode(Node& node)
 
 void NodeStore::changed(Node* node)
 {
+    m_editedSinceCount = true;
     node->dirty = true;
     if (!node->listed) {
         node->listed = true;
@@ -175,10 +176,13 @@ Status NodeStore::flush()
 
 Status NodeStore::trim()
 {
-    // Nodes grow and shrink after they were counted: count them again now and
-    // then, seldom enough to cost little per operation.
-    if (++m_trims >= std::max<size_t>(1024, 4 * m_nodes.size()) || m_charged > m_budget) {
+    // Edited nodes grow and shrink after they were counted: count them again
+    // now and then, seldom enough to cost little per operation. Lookups alone
+    // change no node, so they never wait for a count.
+    if (m_editedSinceCount) ++m_trims;
+    if (m_trims >= std::max<size_t>(1024, 4 * m_nodes.size()) || m_charged > m_budget) {
         m_trims = 0;
+        m_editedSinceCount = false;
         m_charged = 0;
         for (auto& [page, node] : m_nodes) count(*node);
     }

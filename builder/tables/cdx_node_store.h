@@ -70,7 +70,8 @@ private:
     size_t m_budget;
     size_t m_charged = 0;
     uint64_t m_clock = 0;
-    uint32_t m_trims = 0;
+    uint32_t m_trims = 0;  // trims since the last count, while nodes are being edited
+    bool m_editedSinceCount = false;
     uint64_t m_epoch = 1;
     std::unordered_map<uint32_t, std::unique_ptr<Node>> m_nodes;
     std::vector<uint32_t> m_dirty;  // pages of nodes that may have changed

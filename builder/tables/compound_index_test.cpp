@@ -436,6 +436,12 @@ void randomUpkeep(uint8_t nameWidth, unsigned seed)
                     setField(rec, layout, "OK", "F");
                 } else if (!present && insert) {
                     const std::string key = randomName(gen, nameWidth);
+                    // Most inserts follow a lookup of their own key, as a conversion's
+                    // do; some follow a lookup of another key, some none.
+                    const unsigned lookup = gen() % 4;
+                    if (lookup != 0) {
+                        ASSERT_TRUE(tag.seek(lookup == 1 ? randomName(gen, nameWidth) : key).ok());
+                    }
                     setField(rec, layout, "NAME", key);
                     setField(rec, layout, "OK", "T");
                     ASSERT_TRUE(tag.insert(key, recno).isOk());

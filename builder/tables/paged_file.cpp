@@ -17,6 +17,7 @@
 
 #include "tables/io_faults.h"
 #include "tables/journal.h"
+#include "tables/page_buffers.h"
 
 namespace tables {
 
@@ -128,6 +129,13 @@ PagedFile::~PagedFile()
 {
     if (m_journal != nullptr) m_journal->detach(this);
     if (m_fd >= 0) ::close(m_fd);
+    releaseBuffers();
+}
+
+void PagedFile::releaseBuffers()
+{
+    for (Page& page : m_slots) PageBuffers::shared().give(std::move(page.data), m_pageSize);
+    m_slots.clear();
 }
 
 Status PagedFile::read(uint64_t offset, void* out, size_t n)
@@ -236,7 +244,7 @@ Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
         if (!free.ok()) return free.status();
         slot = free.value();
         Page& fresh = m_slots[slot];
-        if (!fresh.data) fresh.data = std::make_unique_for_overwrite<uint8_t[]>(m_pageSize);
+        if (!fresh.data) fresh.data = PageBuffers::shared().take(m_pageSize);
         Status loaded = loadPage(pageNo, fresh.data.get());
         if (!loaded.isOk()) {
             fresh.pageNo = kNoPage;  // the slot stays free
@@ -275,7 +283,7 @@ Status PagedFile::readAhead(uint64_t pageNo)
     std::unique_ptr<uint8_t[]> buffers[kMaxRun];
     struct iovec pieces[kMaxRun];
     for (size_t i = 0; i < run; ++i) {
-        buffers[i] = std::make_unique_for_overwrite<uint8_t[]>(m_pageSize);
+        buffers[i] = PageBuffers::shared().take(m_pageSize);
         pieces[i].iov_base = buffers[i].get();
         pieces[i].iov_len = m_pageSize;
     }
@@ -412,7 +420,7 @@ void PagedFile::endTransaction()
 
 void PagedFile::discardChanges(uint64_t restoredSize)
 {
-    m_slots.clear();
+    releaseBuffers();
     m_map.clear();
     m_hand = 0;
     m_dirty.clear();

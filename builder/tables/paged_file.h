@@ -85,6 +85,8 @@ private:
     Status loadPage(uint64_t pageNo, uint8_t* into);
     Status readAhead(uint64_t pageNo);
     Result<uint32_t> freeSlot();
+    // Hands every page buffer back for the files opened next; no slot is left.
+    void releaseBuffers();
     void markDirty(uint32_t slot);
     Status saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to);
 

@@ -60,14 +60,18 @@ Status DbfFile::readRecord(uint32_t recno, char* out)
     return m_file->read(recordOffset(recno), out, recordLength());
 }
 
-Status DbfFile::writeRecord(uint32_t recno, const char* record)
+Status DbfFile::writeRecord(uint32_t recno, const char* record, size_t from, size_t to)
 {
     if (recno < 1 || recno > recordCount()) {
         return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
     }
+    if (from >= to || to > recordLength()) {
+        return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(from) + " to " +
+                                       std::to_string(to) + " in a record");
+    }
     // A record written back unchanged leaves the table, and its date, as they were.
     bool changed = false;
-    TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recno), record, recordLength(), &changed));
+    TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recno) + from, record + from, to - from, &changed));
     m_changed = m_changed || changed;
     return Status::ok();
 }

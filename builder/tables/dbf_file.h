@@ -29,7 +29,9 @@ public:
 
     // Requires: 1 <= recno <= recordCount(); `out` holds recordLength() bytes.
     Status readRecord(uint32_t recno, char* out);
-    Status writeRecord(uint32_t recno, const char* record);
+    // Writes bytes [from, to) of the record, which holds recordLength() bytes:
+    // the caller knows which of them it changed.
+    Status writeRecord(uint32_t recno, const char* record, size_t from, size_t to);
     // Adds a record after the last one; the count grows at once.
     Status appendRecord(const char* record);
 

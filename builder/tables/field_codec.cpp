@@ -186,6 +186,29 @@ bool putNumber(const FieldInfo& field, double value, char* out)
     return true;
 }
 
+bool putInteger(const FieldInfo& field, int64_t value, char* out)
+{
+    const size_t width = field.width;
+    const size_t decimals = field.decimals;
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const size_t digits = decimalDigits(magnitude);
+    const size_t length = (value < 0) + digits + (decimals > 0 ? decimals + 1 : 0);
+    if (length > width) {
+        std::memset(out, '*', width);
+        return false;
+    }
+    fillSpaces(out, width - length);
+    char* end = out + width;
+    if (decimals > 0) {
+        std::memset(end - decimals, '0', decimals);
+        end -= decimals;
+        *--end = '.';
+    }
+    putDigitsBefore(end, magnitude, digits);
+    if (value < 0) end[-1 - static_cast<ptrdiff_t>(digits)] = '-';
+    return true;
+}
+
 void putLogical(bool value, char* out) { *out = value ? 'T' : 'F'; }
 
 bool putDate(int year, int month, int day, char* out)

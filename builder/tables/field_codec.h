@@ -24,6 +24,10 @@ void putText(const FieldInfo& field, std::string_view text, char* out);
 // (or is not finite): the field is then filled with '*'.
 bool putNumber(const FieldInfo& field, double value, char* out);
 
+// Writes a whole number into a numeric field, exactly as putNumber() writes
+// the same value, without the floating-point work.
+bool putInteger(const FieldInfo& field, int64_t value, char* out);
+
 // Writes 'T' or 'F'.
 void putLogical(bool value, char* out);
 

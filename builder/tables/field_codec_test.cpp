@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -101,6 +102,30 @@ TEST(FieldCodecTest, NumbersTooWideBecomeStarsAndReportIt)
         bool fitted = true;
         EXPECT_EQ(put(c.value, c.width, c.decimals, &fitted), c.stored) << c.value;
         EXPECT_FALSE(fitted) << c.value;
+    }
+}
+
+// Whole numbers have a writer of their own; it must store what the general
+// one stores, stars and all, for every field shape.
+TEST(FieldCodecTest, WholeNumbersAreStoredAsTheGeneralWriterStoresThem)
+{
+    std::mt19937_64 random(11);
+    const int64_t edges[] = {0, 1, -1, 9, 10, -10, 99, 100, 999, 1000, 99999, 100000, INT32_MAX, INT32_MIN,
+                             int64_t(1) << 53, -(int64_t(1) << 53)};
+    for (int i = 0; i < 20000; ++i) {
+        const uint8_t width = uint8_t(1 + random() % 20);
+        const uint8_t decimals = width < 3 ? 0 : uint8_t(random() % (width - 1));
+        int64_t value = edges[i % std::size(edges)];
+        if (i >= int(std::size(edges)) * 4) {
+            value = int64_t(random() % (uint64_t(1) << (1 + random() % 53)));
+            if (random() % 2) value = -value;
+        }
+        FieldInfo field{"N", 'N', 1, width, decimals};
+        std::string general(width, '?'), whole(width, '?');
+        const bool generalFits = codec::putNumber(field, double(value), general.data());
+        const bool wholeFits = codec::putInteger(field, value, whole.data());
+        ASSERT_EQ(whole, general) << value << " in N(" << int(width) << "," << int(decimals) << ")";
+        ASSERT_EQ(wholeFits, generalFits) << value;
     }
 }
 

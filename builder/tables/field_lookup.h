@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tables/record_layout.h"
+#include "tables/short_bytes.h"
 
 namespace tables {
 
@@ -36,21 +37,6 @@ public:
 private:
     static uint32_t hash(std::string_view name);
     const FieldInfo* findAndRemember(std::string_view name) const;
-
-    // memcmp(a, b, n) == 0 for n of 1 to 16, with overlapping loads in place of a call.
-    static bool sameShortBytes(const char* a, const char* b, size_t n)
-    {
-        auto same = [a, b](size_t at, auto word) {
-            decltype(word) x, y;
-            std::memcpy(&x, a + at, sizeof x);
-            std::memcpy(&y, b + at, sizeof y);
-            return x == y;
-        };
-        if (n >= 8) return same(0, uint64_t()) && same(n - 8, uint64_t());
-        if (n >= 4) return same(0, uint32_t()) && same(n - 4, uint32_t());
-        if (n >= 2) return same(0, uint16_t()) && same(n - 2, uint16_t());
-        return a[0] == b[0];
-    }
 
     // Names asked for lately, spelt exactly as asked: callers repeat the same
     // few names for every record, and a byte compare settles those.

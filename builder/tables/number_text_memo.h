@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tables/short_bytes.h"
+
 namespace tables {
 
 // The text last written to each narrow numeric field, by field position.
@@ -26,7 +28,7 @@ public:
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         if (!entry.known || entry.bits != bits) return false;
-        std::memcpy(out, entry.text, width);
+        copyShortBytes(out, entry.text, width);
         return true;
     }
     void remember(size_t position, double value, size_t width, const char* text)
@@ -34,7 +36,7 @@ public:
         if (position >= m_entries.size() || width > kWidest) return;
         Entry& entry = m_entries[position];
         std::memcpy(&entry.bits, &value, sizeof entry.bits);
-        std::memcpy(entry.text, text, width);
+        copyShortBytes(entry.text, text, width);
         entry.known = true;
     }
 

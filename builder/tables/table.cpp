@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "tables/dbf_file.h"
 #include "tables/dbf_format.h"
 #include "tables/field_codec.h"
+#include "tables/short_bytes.h"
 #include "tables/table_lock.h"
 
 namespace tables {
@@ -295,10 +297,12 @@ Status Table::storeCurrent()
     m_dirty = false;
     const bool appended = m_appended;
     m_appended = false;
-    // Writing an unchanged record changes nothing on the page, and no tag's
-    // bytes differ then, so no compare is needed first.
-    Status stored = m_dbf->writeRecord(m_recno, m_record.data());
-    if (!stored.isOk()) return fail(stored);
+    if (m_changedFrom < m_changedTo) {
+        Status stored = m_dbf->writeRecord(m_recno, m_record.data(), m_changedFrom, m_changedTo);
+        m_changedFrom = SIZE_MAX;
+        m_changedTo = 0;
+        if (!stored.isOk()) return fail(stored);
+    }
     const bool keysMayMove = appended || m_originalKept;
     m_originalKept = false;
     if (m_index && keysMayMove) {
@@ -502,7 +506,7 @@ bool Table::isDeleted() const { return recordReady() && m_record[0] == dbf::kDel
 
 std::string_view Table::record() const { return recordReady() ? std::string_view(m_record) : std::string_view(); }
 
-char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status* why)
+char* Table::fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why)
 {
     if (m_closed || m_options.readOnly || !m_failure.isOk()) {
         *why = writable();
@@ -519,10 +523,23 @@ char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status
         *why = m_failure;
         return nullptr;
     }
-    m_dirty = true;
-    if (m_fieldInTags[size_t(field - m_dbf->layout().fields().data())]) keepOriginal();
     *info = field;
-    return m_record.data() + field->offset;
+    return m_fieldBytes;
+}
+
+void Table::takeFieldWrite(const FieldInfo& field)
+{
+    char* stored = m_record.data() + field.offset;
+    if (m_fieldInTags[size_t(&field - m_dbf->layout().fields().data())]) keepOriginal();
+    copyShortBytes(stored, m_fieldBytes, field.width);
+    noteChange(field.offset, size_t(field.offset) + field.width);
+}
+
+void Table::noteChange(size_t from, size_t to)
+{
+    m_dirty = true;
+    m_changedFrom = std::min(m_changedFrom, from);
+    m_changedTo = std::max(m_changedTo, to);
 }
 
 Status Table::setText(std::string_view name, std::string_view value)
@@ -537,10 +554,12 @@ Status Table::setText(std::string_view name, std::string_view value)
             return setNumber(name, codec::readNumber(value));
         case 'L':
             codec::putLogical(!value.empty() && codec::readLogical(value[0]), out);
+            finishFieldWrite(*field);
             return Status::ok();
         case 'C':
         case 'D':
             codec::putText(*field, value, out);
+            finishFieldWrite(*field);
             return Status::ok();
         default:
             // Memo pointers and binary types are kept byte for byte.
@@ -559,27 +578,56 @@ Status Table::setNumber(std::string_view name, double value)
         case 'N':
         case 'F': {
             const size_t position = size_t(field - m_dbf->layout().fields().data());
-            if (m_numberTexts.recall(position, value, field->width, out)) return Status::ok();
-            if (!codec::putNumber(*field, value, out)) {
-                ++m_overflowWrites[field->name];
-                return Status::invalidArgument(m_path + ": value too wide for field " + field->name);
+            if (!m_numberTexts.recall(position, value, field->width, out)) {
+                if (!codec::putNumber(*field, value, out)) return storeTooWide(*field);
+                m_numberTexts.remember(position, value, field->width, out);
             }
-            m_numberTexts.remember(position, value, field->width, out);
+            finishFieldWrite(*field);
             return Status::ok();
         }
         case 'L':
             codec::putLogical(value != 0.0, out);
+            finishFieldWrite(*field);
             return Status::ok();
         case 'C': {
             // A number written to a character field is stored as its plain text.
             char text[32];
             const int n = std::snprintf(text, sizeof text, "%.15g", value);
             codec::putText(*field, std::string_view(text, n > 0 ? size_t(n) : 0), out);
+            finishFieldWrite(*field);
             return Status::ok();
         }
         default:
             return Status::invalidArgument(m_path + ": field " + field->name + " does not hold numbers");
     }
+}
+
+Status Table::setInteger(std::string_view name, int64_t value)
+{
+    const FieldInfo* field = nullptr;
+    Status why;
+    char* out = fieldForWrite(name, &field, &why);
+    if (out == nullptr) return why;
+    if (field->type != 'N' && field->type != 'F') return setNumber(name, double(value));
+    // Remembered texts are shared with setNumber(): the same value, the same
+    // text. Beyond 2^53 two whole numbers can share a double, so none is remembered.
+    constexpr int64_t kExactInDouble = int64_t(1) << 53;
+    const size_t position = size_t(field - m_dbf->layout().fields().data());
+    const bool memo = value >= -kExactInDouble && value <= kExactInDouble;
+    if (!memo || !m_numberTexts.recall(position, double(value), field->width, out)) {
+        if (!codec::putInteger(*field, value, out)) return storeTooWide(*field);
+        if (memo) m_numberTexts.remember(position, double(value), field->width, out);
+    }
+    finishFieldWrite(*field);
+    return Status::ok();
+}
+
+// A value too wide is stored as stars, as xBase engines store it, and counted.
+Status Table::storeTooWide(const FieldInfo& field)
+{
+    finishFieldWrite(field);
+    ++m_overflowWrites[field.name];
+    return Status::invalidArgument(m_path + ": value too wide for field " + field.name);
 }
 
 Status Table::setLogical(std::string_view name, bool value)
@@ -591,12 +639,14 @@ Status Table::setLogical(std::string_view name, bool value)
     if (field->type == 'N' || field->type == 'F') return setNumber(name, value ? 1.0 : 0.0);
     if (field->type == 'C') {
         codec::putText(*field, value ? "T" : "F", out);
+        finishFieldWrite(*field);
         return Status::ok();
     }
     if (field->type != 'L') {
         return Status::invalidArgument(m_path + ": field " + field->name + " does not hold logicals");
     }
     codec::putLogical(value, out);
+    finishFieldWrite(*field);
     return Status::ok();
 }
 
@@ -608,6 +658,7 @@ Status Table::setDate(std::string_view name, int year, int month, int day)
     if (out == nullptr) return why;
     if (field->type != 'D') return Status::invalidArgument(m_path + ": field " + field->name + " is no date");
     if (!codec::putDate(year, month, day, out)) return Status::invalidArgument(m_path + ": date out of range");
+    finishFieldWrite(*field);
     return Status::ok();
 }
 
@@ -616,9 +667,11 @@ Status Table::setDeleted(bool deleted)
     TABLES_RETURN_IF_ERROR(writable());
     if (m_recno == 0) return Status::invalidArgument(m_path + ": no current record");
     if (!recordReady()) return m_failure;
-    m_dirty = true;
+    const char flag = deleted ? dbf::kDeletedRecord : dbf::kLiveRecord;
+    if (m_record[0] == flag) return Status::ok();
     if (m_flagInTags) keepOriginal();
-    m_record[0] = deleted ? dbf::kDeletedRecord : dbf::kLiveRecord;
+    m_record[0] = flag;
+    noteChange(0, 1);
     return Status::ok();
 }
 

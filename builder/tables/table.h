@@ -13,6 +13,7 @@
 #include "tables/journal.h"
 #include "tables/number_text_memo.h"
 #include "tables/record_layout.h"
+#include "tables/short_bytes.h"
 #include "tables/status.h"
 
 namespace tables {
@@ -97,6 +98,8 @@ public:
     // field leaves the field all '*' and is counted in overflowWrites.
     Status setText(std::string_view field, std::string_view text);
     Status setNumber(std::string_view field, double value);
+    // The same as setNumber() for a whole number, formatted without floating point.
+    Status setInteger(std::string_view field, int64_t value);
     Status setLogical(std::string_view field, bool value);
     Status setDate(std::string_view field, int year, int month, int day);
     Status setDeleted(bool deleted);
@@ -120,8 +123,33 @@ private:
 
     Status usable() const;
     Status writable() const;
-    // Looks the field up for a write, counting a missing one; null when the write must not happen.
-    char* fieldForWrite(std::string_view name, const FieldInfo** info, Status* why);
+    // Looks the field up for a write, counting a missing one; null when the
+    // write must not happen. The caller puts the field's new bytes where the
+    // answer points, then hands them to finishFieldWrite().
+    // Inline: the usual write, to a field that exists of a record already
+    // read, settles in a few compares.
+    char* fieldForWrite(std::string_view name, const FieldInfo** info, Status* why)
+    {
+        if (m_recno != 0 && m_loaded && !m_closed && !m_options.readOnly && m_failure.isOk()) {
+            if (const FieldInfo* field = m_fields.find(name)) {
+                *info = field;
+                return m_fieldBytes;
+            }
+        }
+        return fieldForWriteChecked(name, info, why);
+    }
+    char* fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why);
+    // Takes the new bytes of `field` into the record when they differ from its
+    // own, noting which bytes changed: a rewrite of the same value costs no
+    // record write, and a changed record is written back from its first
+    // changed byte to its last.
+    void finishFieldWrite(const FieldInfo& field)
+    {
+        if (!sameShortBytes(m_record.data() + field.offset, m_fieldBytes, field.width)) takeFieldWrite(field);
+    }
+    void takeFieldWrite(const FieldInfo& field);
+    void noteChange(size_t from, size_t to);
+    Status storeTooWide(const FieldInfo& field);
     Status storeCurrent();
     // Notes which fields (and whether the deletion flag) any tag reads.
     void noteTagFields();
@@ -162,6 +190,10 @@ private:
     NumberTextMemo m_numberTexts;
     bool m_flagInTags = false;        // a tag reads the deletion flag (DELETED())
     bool m_dirty = false;
+    // The bytes of the record changed since it was read, or appended: [from, to).
+    size_t m_changedFrom = SIZE_MAX;
+    size_t m_changedTo = 0;
+    char m_fieldBytes[256] = {};  // a field's new bytes, before they are compared
     bool m_appended = false;  // current record is new: its keys are not in the index yet
     // Where the current record stands in the chosen tag: the entry it was
     // reached by, or where storing it moved its key. Unknown after go(),

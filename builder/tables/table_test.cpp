@@ -173,6 +173,50 @@ TEST_F(TableTest, RepeatedNumbersAreStoredInEachFieldsOwnForm)
     }
 }
 
+// Whole numbers take a writer of their own; every field type must end up
+// holding what the same value written as a double gives.
+TEST_F(TableTest, WholeNumbersAreStoredAsTheirDoublesAre)
+{
+    const std::vector<FieldInfo> fields = {
+        {"N0", 'N', 0, 5, 0}, {"N2", 'N', 0, 8, 2}, {"TXT", 'C', 0, 6, 0}, {"OK", 'L', 0, 1, 0}};
+    {
+        auto table = newTable(path("t.dbf"), fields);
+        ASSERT_TRUE(table);
+        for (int64_t value : {int64_t(0), int64_t(-7), int64_t(42), int64_t(123456)}) {
+            for (bool whole : {true, false}) {
+                ASSERT_TRUE(table->appendBlank().isOk());
+                for (const char* name : {"N0", "N2", "TXT", "OK"}) {
+                    const bool fits = value != 123456 || std::string(name) == "TXT" || std::string(name) == "OK";
+                    const Status written =
+                        whole ? table->setInteger(name, value) : table->setNumber(name, double(value));
+                    EXPECT_EQ(written.isOk(), fits) << name << " " << value;
+                }
+            }
+        }
+        EXPECT_EQ(table->overflowWrites().at("N0"), 2);
+        EXPECT_EQ(table->overflowWrites().at("N2"), 2);
+        EXPECT_TRUE(table->close().isOk());
+    }
+    const std::string bytes = readFile(path("t.dbf"));
+    const size_t first = uint8_t(bytes[8]) | size_t(uint8_t(bytes[9])) << 8;  // header length
+    const size_t length = 1 + 5 + 8 + 6 + 1;
+    // Past 2^53 neighbours share a double, yet each is stored as itself.
+    {
+        auto table = newTable(path("big.dbf"), {{"BIG", 'N', 0, 16, 0}});
+        ASSERT_TRUE(table);
+        for (int64_t value : {int64_t(1) << 53, (int64_t(1) << 53) + 1}) {
+            ASSERT_TRUE(table->appendBlank().isOk());
+            EXPECT_TRUE(table->setInteger("BIG", value).isOk());
+            EXPECT_EQ(table->text("BIG"), std::to_string(value));
+        }
+    }
+    const std::string expected[] = {"    0    0.000     F", "   -7   -7.00-7    T", "   42   42.0042    T",
+                                    "*************123456T"};
+    for (size_t r = 0; r < 8; ++r) {
+        EXPECT_EQ(bytes.substr(first + r * length + 1, length - 1), expected[r / 2]) << "record " << r + 1;
+    }
+}
+
 TEST_F(TableTest, ChangesPersistWhenAnotherRecordBecomesCurrentAndAtClose)
 {
     const std::string p = copyFixture("multitag", false);
@@ -192,6 +236,37 @@ TEST_F(TableTest, ChangesPersistWhenAnotherRecordBecomesCurrentAndAtClose)
     ASSERT_TRUE(table->skip(1).value());
     EXPECT_EQ(table->number("LUN_SGL"), 5.0);
     EXPECT_EQ(table->recordCount(), 390u);
+}
+
+// A record is written back from its first changed byte to its last: fields
+// far apart both arrive, and a field changed and changed back in one visit
+// arrives as it was.
+TEST_F(TableTest, EveryChangedFieldOfARecordIsStored)
+{
+    const std::string p = copyFixture("multitag", false);
+    std::string expected;
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->go(2).value());
+        expected = std::string(table->record());
+        const FieldInfo& year = table->layout().fields()[2];
+        const FieldInfo& pak = table->layout().fields().back();
+        ASSERT_EQ(year.name, "YEAR");
+        ASSERT_EQ(pak.name, "PAK");
+        expected.replace(year.offset, year.width, "  97");
+        expected.replace(pak.offset, pak.width, std::string(pak.width - 4, ' ') + "3.50");
+        EXPECT_TRUE(table->setInteger("YEAR", 97).isOk());
+        EXPECT_TRUE(table->setNumber("ZONE", 1).isOk());
+        EXPECT_TRUE(table->setText("COUNTRY", "USA").isOk());
+        EXPECT_TRUE(table->setNumber("PAK", 3.5).isOk());
+        EXPECT_TRUE(table->setNumber("ZONE", 92).isOk());
+        ASSERT_TRUE(table->top().value());
+    }
+    auto table = openTable(p);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->go(2).value());
+    EXPECT_EQ(table->record(), expected);
 }
 
 // Rewriting every field of a record with the value it holds changes nothing:

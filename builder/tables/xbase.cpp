@@ -185,7 +185,7 @@ int replace(DATA4* data, const std::string& field, const std::string& text)
 int ireplace(DATA4* data, const std::string& field, int32_t value)
 {
     if (!usable(data)) return r4error;
-    return report(data, data->table->setNumber(field, value));
+    return report(data, data->table->setInteger(field, value));
 }
 
 int treplace(DATA4* data, const std::string& field, bool value)

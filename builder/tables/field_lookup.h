@@ -23,7 +23,7 @@ public:
 
     // The field of that name, or null. Inline: a name asked for lately is
     // settled by one slot and a byte compare.
-    const FieldInfo* find(std::string_view name) const
+    [[gnu::always_inline]] const FieldInfo* find(std::string_view name) const
     {
         if (!name.empty() && name.size() <= sizeof(Recent::name)) {
             const Recent& recent = m_recent[recentSlot(name)];

@@ -99,8 +99,8 @@ void RateBuilder::ConvertRateFile()
     traits.countryCode = *country;
     traits.unitLetter = *unit;
     traits.servicePrefix =
-        servicePrefixFor(xbase::atoi(std::string(trimmed(header.at(4)))), *country);
-    traits.multiPiece = xbase::atod(std::string(trimmed(rowFields.at(1)))) > kMultiPieceWeight;
+        servicePrefixFor(xbase::atoi(trimmed(header.at(4))), *country);
+    traits.multiPiece = xbase::atod(trimmed(rowFields.at(1))) > kMultiPieceWeight;
 
     RateRowWriter writer(table.get(), std::move(traits), header);
     {

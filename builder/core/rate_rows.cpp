@@ -47,14 +47,13 @@ RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const S
     // Column codes are read once per file rather than once per cell.
     for (int i = 0; i < header.count(); ++i) {
         m_headerCodes.push_back(
-            i < kFirstRateField ? 0 : xbase::atoi(std::string(trimmed(header.at(i)))));
+            i < kFirstRateField ? 0 : xbase::atoi(trimmed(header.at(i))));
     }
 }
 
 double RateRowWriter::numberOf(std::string_view text)
 {
-    m_number.assign(trimmed(text));
-    return xbase::atod(m_number);
+    return xbase::atod(trimmed(text));
 }
 
 int RateRowWriter::headerCode(int position)
@@ -68,9 +67,9 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row)
 {
     SplitCsvLine(line, row);
 
-    m_number.assign(trimmed(row.at(kWeightField)));
+    const std::string_view weightText = trimmed(row.at(kWeightField));
     const RowWeight settled =
-        settleWeight(xbase::atoi(m_number), xbase::atod(m_number), m_traits.unitLetter);
+        settleWeight(xbase::atoi(weightText), xbase::atod(weightText), m_traits.unitLetter);
     int weight = settled.weight;
 
     const std::string_view family = familyKind(m_traits.servicePrefix, m_traits.multiPiece);

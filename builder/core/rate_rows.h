@@ -53,7 +53,6 @@ private:
     RateFileTraits m_traits;
     const StringList& m_header;
     std::vector<int> m_headerCodes;  // the column code of each header field, index by position
-    std::string m_number;            // reused text handed to atoi / atod
     std::string m_key;
     std::string m_column;
     std::string m_pakColumn;

@@ -250,7 +250,7 @@ int FileCopy(const std::string& source, const std::string& destination)
     return r4success;
 }
 
-int32_t atoi(const std::string& text)
+int32_t atoi(std::string_view text)
 {
     // Optional blanks, optional sign, then as many digits as there are; the rest
     // is ignored. A value beyond the 32-bit range is clamped to it.
@@ -267,7 +267,7 @@ int32_t atoi(const std::string& text)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-double atod(const std::string& text)
+double atod(std::string_view text)
 {
     // The longest leading decimal number, as the C library's strtod reads it but
     // independent of the locale and without "inf" / "nan" / hexadecimal forms.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "tables/journal.h"
 
@@ -57,8 +58,8 @@ int dreplace(DATA4* data, const std::string& field, double value);
 double dfetch(DATA4* data, const std::string& field);
 
 int FileCopy(const std::string& source, const std::string& destination);
-int32_t atoi(const std::string& text);
-double atod(const std::string& text);
+int32_t atoi(std::string_view text);
+double atod(std::string_view text);
 std::string CopyLeft(const std::string& text, uint8_t count);
 
 // Beyond the original calls: what went wrong last under this context, and the

@@ -86,12 +86,9 @@ void encodeLeaf(const Node& node, uint8_t* bytes)
     const char* prev = nullptr;
     for (size_t i = 0; i < n; ++i) {
         const char* key = node.keys.data() + i * keyLength;
-        uint32_t trail = 0;
-        while (trail < keyLength && key[keyLength - 1 - trail] == node.pad) ++trail;
-        uint32_t dup = 0;
-        if (prev != nullptr) {
-            while (dup < keyLength - trail && prev[dup] == key[dup]) ++dup;
-        }
+        const KeyParts parts = keyParts(prev, key, keyLength, node.pad);
+        const uint32_t dup = parts.shared;
+        const uint32_t trail = parts.trailing;
         const size_t take = keyLength - dup - trail;
         cursor -= take;
         std::memcpy(bytes + cursor, key + dup, take);

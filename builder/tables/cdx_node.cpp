@@ -11,16 +11,56 @@
 
 namespace tables::cdx {
 
+// Counted eight bytes at a time where a word can hold them: every key that
+// enters a leaf is counted, and so are its neighbours.
+KeyParts keyParts(const char* prev, const char* key, uint16_t keyLength, char pad)
+{
+    constexpr bool kWords = std::endian::native == std::endian::little;
+    auto word = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    KeyParts parts;
+    bool settled = false;
+    if constexpr (kWords) {
+        // The last byte of a word in memory is its most significant.
+        const uint64_t pads = 0x0101010101010101u * static_cast<uint8_t>(pad);
+        while (!settled && parts.trailing + 8 <= keyLength) {
+            const uint64_t differ = word(key + keyLength - parts.trailing - 8) ^ pads;
+            if (differ != 0) {
+                parts.trailing += uint32_t(std::countl_zero(differ)) / 8;
+                settled = true;
+            } else {
+                parts.trailing += 8;
+            }
+        }
+    }
+    while (!settled && parts.trailing < keyLength && key[keyLength - 1 - parts.trailing] == pad) {
+        ++parts.trailing;
+    }
+    if (prev == nullptr) return parts;
+    const uint32_t limit = keyLength - parts.trailing;
+    settled = false;
+    if constexpr (kWords) {
+        while (!settled && parts.shared + 8 <= limit) {
+            const uint64_t differ = word(prev + parts.shared) ^ word(key + parts.shared);
+            if (differ != 0) {
+                parts.shared += uint32_t(std::countr_zero(differ)) / 8;
+                settled = true;
+            } else {
+                parts.shared += 8;
+            }
+        }
+    }
+    while (!settled && parts.shared < limit && prev[parts.shared] == key[parts.shared]) ++parts.shared;
+    return parts;
+}
+
 uint32_t storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, char pad)
 {
-    uint32_t trailing = 0;
-    while (trailing < keyLength && key[keyLength - 1 - trailing] == pad) ++trailing;
-    uint32_t shared = 0;
-    if (prev != nullptr) {
-        const uint32_t limit = keyLength - trailing;
-        while (shared < limit && prev[shared] == key[shared]) ++shared;
-    }
-    return keyLength - shared - trailing;
+    const KeyParts parts = keyParts(prev, key, keyLength, pad);
+    return keyLength - parts.shared - parts.trailing;
 }
 
 namespace {

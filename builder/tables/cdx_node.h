@@ -114,8 +114,15 @@ struct Node {
     void recomputeKeyBytes();
 };
 
-// Key-area bytes an entry stores after `prev` (null for a leaf's first entry):
-// the key minus the prefix it shares with prev and minus its trailing pad bytes.
+// How a leaf stores a key after `prev` (null for a leaf's first entry): the
+// prefix it shares with prev and its trailing pad bytes are left out, the
+// pad bytes counted first.
+struct KeyParts {
+    uint32_t shared = 0;
+    uint32_t trailing = 0;
+};
+KeyParts keyParts(const char* prev, const char* key, uint16_t keyLength, char pad);
+// Key-area bytes an entry stores after `prev`: the key minus both parts.
 uint32_t storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, char pad);
 
 // Decodes a node page. Every count, width, mask and pointer is checked against

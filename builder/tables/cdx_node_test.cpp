@@ -172,6 +172,38 @@ TEST(CdxNodeTest, SearchesAgreeWithOrderedPairs)
     }
 }
 
+// The bytes an entry stores decide when a leaf is full; the word-wise count
+// must agree with counting byte by byte, whatever the key length and pad.
+TEST(CdxNodeTest, StoredKeyBytesCountSharedPrefixAndTrailingPad)
+{
+    std::mt19937 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        const uint16_t keyLength = uint16_t(1 + random() % 40);
+        const char pad = random() % 2 ? ' ' : '\0';
+        // Few letters, so that prefixes are shared and pads run long.
+        auto draw = [&] {
+            std::string key(keyLength, pad);
+            const size_t used = random() % (keyLength + 1);
+            for (size_t k = 0; k < used; ++k) key[k] = "AB "[random() % 3];
+            return key;
+        };
+        std::string prev = draw();
+        const std::string key = draw();
+        if (random() % 2) {
+            const size_t same = random() % (keyLength + 1);
+            prev.replace(0, same, key, 0, same);
+        }
+
+        uint32_t trailing = 0;
+        while (trailing < keyLength && key[keyLength - 1 - trailing] == pad) ++trailing;
+        uint32_t shared = 0;
+        while (shared < keyLength - trailing && prev[shared] == key[shared]) ++shared;
+        ASSERT_EQ(storedKeyBytes(prev.data(), key.data(), keyLength, pad), keyLength - shared - trailing)
+            << "'" << prev << "' then '" << key << "'";
+        ASSERT_EQ(storedKeyBytes(nullptr, key.data(), keyLength, pad), keyLength - trailing) << key;
+    }
+}
+
 TEST(CdxNodeTest, DamagedPagesGiveCorruptionNotACrash)
 {
     struct Case {

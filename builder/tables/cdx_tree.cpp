@@ -181,12 +181,8 @@ Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vect
         path.push_back({node, index});
         Result<Node*> child = loadChild(*node, index, prefetch);
         if (!child.ok()) return child.status();
+        // A child pointer back up the tree is caught by the depth limit above.
         node = child.value();
-        for (const Step& step : path) {
-            if (step.node == node)
-                return Status::corruption("node " + std::to_string(node->page) +
-                                          " is its own descendant");
-        }
     }
     leaf = node;
     return Status::ok();

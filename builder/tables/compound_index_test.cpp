@@ -647,6 +647,46 @@ TEST(CompoundIndexTest, TruncatedIndexGivesAClearError)
     }
 }
 
+// Child pointers that lead back up the tree (a node to itself, two nodes to
+// each other) would send a descent round for ever: every way into the tree
+// ends with a corruption error instead.
+TEST(CompoundIndexTest, ChildPointersThatLoopGiveCorruption)
+{
+    TempDir dir;
+    const TinyTable table = readDbf(fixture("keyed.dbf"));
+    const std::string whole = slurp(fixture("keyed.cdx"));
+    // keyed's tag KEY (13 bytes) has its root at 2560 over interior nodes at 15360 and 15872.
+    constexpr size_t kEntry = 13 + 8;
+    auto pointAll = [](std::string& bytes, size_t node, uint32_t child) {
+        ASSERT_EQ(bytes[node], 0) << "not an interior node";
+        const size_t count = uint8_t(bytes[node + 2]) | size_t(uint8_t(bytes[node + 3])) << 8;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t at = node + 12 + i * kEntry + 13 + 4;  // big-endian child page
+            for (int b = 0; b < 4; ++b) bytes[at + size_t(b)] = char(child >> (24 - 8 * b));
+        }
+    };
+    std::string selfLoop = whole;
+    pointAll(selfLoop, 15360, 15360);
+    pointAll(selfLoop, 15872, 15872);
+    std::string twoLoop = whole;
+    pointAll(twoLoop, 15360, 15872);
+    pointAll(twoLoop, 15872, 15360);
+    for (const std::string& damaged : {selfLoop, twoLoop}) {
+        spit(dir.file("t.cdx"), damaged);
+        auto file = PagedFile::open(dir.file("t.cdx"), nullptr, indexFileOptions(true));
+        ASSERT_TRUE(file.ok());
+        auto opened = CompoundIndex::open(std::move(file).value(), table.layout);
+        ASSERT_TRUE(opened.ok()) << opened.status().message();
+        IndexTag& tag = opened.value()->tag(0);
+        const auto found = tag.seek("USA96T 1  1");
+        ASSERT_FALSE(found.ok());
+        EXPECT_TRUE(found.status().isCorruption()) << found.status().message();
+        const auto first = tag.first();
+        ASSERT_FALSE(first.ok());
+        EXPECT_TRUE(first.status().isCorruption()) << first.status().message();
+    }
+}
+
 TEST(CompoundIndexTest, RandomDamageNeverCrashes)
 {
     TempDir dir;

@@ -162,10 +162,9 @@ Status Table::fail(Status status)
     return status;
 }
 
-Status Table::usable() const
+Status Table::unusable() const
 {
     if (m_closed) return Status::invalidArgument(m_path + ": table is closed");
-    if (m_failure.isOk()) return Status::ok();
     return m_failure;
 }
 

@@ -121,7 +121,9 @@ private:
 
     Status readRecord(uint32_t recno, std::string& out) override;
 
-    Status usable() const;
+    // Inline: every operation asks, and nearly always the answer is yes.
+    Status usable() const { return !m_closed && m_failure.isOk() ? Status::ok() : unusable(); }
+    Status unusable() const;
     Status writable() const;
     // Looks the field up for a write, counting a missing one; null when the
     // write must not happen. The caller puts the field's new bytes where the

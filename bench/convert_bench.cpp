@@ -3,6 +3,8 @@
 // the parts the time goes to: reading and splitting the files, key searches,
 // field writes. The template corvels.dbf is taken from beside this program.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +152,64 @@ BENCHMARK(BM_ConvertFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same work without the waits for the disk: the engine's own cost.
 void BM_ConvertFolderNoSync(benchmark::State& state) { convertFolder(state, tables::SyncMode::None); }
 BENCHMARK(BM_ConvertFolderNoSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The least the disk itself must do for the folder, with no table work at
+// all: for every file, a journal of about 36 bytes per changed record (what
+// the engine's journal takes for a one-field change) written and synced with
+// its folder; the file's group of records (one country and unit) written over
+// a table-sized file and synced; the journal removed and the folder synced.
+// It is the floor under BM_ConvertFolder on this disk, whatever the engine.
+void BM_DiskFloor(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    char header[12] = {};
+    std::ifstream(folder.appPath + "corvels.dbf", std::ios::binary).read(header, sizeof header);
+    const size_t recordLength = size_t(uint8_t(header[10])) | size_t(uint8_t(header[11])) << 8;
+    if (recordLength == 0) {
+        state.SkipWithError("corvels.dbf is missing beside the benchmark; build corvels_template");
+        return;
+    }
+    constexpr size_t kPage = 4096;
+    constexpr size_t kBatch = size_t(64) << 10;  // the engine writes runs of up to 16 pages
+    constexpr size_t kGroups = std::size(kCountries) * std::size(kUnits);
+    const size_t groupBytes = (size_t(kCellsPerFile) * recordLength + kPage - 1) / kPage * kPage;
+    const size_t journalBytes = size_t(kCellsPerFile) * 36;
+    const std::vector<char> bytes(std::max(kBatch, journalBytes), ' ');
+    const std::string tablePath = folder.path + "floor.dat";
+    const std::string journalPath = folder.path + "floor.jnl";
+    const int table = ::open(tablePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int dir = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = table >= 0 && dir >= 0;
+    auto writeGroup = [&](size_t group) {
+        for (size_t done = 0; ok && done < groupBytes; done += kBatch) {
+            const size_t take = std::min(kBatch, groupBytes - done);
+            ok = ::pwrite(table, bytes.data(), take, off_t(group * groupBytes + done)) == ssize_t(take);
+        }
+    };
+    for (size_t group = 0; group < kGroups; ++group) writeGroup(group);
+    ok = ok && ::fdatasync(table) == 0;
+    for (auto _ : state) {
+        for (size_t file = 0; ok && file < folder.files.size(); ++file) {
+            // Files come country by country, service by service, unit by unit.
+            const size_t units = std::size(kUnits);
+            const size_t group = file / (kServiceGroups * units) * units + file % units;
+            const int journal = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ok = journal >= 0 && ::pwrite(journal, bytes.data(), journalBytes, 0) == ssize_t(journalBytes) &&
+                 ::fdatasync(journal) == 0 && ::fsync(dir) == 0;
+            if (journal >= 0) ::close(journal);
+            writeGroup(group);
+            ok = ok && ::fdatasync(table) == 0 && ::unlink(journalPath.c_str()) == 0 && ::fsync(dir) == 0;
+        }
+    }
+    if (table >= 0) ::close(table);
+    if (dir >= 0) ::close(dir);
+    ::unlink(tablePath.c_str());
+    if (!ok) state.SkipWithError("a write or sync failed");
+    state.counters["s_per_file"] = benchmark::Counter(
+        double(folder.files.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DiskFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reading, splitting and number conversion alone: the conversion's own share.
 void BM_ParseFolder(benchmark::State& state)

@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tables/table.h"
 #include "tables/template/corvels_layout.h"
@@ -102,6 +105,24 @@ void BM_Seek(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A yardstick for BM_Seek, with no table at all: binary search for random
+// keys in a sorted array of as many 64-bit numbers in memory. What it pays at
+// 10^6 over 10^4 is what this machine's caches charge any search of that size.
+void BM_SortedArraySearch(benchmark::State& state)
+{
+    const auto count = static_cast<uint64_t>(state.range(0));
+    std::vector<uint64_t> numbers(count);
+    for (uint64_t i = 0; i < count; ++i) numbers[i] = i * 2;
+    std::mt19937 random(3);
+    int64_t found = 0;
+    for (auto _ : state) {
+        const uint64_t wanted = (random() % count) * 2;
+        found += *std::lower_bound(numbers.begin(), numbers.end(), wanted) == wanted;
+    }
+    if (found != state.iterations()) state.SkipWithError("a number was not found");
+    state.SetItemsProcessed(state.iterations());
+}
+
 // One cell of a conversion: seek its key, append on a miss (one in four), then
 // write the rate and the five descriptive fields. The page cache has its
 // default bound (64 MiB a file), or, with a second argument of 1, room for the
@@ -142,6 +163,7 @@ void BM_ConversionCell(benchmark::State& state)
 
 BENCHMARK(BM_AppendWithIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_SortedArraySearch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ConversionCell)
     ->Args({10000, 0})
     ->Args({100000, 0})

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "tables/crc32.h"
 #include "tables/io_faults.h"
@@ -26,6 +27,7 @@ constexpr char kMagic[8] = {'V', 'S', 'J', 'R', 'N', 'L', '0', '2'};
 constexpr char kMagicCrc32[8] = {'V', 'S', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr uint8_t kFileRecord = 1;
 constexpr uint8_t kPageRecord = 2;
+constexpr size_t kRangeHead = 8 + 11;  // frame, then kind, file index and offset
 
 std::string folderOf(const std::string& path)
 {
@@ -52,15 +54,22 @@ void putAt(char* out, T value)
 }
 
 template <class T>
-T get(const std::string& in, size_t at)
+T getAt(const char* in)
 {
     T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) value |= T(uint8_t(in[at + i])) << (8 * i);
+    for (size_t i = 0; i < sizeof(T); ++i) value |= T(uint8_t(in[i])) << (8 * i);
     return value;
 }
 
+template <class T>
+T get(const std::string& in, size_t at)
+{
+    return getAt<T>(in.data() + at);
+}
+
 // A record is framed as body length, CRC of the body, body. beginRecord
-// leaves room for the frame; endRecord fills it in once the body follows.
+// leaves room for the frame; endRecord fills in the length once the body
+// follows. The CRC is filled in when the buffer goes to the journal file.
 size_t beginRecord(std::string& out)
 {
     const size_t start = out.size();
@@ -70,9 +79,7 @@ size_t beginRecord(std::string& out)
 
 void endRecord(std::string& out, size_t start)
 {
-    const size_t length = out.size() - start - 8;
-    putAt<uint32_t>(out.data() + start, static_cast<uint32_t>(length));
-    putAt<uint32_t>(out.data() + start + 4, crc32c(out.data() + start + 8, length));
+    putAt<uint32_t>(out.data() + start, static_cast<uint32_t>(out.size() - start - 8));
 }
 
 bool syncFolder(const std::string& path)
@@ -145,13 +152,16 @@ Status Journal::recordFile(PagedFile& file)
     }
     if (m_nextIndex > UINT16_MAX) return Status::invalidArgument(m_path + ": too many files");
     const auto index = static_cast<uint16_t>(m_nextIndex++);
-    const size_t start = beginRecord(m_fileRecords);
-    m_fileRecords.push_back(static_cast<char>(kFileRecord));
-    put<uint16_t>(m_fileRecords, index);
-    put<uint64_t>(m_fileRecords, file.sizeAtTransactionStart());
-    m_fileRecords.push_back(file.createdInTransaction() ? 1 : 0);
-    m_fileRecords += nameOf(file.path());
-    endRecord(m_fileRecords, start);
+    std::string record;
+    const size_t start = beginRecord(record);
+    record.push_back(static_cast<char>(kFileRecord));
+    put<uint16_t>(record, index);
+    put<uint64_t>(record, file.sizeAtTransactionStart());
+    record.push_back(file.createdInTransaction() ? 1 : 0);
+    record += nameOf(file.path());
+    endRecord(record, start);
+    std::memcpy(extendBuffer(record.size()), record.data(), record.size());
+    m_openRange = kNoRange;
     m_recorded.emplace(&file, index);
     return Status::ok();
 }
@@ -165,47 +175,66 @@ Status Journal::saveOriginal(PagedFile& file, uint64_t offset, const uint8_t* by
         m_lastIndex = m_recorded.at(&file);
     }
     const uint16_t index = m_lastIndex;
-    Range* last = m_ranges.empty() ? nullptr : &m_ranges.back();
-    if (last != nullptr && last->file == index && last->offset + last->length == offset &&
-        last->at + last->length == m_bytes.size()) {
-        last->length += n;
+    const char* from = reinterpret_cast<const char*>(bytes);
+    // Ranges are framed in the buffer as they come; one that goes on where the
+    // last record of the buffer ends grows that record. Checksums are left to
+    // writeBuffered(), when no record grows any more.
+    if (m_openRange != kNoRange && m_openFile == index && m_openEnd == offset) {
+        std::memcpy(extendBuffer(n), from, n);
+        putAt<uint32_t>(m_buffer.get() + m_openRange, static_cast<uint32_t>(m_buffered - m_openRange - 8));
+        m_openEnd += n;
     } else {
-        m_ranges.push_back({index, offset, m_bytes.size(), n});
+        m_openRange = m_buffered;
+        m_openFile = index;
+        m_openEnd = offset + n;
+        char* record = extendBuffer(kRangeHead + n);
+        putAt<uint32_t>(record, static_cast<uint32_t>(kRangeHead - 8 + n));
+        putAt<uint32_t>(record + 4, 0);  // the CRC, filled in by writeBuffered()
+        record[8] = static_cast<char>(kPageRecord);
+        putAt<uint16_t>(record + 9, index);
+        putAt<uint64_t>(record + 11, offset);
+        std::memcpy(record + kRangeHead, from, n);
     }
-    m_bytes.append(reinterpret_cast<const char*>(bytes), n);
     // Bounded memory: large transactions move their originals to the journal
     // file early. No sync yet: that is due only before pages reach their files.
     constexpr size_t kBufferLimit = size_t(4) << 20;
-    if (m_bytes.size() < kBufferLimit) return Status::ok();
+    if (m_buffered < kBufferLimit) return Status::ok();
     return writeBuffered();
+}
+
+char* Journal::extendBuffer(size_t n)
+{
+    if (m_bufferCapacity - m_buffered < n) {
+        const size_t capacity = std::max(m_buffered + n, 2 * m_bufferCapacity + 4096);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_buffered != 0) std::memcpy(grown.get(), m_buffer.get(), m_buffered);
+        m_buffer = std::move(grown);
+        m_bufferCapacity = capacity;
+    }
+    char* end = m_buffer.get() + m_buffered;
+    m_buffered += n;
+    return end;
 }
 
 Status Journal::writeBuffered()
 {
-    if (m_fileRecords.empty() && m_ranges.empty()) return Status::ok();
+    if (m_buffered == 0) return Status::ok();
     TABLES_RETURN_IF_ERROR(ensureOpen());
-    std::string batch = std::move(m_fileRecords);
-    // One range record per range, framed in place: the batch is sized once.
-    constexpr size_t kRangeHead = 8 + 11;  // frame, then kind, file index and offset
-    size_t at = batch.size();
-    batch.resize(at + m_bytes.size() + m_ranges.size() * kRangeHead);
-    for (const Range& range : m_ranges) {
-        char* record = batch.data() + at;
-        putAt<uint32_t>(record, static_cast<uint32_t>(11 + range.length));
-        record[8] = static_cast<char>(kPageRecord);
-        putAt<uint16_t>(record + 9, range.file);
-        putAt<uint64_t>(record + 11, range.offset);
-        std::memcpy(record + kRangeHead, m_bytes.data() + range.at, range.length);
-        putAt<uint32_t>(record + 4, crc32c(record + 8, 11 + range.length));
-        at += kRangeHead + range.length;
+    // Every record's checksum, then the whole buffer in one write.
+    char* const buffer = m_buffer.get();
+    for (size_t at = 0; at < m_buffered;) {
+        char* record = buffer + at;
+        const uint32_t length = getAt<uint32_t>(record);
+        putAt<uint32_t>(record + 4, crc32c(record + 8, length));
+        at += 8 + size_t(length);
     }
-    m_fileRecords.clear();
-    m_ranges.clear();
-    m_bytes.clear();
-    if (!io::writeAt(m_fd, batch.data(), batch.size(), m_end)) {
+    m_openRange = kNoRange;
+    const size_t size = m_buffered;
+    m_buffered = 0;
+    if (!io::writeAt(m_fd, buffer, size, m_end)) {
         return Status::ioError(m_path + ": cannot write journal: " + errnoText());
     }
-    m_end += batch.size();
+    m_end += size;
     m_unsynced = true;
     return Status::ok();
 }
@@ -261,9 +290,8 @@ void Journal::resetTransaction()
     m_recorded.clear();
     m_lastFile = nullptr;
     m_nextIndex = 0;
-    m_fileRecords.clear();
-    m_ranges.clear();
-    m_bytes.clear();
+    m_buffered = 0;
+    m_openRange = kNoRange;
     m_unsynced = false;
     m_pending = Status::ok();
 }

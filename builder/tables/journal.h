@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -76,16 +78,20 @@ private:
     PagedFile* m_lastFile = nullptr;  // the file of the last saved range, and its index
     uint16_t m_lastIndex = 0;
 
-    // Originals not yet in the journal file: framed file records, then ranges.
-    struct Range {
-        uint16_t file;
-        uint64_t offset;
-        size_t at;  // position in m_bytes
-        size_t length;
-    };
-    std::string m_fileRecords;
-    std::vector<Range> m_ranges;
-    std::string m_bytes;
+    // Records not yet in the journal file, framed: file records and ranges of
+    // originals in the order they came, their checksums still to be filled in.
+    // Plain bytes, not a string: they are written where they go, never
+    // cleared first.
+    char* extendBuffer(size_t n);  // n more bytes at the end, for the caller to fill
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_buffered = 0;
+    size_t m_bufferCapacity = 0;
+    // The range record that ends the buffer, which a range that goes on where
+    // it ends joins: its start in the buffer, its file and the file offset after it.
+    static constexpr size_t kNoRange = SIZE_MAX;
+    size_t m_openRange = kNoRange;
+    uint16_t m_openFile = 0;
+    uint64_t m_openEnd = 0;
 };
 
 }  // namespace tables

@@ -212,6 +212,36 @@ TEST_F(JournalTest, CrashAtAnyWriteLeavesOldOrNewContent)
     }
 }
 
+// Two files in turn through one journal, with caches so small that pages
+// spill: the second file is named after ranges of the first, the first's
+// ranges come again after it, and runs of adjacent ranges join. After a
+// failure before the commit, recovery puts both files back.
+TEST_F(JournalTest, RangesOfTwoFilesInTurnAreRecovered)
+{
+    const std::string originalA = pattern(6000, 6), originalB = pattern(4000, 7);
+    spit(path("a.dbf"), originalA);
+    spit(path("b.cdx"), originalB);
+    {
+        Journal journal(path("t.jnl"), SyncMode::None);
+        auto a = openPages(path("a.dbf"), journal, 2);
+        auto b = openPages(path("b.cdx"), journal, 2);
+        ASSERT_TRUE(a.ok() && b.ok());
+        const std::string x(1800, 'x'), y(1500, 'y');
+        for (uint64_t at : {0u, 2000u, 4000u}) {
+            ASSERT_TRUE(a.value()->write(at, x.data(), x.size()).isOk());
+            ASSERT_TRUE(b.value()->write(at / 2, y.data(), y.size()).isOk());
+        }
+        EXPECT_NE(slurp(path("a.dbf")), originalA);  // the small caches had to spill
+        EXPECT_NE(slurp(path("b.cdx")), originalB);
+        IoFaults::failAfter(0);
+    }  // the failed rollback leaves the journal hot
+    IoFaults::reset();
+    ASSERT_TRUE(Journal::isHot(path("t.jnl")));
+    ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+    EXPECT_EQ(slurp(path("a.dbf")), originalA);
+    EXPECT_EQ(slurp(path("b.cdx")), originalB);
+}
+
 TEST_F(JournalTest, RolledBackNewFileIsRemoved)
 {
     {

@@ -2,6 +2,7 @@
 // Table speed with index upkeep on rate tables of 10^4, 10^5 and 10^6 records:
 // appends, seeks, and the conversion's per-cell pattern.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tables/paged_file.h"
 #include "tables/table.h"
 #include "tables/template/corvels_layout.h"
 
@@ -123,6 +125,60 @@ void BM_SortedArraySearch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A yardstick for what any search of a large structure pays here: a chain of
+// dependent loads at random cache lines of a block of memory. At 256 KiB the
+// lines sit in the processor's caches; at 32 MiB (the size of the decoded index
+// of a 10^6-record table) and 256 MiB every load waits for main memory.
+void BM_MemoryLatency(benchmark::State& state)
+{
+    const size_t lines = (size_t(state.range(0)) << 10) / 64;
+    struct alignas(64) Line {
+        Line* next;
+    };
+    std::vector<Line> memory(lines);
+    std::vector<size_t> order(lines);
+    for (size_t i = 0; i < lines; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    for (size_t i = 0; i < lines; ++i) memory[order[i]].next = &memory[order[(i + 1) % lines]];
+    Line* at = &memory[order[0]];
+    for (auto _ : state) {
+        at = at->next;
+        benchmark::DoNotOptimize(at);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A yardstick for BM_ConversionCell with the default cache on a table that is
+// far larger than it: a cell that misses the cache must read its record's
+// page from the file and, to make room, write a changed page back. This does
+// just that, a random page of the 10^6-record table read and written back
+// through the system, with no table work.
+void BM_PageReadAndWriteBack(benchmark::State& state)
+{
+    const std::string source = sampleTable(1000000);
+    const std::string copy = source + ".pages.dbf";
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    const int fd = ::open(copy.c_str(), O_RDWR);
+    if (fd < 0) {
+        state.SkipWithError("cannot open the table copy");
+        return;
+    }
+    const off_t pages = ::lseek(fd, 0, SEEK_END) / off_t(PagedFile::Options().pageSize);
+    std::vector<char> page(PagedFile::Options().pageSize);
+    std::mt19937 random(6);
+    for (auto _ : state) {
+        const off_t at = off_t(random() % uint32_t(pages)) * off_t(page.size());
+        if (::pread(fd, page.data(), page.size(), at) != ssize_t(page.size()) ||
+            ::pwrite(fd, page.data(), page.size(), at) != ssize_t(page.size())) {
+            state.SkipWithError("page I/O failed");
+            break;
+        }
+    }
+    ::close(fd);
+    fs::remove(copy);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // One cell of a conversion: seek its key, append on a miss (one in four), then
 // write the rate and the five descriptive fields. The page cache has its
 // default bound (64 MiB a file), or, with a second argument of 1, room for the
@@ -164,6 +220,8 @@ void BM_ConversionCell(benchmark::State& state)
 BENCHMARK(BM_AppendWithIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SortedArraySearch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_MemoryLatency)->Arg(256)->Arg(32 << 10)->Arg(256 << 10)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_PageReadAndWriteBack)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ConversionCell)
     ->Args({10000, 0})
     ->Args({100000, 0})

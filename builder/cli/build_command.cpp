@@ -35,7 +35,8 @@ std::string summaryLine(const RunSummary& summary)
     return "Summary: " + std::to_string(summary.filesConverted) + " files converted, " +
            std::to_string(summary.filesRejected) + " rejected; " +
            std::to_string(summary.recordsAdded) + " records added, " +
-           std::to_string(summary.recordsUpdated) + " updated";
+           std::to_string(summary.recordsUpdated) + " updated; " +
+           std::to_string(summary.ratesNotStored) + " rates not stored";
 }
 
 }  // namespace
@@ -52,6 +53,12 @@ std::string inputPathFor(const std::string& path)
 
 int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
 {
+    // A mistyped folder must not send the run to the folder above it.
+    std::error_code missing;
+    if (options.path.empty() || !std::filesystem::exists(options.path, missing)) {
+        err << "vessa build: " << options.path << ": no such file or folder\n";
+        return kExitUsage;
+    }
     const std::string input = inputPathFor(options.path);
     std::optional<int> progressTotal;
     if (options.progressBar)
@@ -60,23 +67,26 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
     TableContext code;
 
     RateBuilder builder(frontEnd, code.get(), options.appPath);
-    int exitCode = kExitOk;
+    bool raised = false;
     try {
-        const RunSummary summary = builder.runBatch();
-        if (frontEnd.lastStatus() != messages::kProcessComplete)
-            exitCode =
-                kExitRunFailed;  // stopped before its end (no template, no index); it said why
-        else if (summary.filesRejected > 0)
-            exitCode = kExitRejected;
+        builder.runBatch();
     } catch (const std::exception& error) {
         frontEnd.finish();
         err << error.what() << '\n';
-        exitCode = kExitRunFailed;
+        raised = true;
     }
     frontEnd.finish();
-    // What was written before an error stays in the table, so the summary counts it too.
-    out << summaryLine(builder.summary()) << '\n';
-    return exitCode;
+    const RunSummary& summary = builder.summary();
+    const bool noRateFile =
+        summary.completed && summary.filesConverted + summary.filesRejected == 0;
+    if (noRateFile) err << messages::noRateFiles(folderPart(input)) << '\n';
+    // What was committed before an error stays in the table, so the summary counts it too.
+    out << summaryLine(summary) << '\n';
+
+    // Stopped before its end: an error, or a preparation that said why it could not go on.
+    if (raised || !summary.completed) return kExitRunFailed;
+    if (summary.filesRejected > 0 || summary.ratesNotStored > 0 || noRateFile) return kExitRejected;
+    return kExitOk;
 }
 
 }  // namespace vessa::cli

@@ -15,8 +15,10 @@ struct BuildOptions {
 
 // `vessa build`: the window's batch run on the folder of `path`. Statuses go
 // to `out`, the window's message boxes to `err`, then a summary line to `out`.
-// Returns kExitOk when every rate file was converted, kExitRejected when some
-// were refused, kExitRunFailed when the run ended early (its message printed).
+// Returns kExitOk when every rate file was converted and every rate stored;
+// kExitRejected when a file was refused, a rate was not stored or the folder
+// held no rate file; kExitRunFailed when the run ended early on an error (its
+// message printed); kExitUsage when `path` does not exist (nothing written).
 int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err);
 
 // The input path as the window's input box would hold it: a folder ends in

@@ -152,6 +152,7 @@ TEST_F(VessaProgramTest, BuildsExampleFolderIntoATableThatChecksOut)
 TEST_F(VessaProgramTest, SinglePieceKeepsWhatTheFilesWrote)
 {
     const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    std::ofstream(rates / "anything.txt") << "a file names its folder\n";
     const Outcome build = run("build --single-piece " + quoted((rates / "anything.txt").string()));
     EXPECT_EQ(build.exitCode, 0) << build.out << build.err;
     EXPECT_EQ(build.out.find(vessa::messages::kConvertingMultiPiece), std::string::npos);

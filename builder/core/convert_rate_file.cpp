@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // RateBuilder::ConvertRateFile: one rate file into the rate table beside it.
 #include <optional>
+#include <vector>
 
 #include "core/csv_line.h"
 #include "core/file_checks.h"
@@ -33,23 +34,23 @@ std::string describeColumns(const std::map<std::string, long>& missing)
     return text;
 }
 
-// Adds the rows' record counts to the run's summary however the row loop ends.
-class RecordCountKeeper {
-public:
-    RecordCountKeeper(const RateRowWriter& writer, RunSummary& summary)
-        : m_writer(writer), m_summary(summary)
-    {
-    }
-    ~RecordCountKeeper()
-    {
-        m_summary.recordsAdded += m_writer.recordsAdded();
-        m_summary.recordsUpdated += m_writer.recordsUpdated();
-    }
+constexpr size_t kValuesListed = 10;
 
-private:
-    const RateRowWriter& m_writer;
-    RunSummary& m_summary;
-};
+// "line 3 LUN_SGL 1e10, line 7 WEIGHT -100000, and 4 more"; keys quoted.
+std::string describeValues(const std::vector<UnstoredValue>& values, bool keys)
+{
+    std::string text;
+    for (size_t i = 0; i < values.size() && i < kValuesListed; ++i) {
+        const UnstoredValue& v = values[i];
+        if (!text.empty()) text += ", ";
+        text += "line " + std::to_string(v.line) + " ";
+        text += keys ? "\"" + v.value + "\"" : v.field + " " + v.value;
+    }
+    if (values.size() > kValuesListed) {
+        text += ", and " + std::to_string(values.size() - kValuesListed) + " more";
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -103,9 +104,26 @@ void RateBuilder::ConvertRateFile()
     traits.multiPiece = xbase::atod(trimmed(rowFields.at(1))) > kMultiPieceWeight;
 
     RateRowWriter writer(table.get(), std::move(traits), header);
-    {
-        RecordCountKeeper counts(writer, m_summary);
-        for (int line = 1; line < lines.count(); ++line) writer.writeRow(lines.at(line), rowFields);
+    // Closing commits the file's records; a commit that fails rolls them
+    // back, and the run must not go on as if they were there.
+    auto commit = [&] {
+        if (table.close() != xbase::r4success) {
+            throw RunError(messages::cannotStoreRates(m_frontEnd.inputPath(), xbase::lastError(m_code)));
+        }
+        m_summary.recordsAdded += writer.recordsAdded();
+        m_summary.recordsUpdated += writer.recordsUpdated();
+        m_summary.ratesNotStored += writer.ratesNotStored();
+    };
+    try {
+        for (int line = 1; line < lines.count(); ++line) {
+            writer.writeRow(lines.at(line), rowFields, line + 1);
+        }
+    } catch (const TableFailure& failure) {
+        table.close();  // the failed table rolls the file's changes back
+        throw RunError(messages::cannotStoreRates(m_frontEnd.inputPath(), failure.what()));
+    } catch (const RunError&) {
+        commit();  // the records written before the error stay
+        throw;
     }
 
     // Values the table could not hold were lost; say so once per file.
@@ -114,12 +132,15 @@ void RateBuilder::ConvertRateFile()
         m_frontEnd.showMessage(
             messages::ratesNotStored(m_frontEnd.inputPath(), describeColumns(missing)));
     }
-    const auto& tooWide = xbase::overflowWrites(table.get());
-    if (!tooWide.empty()) {
-        m_frontEnd.showMessage(
-            messages::valuesTooWide(m_frontEnd.inputPath(), describeColumns(tooWide)));
+    if (!writer.valuesTooWide().empty()) {
+        m_frontEnd.showMessage(messages::valuesTooWide(
+            m_frontEnd.inputPath(), describeValues(writer.valuesTooWide(), false)));
     }
-    table.close();
+    if (!writer.keysTooLong().empty()) {
+        m_frontEnd.showMessage(messages::keysTooLong(m_frontEnd.inputPath(), writer.keyWidth(),
+                                                     describeValues(writer.keysTooLong(), true)));
+    }
+    commit();
     ++m_summary.filesConverted;
 }
 

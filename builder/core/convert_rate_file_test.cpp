@@ -263,16 +263,26 @@ TEST_F(ConvertRateFileTest, RatesForColumnsTheTableLacksAreReportedOnce)
     expectTableAndIndexValid();
 }
 
-TEST_F(ConvertRateFileTest, RatesTooWideForTheirColumnAreReportedOnce)
+TEST_F(ConvertRateFileTest, RatesTooWideForTheirColumnAreNotStoredAndListed)
 {
-    convert("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,245\n1,1,,,123456.5,99999.99\n1,2,,,100000,1\n");
+    convert("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,245\n1,1,,,13.09,99999.99\n");
+    convert("USA_LUN_LB.CSV",
+            "FROM,TO,M,TIER,202,245\n1,1,,,1e10,12\n1,2,,,100000,1\n1,3,,,5,123456.5\n");
 
     EXPECT_EQ(frontEnd.messages,
               std::vector<std::string>{"Values of " + frontEnd.input +
-                                       " too wide for the rate table, stored as asterisks in: "
-                                       "LUN_SGL (2)"});
-    EXPECT_EQ(records().at("USA96T45  1")["LUN_SGL"], "99999.99");
-    EXPECT_EQ(builder->summary().filesConverted, 1);
+                                       " too wide for the rate table, not stored: "
+                                       "line 2 LUN_SGL 1e10, line 3 LUN_SGL 100000, "
+                                       "line 4 LUN_SGL 123456.5"});
+    const auto stored = records();
+    EXPECT_EQ(stored.at("USA96T 2  1")["LUN_SGL"], "13.09");  // kept, not starred
+    EXPECT_EQ(stored.at("USA96T45  1")["LUN_SGL"], "12.00");
+    EXPECT_EQ(stored.count("USA96T 2  2"), 0u);  // no record is made for a rate it cannot hold
+    EXPECT_EQ(stored.at("USA96T 2  3")["LUN_SGL"], "5.00");
+    EXPECT_EQ(stored.count("USA96T45  3"), 0u);
+    EXPECT_EQ(builder->summary().filesConverted, 2);
+    EXPECT_EQ(builder->summary().ratesNotStored, 3);
+    expectTableAndIndexValid();
 }
 
 TEST_F(ConvertRateFileTest, ATableThatCannotBeOpenedEndsTheFileWithAMessage)

@@ -60,10 +60,33 @@ inline std::string ratesNotStored(const std::string& path, const std::string& co
     return "Rates of " + path + " not stored, the rate table lacks the columns: " + columns;
 }
 
-// Numbers wider than their column are stored as asterisks by the table layer.
-inline std::string valuesTooWide(const std::string& path, const std::string& columns)
+// Values that do not fit are not stored; `cells` reads like
+// "line 3 LUN_SGL 1e10, line 7 WEIGHT -100000".
+inline std::string valuesTooWide(const std::string& path, const std::string& cells)
 {
-    return "Values of " + path + " too wide for the rate table, stored as asterisks in: " + columns;
+    return "Values of " + path + " too wide for the rate table, not stored: " + cells;
+}
+// `keys` reads like "line 4 \"INT96T 71000\"".
+inline std::string keysTooLong(const std::string& path, int keyWidth, const std::string& keys)
+{
+    return "Keys of " + path + " longer than the rate table's KEY field (" +
+           std::to_string(keyWidth) + " characters), their rates not stored: " + keys;
+}
+
+// The table layer failed (a write, a sync, a commit) while a file was being
+// converted: its changes were rolled back and the run ends.
+inline std::string cannotStoreRates(const std::string& path, const std::string& reason)
+{
+    return "Cannot store the rates of " + path + " in the rate table: " + reason;
+}
+inline std::string multiPieceFailed(const std::string& tablePath, const std::string& reason)
+{
+    return "Cannot convert single piece rates to multi piece in " + tablePath + ": " + reason;
+}
+// The run's folder held nothing to convert (command line only).
+inline std::string noRateFiles(const std::string& folder)
+{
+    return "No rate files (*.csv) in " + folder;
 }
 
 }  // namespace vessa::messages

@@ -56,6 +56,7 @@ RunSummary RateBuilder::runBatch()
         RunMultiPiecePass(workingFolder);
     }
     m_frontEnd.ShowStatus(messages::kProcessComplete);
+    m_summary.completed = true;
     return m_summary;
 }
 
@@ -66,6 +67,7 @@ RunSummary RateBuilder::runSingle()
     m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
     ConvertRateFile();
     m_frontEnd.ShowStatus(messages::kProcessComplete);
+    m_summary.completed = true;
     return m_summary;
 }
 

@@ -15,6 +15,8 @@ struct RunSummary {
     int filesRejected = 0;   // refused with a message
     long recordsAdded = 0;   // appended for a new key
     long recordsUpdated = 0; // found by key and written again, counted per positive rate
+    long ratesNotStored = 0; // too wide, key too long, or a column the table lacks
+    bool completed = false;  // the run reached its end ("Process Complete.")
 };
 
 // The builder's work, shared by the window, the command-line tool and the tests.

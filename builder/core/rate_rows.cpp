@@ -2,6 +2,7 @@
 #include "core/rate_rows.h"
 
 #include "core/csv_line.h"
+#include "core/run_error.h"
 #include "core/rate_columns.h"
 #include "core/text_trim.h"
 
@@ -42,18 +43,16 @@ RowWeight settleWeight(int intWeight, double floatWeight, char unitLetter)
 }
 
 RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header)
-    : m_table(table), m_traits(std::move(traits)), m_header(header)
+    : m_table(table),
+      m_traits(std::move(traits)),
+      m_header(header),
+      m_keyWidth(xbase::fieldWidth(table, kKeyField))
 {
     // Column codes are read once per file rather than once per cell.
     for (int i = 0; i < header.count(); ++i) {
         m_headerCodes.push_back(
             i < kFirstRateField ? 0 : xbase::atoi(trimmed(header.at(i))));
     }
-}
-
-double RateRowWriter::numberOf(std::string_view text)
-{
-    return xbase::atod(trimmed(text));
 }
 
 int RateRowWriter::headerCode(int position)
@@ -63,8 +62,31 @@ int RateRowWriter::headerCode(int position)
     return m_headerCodes[static_cast<size_t>(position)];
 }
 
-void RateRowWriter::writeRow(std::string_view line, StringList& row)
+void RateRowWriter::check(int status)
 {
+    if (status == xbase::r4error) throw TableFailure(xbase::lastErrorOf(m_table));
+}
+
+bool RateRowWriter::stored(int status, const std::string& field, std::string_view value)
+{
+    if (status == xbase::r4success) return true;
+    if (status == xbase::r4tooWide) {
+        m_tooWide.push_back({m_line, field, std::string(value)});
+    } else {
+        check(status);  // r4noField: the table counts it for the file's message
+    }
+    return false;
+}
+
+bool RateRowWriter::stored(int status, const std::string& field, int value)
+{
+    // The text is made only for the list of values not stored.
+    return status == xbase::r4success || stored(status, field, std::to_string(value));
+}
+
+void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNumber)
+{
+    m_line = lineNumber;
     SplitCsvLine(line, row);
 
     const std::string_view weightText = trimmed(row.at(kWeightField));
@@ -89,36 +111,66 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row)
     if (pak) m_pakColumn.assign(m_column, 0, m_column.size() - 3).append("PAK");
 
     for (int position = kFirstRateField; position < row.count(); ++position) {
-        const double rate = numberOf(row.at(position));
+        const std::string_view rateText = trimmed(row.at(position));
+        const double rate = xbase::atod(rateText);
         if (!(rate > 0)) continue;
-        writeCell(position, rate, m_column, pak ? &m_pakColumn : nullptr, weight);
+        writeCell(position, rate, rateText, m_column, pak ? &m_pakColumn : nullptr, weight);
     }
 }
 
-void RateRowWriter::writeCell(int position, double rate, const std::string& column,
-                              const std::string* pakColumn, int weight)
+void RateRowWriter::writeCell(int position, double rate, std::string_view rateText,
+                              const std::string& column, const std::string* pakColumn, int weight)
 {
     const int zone = zoneOf(headerCode(position));
     const std::string& country =
         cellCountry(zone, m_traits.countryCode) == "MEX" ? m_mexico : m_traits.countryCode;
     formatRateKey(country, m_traits.unitLetter, zone, weight, m_key);
+    if (!pakCopyAllowed(country, m_traits.servicePrefix)) pakColumn = nullptr;
 
-    if (xbase::d4seek(m_table, m_key.c_str()) == xbase::r4success) {
+    // A cut key would be another record's key: the cell is not stored at all.
+    if (m_keyWidth > 0 && m_key.size() > size_t(m_keyWidth)) {
+        m_keysTooLong.push_back({m_line, kKeyField, m_key});
+        ++m_ratesNotStored;
+        return;
+    }
+
+    const int found = xbase::d4seek(m_table, m_key.c_str());
+    if (found == xbase::r4success) {
         ++m_updated;
     } else {
-        xbase::d4appendBlank(m_table);
-        xbase::replace(m_table, kKeyField, m_key);
+        check(found);
+        // A new record is made only for a rate it can hold.
+        if (!newRecordFits(rate, rateText, column, pakColumn, weight)) return;
+        check(xbase::d4appendBlank(m_table));
+        check(xbase::replace(m_table, kKeyField, m_key));
         ++m_added;
     }
-    xbase::dreplace(m_table, column, rate);
-    if (pakColumn && pakCopyAllowed(country, m_traits.servicePrefix)) {
-        xbase::dreplace(m_table, *pakColumn, rate);
+    if (!stored(xbase::dreplace(m_table, column, rate), column, rateText)) ++m_ratesNotStored;
+    if (pakColumn && !stored(xbase::dreplace(m_table, *pakColumn, rate), *pakColumn, rateText)) {
+        ++m_ratesNotStored;
     }
-    xbase::replace(m_table, kCountryField, country);
-    xbase::ireplace(m_table, kYearField, kRateYear);
-    xbase::treplace(m_table, kPoundsField, m_traits.unitLetter == 'T');
-    xbase::ireplace(m_table, kZoneField, zone);
-    xbase::ireplace(m_table, kWeightFieldName, weight);
+    stored(xbase::replace(m_table, kCountryField, country), kCountryField, country);
+    stored(xbase::ireplace(m_table, kYearField, kRateYear), kYearField, kRateYear);
+    stored(xbase::treplace(m_table, kPoundsField, m_traits.unitLetter == 'T'), kPoundsField, "");
+    stored(xbase::ireplace(m_table, kZoneField, zone), kZoneField, zone);
+    stored(xbase::ireplace(m_table, kWeightFieldName, weight), kWeightFieldName, weight);
+}
+
+bool RateRowWriter::newRecordFits(double rate, std::string_view rateText, const std::string& column,
+                                  const std::string* pakColumn, int weight)
+{
+    const std::string* tooWide = nullptr;
+    if (!xbase::numberFits(m_table, column, rate)) tooWide = &column;
+    else if (pakColumn && !xbase::numberFits(m_table, *pakColumn, rate)) tooWide = pakColumn;
+    if (tooWide != nullptr) {
+        m_tooWide.push_back({m_line, *tooWide, std::string(rateText)});
+    } else if (!xbase::numberFits(m_table, kWeightFieldName, weight)) {
+        m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(weight)});
+    } else {
+        return true;
+    }
+    m_ratesNotStored += pakColumn ? 2 : 1;
+    return false;
 }
 
 }  // namespace vessa

@@ -28,26 +28,50 @@ struct RowWeight {
 // (kilograms), else a weight of 500 as 151; then any 227 as 69.
 RowWeight settleWeight(int intWeight, double floatWeight, char unitLetter);
 
+// A value the rate table could not take, and where it came from.
+struct UnstoredValue {
+    int line = 0;        // of the rate file, counted from 1
+    std::string field;   // the column written, or KEY for a key too long
+    std::string value;   // the cell's text, or the key
+};
+
 // Writes the rate rows of one rate file into the open rate table: for every
 // positive rate the record of its key is found or appended, then the rate,
 // its PAK copy and the descriptive fields are written. `header` holds the
 // header fields and must outlive the writer. A field a row lacks raises
 // RunError "List index out of bounds (N)"; what was written before stays.
+// A failure of the table raises TableFailure with the table's reason.
+// Values that do not fit are never stored, and never cut: a number too wide
+// for its field leaves the field as it was, and a cell whose key is longer
+// than the KEY field writes nothing; both are listed for the file's message.
 class RateRowWriter {
 public:
     RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header);
 
-    // Splits `line` into `rowFields` (the caller's reusable list) and writes its cells.
-    void writeRow(std::string_view line, StringList& rowFields);
+    // Splits `line` (line `lineNumber` of the file) into `rowFields` (the
+    // caller's reusable list) and writes its cells.
+    void writeRow(std::string_view line, StringList& rowFields, int lineNumber);
 
     long recordsAdded() const { return m_added; }
     long recordsUpdated() const { return m_updated; }
+    // Rates not stored: too wide, key too long, or a column the table lacks.
+    long ratesNotStored() const { return m_ratesNotStored; }
+    const std::vector<UnstoredValue>& valuesTooWide() const { return m_tooWide; }
+    const std::vector<UnstoredValue>& keysTooLong() const { return m_keysTooLong; }
+    // The width of the table's KEY field, which keys must fit.
+    int keyWidth() const { return m_keyWidth; }
 
 private:
-    void writeCell(int position, double rate, const std::string& column,
+    void writeCell(int position, double rate, std::string_view rateText, const std::string& column,
                    const std::string* pakColumn, int weight);
+    bool newRecordFits(double rate, std::string_view rateText, const std::string& column,
+                       const std::string* pakColumn, int weight);
+    // Checks a field write's status: a failed table raises, a value too wide
+    // is listed; answers whether the value was stored.
+    bool stored(int status, const std::string& field, std::string_view value);
+    bool stored(int status, const std::string& field, int value);
+    void check(int status);
     int headerCode(int position);
-    double numberOf(std::string_view text);
 
     xbase::DATA4* m_table;
     RateFileTraits m_traits;
@@ -57,8 +81,13 @@ private:
     std::string m_column;
     std::string m_pakColumn;
     std::string m_mexico = "MEX";
+    int m_keyWidth = 0;   // 0: the table does not say, keys are not checked
+    int m_line = 0;       // the line being written
     long m_added = 0;
     long m_updated = 0;
+    long m_ratesNotStored = 0;
+    std::vector<UnstoredValue> m_tooWide;
+    std::vector<UnstoredValue> m_keysTooLong;
 };
 
 }  // namespace vessa

@@ -156,13 +156,17 @@ TEST_F(MultiPiecePassTest, RewritesTheSinglePieceColumnsOfEveryRecordOnly)
     expectTableAndIndexValid();
 }
 
-TEST_F(MultiPiecePassTest, ATableThatCannotBeOpenedIsReported)
+TEST_F(MultiPiecePassTest, ATableThatCannotBeOpenedEndsTheRun)
 {
     work.write("vessa.dbf", "not a table");
-    builder->RunMultiPiecePass(work.path());
-    ASSERT_EQ(frontEnd.messages.size(), 1u);
-    EXPECT_EQ(frontEnd.messages[0].rfind("Cannot open the rate table " + tablePath() + ": ", 0),
-              0u);
+    try {
+        builder->RunMultiPiecePass(work.path());
+        ADD_FAILURE() << "no error raised";
+    } catch (const RunError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot open the rate table " + tablePath() + ": ", 0),
+                  0u);
+    }
+    EXPECT_TRUE(frontEnd.messages.empty());
 }
 
 }  // namespace

@@ -12,4 +12,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The table layer failed under a conversion: a write, a sync or a commit. It
+// carries the system's reason; the conversion rolls its file back, names the
+// file and ends the run.
+class TableFailure : public RunError {
+public:
+    using RunError::RunError;
+};
+
 }  // namespace vessa

@@ -7,6 +7,7 @@ namespace vessa {
 
 // Owns one open table and closes it on every way out of the scope, an error
 // included, so that what was written stays stored and the index stays right.
+// A caller that must know whether the close committed calls close() itself.
 class TableHandle {
 public:
     explicit TableHandle(xbase::DATA4* data) : m_data(data) {}
@@ -17,10 +18,13 @@ public:
     xbase::DATA4* get() const { return m_data; }
     explicit operator bool() const { return m_data != nullptr; }
 
-    void close()
+    // Commits and closes; answers the table services' status (0 when every
+    // change is stored; otherwise they were rolled back).
+    int close()
     {
-        if (m_data) xbase::d4close(m_data);
+        const int status = m_data ? xbase::d4close(m_data) : xbase::r4success;
         m_data = nullptr;
+        return status;
     }
 
 private:

@@ -424,6 +424,14 @@ Result<bool> Table::seek(std::string_view key)
         std::memcpy(padded.data(), key.data(), key.size());
         std::memset(padded.data() + key.size(), ' ', keyLength - key.size());
     } else {
+        // A character key longer than the tag's keys matches none of them: it
+        // is never cut, or it would find the record of a shorter key.
+        const size_t lastNonBlank = key.find_last_not_of(' ');
+        if (m_tag->keyType() == 'C' && lastNonBlank != std::string_view::npos && lastNonBlank >= keyLength) {
+            m_recno = 0;
+            m_positionKnown = false;
+            return false;
+        }
         padded.assign(key);
         if (m_tag->keyType() == 'C') padded.resize(keyLength, ' ');
     }
@@ -621,12 +629,27 @@ Status Table::setInteger(std::string_view name, int64_t value)
     return Status::ok();
 }
 
-// A value too wide is stored as stars, as xBase engines store it, and counted.
+// A value too wide is not stored: stars over a rate would lose the rate that
+// was there and still look like a number to nobody. Counted for the caller.
 Status Table::storeTooWide(const FieldInfo& field)
 {
-    finishFieldWrite(field);
     ++m_overflowWrites[field.name];
-    return Status::invalidArgument(m_path + ": value too wide for field " + field.name);
+    return Status::outOfRange(m_path + ": value too wide for field " + field.name + " (" +
+                              std::to_string(field.width) + " characters)");
+}
+
+bool Table::numberFits(std::string_view name, double value) const
+{
+    const FieldInfo* field = m_closed ? nullptr : m_fields.find(name);
+    if (field == nullptr || (field->type != 'N' && field->type != 'F')) return true;
+    char scratch[sizeof m_fieldBytes];
+    return codec::putNumber(*field, value, scratch);
+}
+
+int Table::fieldWidth(std::string_view name) const
+{
+    const FieldInfo* field = m_closed ? nullptr : m_fields.find(name);
+    return field == nullptr ? 0 : field->width;
 }
 
 Status Table::setLogical(std::string_view name, bool value)

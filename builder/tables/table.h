@@ -95,7 +95,8 @@ public:
     // Field writes by name, without regard to case. A name the table lacks is
     // counted (missingFieldWrites) and changes nothing; so is a write with no
     // current record, under the name "(no record)". A number too wide for its
-    // field leaves the field all '*' and is counted in overflowWrites.
+    // field is not stored: the field keeps its value, the write answers
+    // Status::outOfRange and is counted in overflowWrites.
     Status setText(std::string_view field, std::string_view text);
     Status setNumber(std::string_view field, double value);
     // The same as setNumber() for a whole number, formatted without floating point.
@@ -103,6 +104,11 @@ public:
     Status setLogical(std::string_view field, bool value);
     Status setDate(std::string_view field, int year, int month, int day);
     Status setDeleted(bool deleted);
+    // Whether setNumber() would store `value` in the field; a field the table
+    // lacks, or one that does not hold numbers, answers true (the write decides).
+    bool numberFits(std::string_view field, double value) const;
+    // The field's width in bytes, 0 when the table lacks it.
+    int fieldWidth(std::string_view field) const;
 
     // Field reads; a missing field or no current record reads as 0 / false / empty.
     double number(std::string_view field) const;

@@ -211,7 +211,7 @@ TEST_F(TableTest, WholeNumbersAreStoredAsTheirDoublesAre)
         }
     }
     const std::string expected[] = {"    0    0.000     F", "   -7   -7.00-7    T", "   42   42.0042    T",
-                                    "*************123456T"};
+                                    "             123456T"};  // too wide: left blank
     for (size_t r = 0; r < 8; ++r) {
         EXPECT_EQ(bytes.substr(first + r * length + 1, length - 1), expected[r / 2]) << "record " << r + 1;
     }
@@ -335,15 +335,17 @@ TEST_F(TableTest, WritesToMissingFieldsAreCountedAndHarmless)
     EXPECT_EQ(readFile(p), before);
 }
 
-TEST_F(TableTest, NumbersTooWideAreStarredAndCounted)
+TEST_F(TableTest, NumbersTooWideAreNotStoredAndCounted)
 {
     auto table = newTable(path("t.dbf"), smallFields());
     ASSERT_TRUE(table);
     ASSERT_TRUE(table->appendBlank().isOk());
-    EXPECT_FALSE(table->setNumber("AMT", 1000.0).isOk());
-    EXPECT_EQ(table->text("AMT"), "******");
-    EXPECT_EQ(table->number("AMT"), 0.0);
-    EXPECT_EQ(table->overflowWrites().at("AMT"), 1);
+    ASSERT_TRUE(table->setNumber("AMT", 13.09).isOk());
+    EXPECT_TRUE(table->setNumber("AMT", 1000.0).isOutOfRange());
+    EXPECT_TRUE(table->setInteger("AMT", 1000).isOutOfRange());
+    EXPECT_EQ(table->number("AMT"), 13.09);  // the old value stays
+    EXPECT_EQ(table->overflowWrites().at("AMT"), 2);
+    EXPECT_FALSE(table->numberFits("AMT", 1000.0));
     EXPECT_TRUE(table->setNumber("AMT", 999.99).isOk());
     EXPECT_EQ(table->number("AMT"), 999.99);
 }

@@ -44,6 +44,15 @@ int report(DATA4* data, const tables::Status& status)
     return report(data != nullptr ? data->code : nullptr, status);
 }
 
+// Statuses of the field writes: a missing field and a value too wide store
+// nothing but leave the table usable; anything else means it failed.
+int reportWrite(DATA4* data, const tables::Status& status)
+{
+    if (status.isNotFound()) return r4noField;
+    if (status.isOutOfRange()) return r4tooWide;
+    return report(data, status);
+}
+
 // Statuses of the moving operations: found, ran out, or failed.
 int moved(DATA4* data, const tables::Result<bool>& result, int whenNone)
 {
@@ -86,6 +95,36 @@ const char* skipBlanks(const char* p, const char* end)
 {
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) ++p;
     return p;
+}
+
+// Where the first significant digit of the decimal text [p, end) stands: 1
+// for the units, 2 for the tens, 0 for the tenths, -1 for the hundredths, and
+// so on, exponent included. Only its sign is used, so it saturates.
+long decimalExponent(const char* p, const char* end)
+{
+    long position = 0;
+    bool significant = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        significant = significant || *p != '0';
+        if (significant && position < 100000) ++position;
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (significant) continue;
+            if (*p != '0') significant = true;
+            else if (position > -100000) --position;
+        }
+    }
+    if (!significant) return 0;
+    long exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const bool negative = p + 1 < end && p[1] == '-';
+        for (p += (p + 1 < end && (p[1] == '-' || p[1] == '+')) ? 2 : 1; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    return position + exponent;
 }
 
 }  // namespace
@@ -179,25 +218,25 @@ int d4close(DATA4* data)
 int replace(DATA4* data, const std::string& field, const std::string& text)
 {
     if (!usable(data)) return r4error;
-    return report(data, data->table->setText(field, text));
+    return reportWrite(data, data->table->setText(field, text));
 }
 
 int ireplace(DATA4* data, const std::string& field, int32_t value)
 {
     if (!usable(data)) return r4error;
-    return report(data, data->table->setInteger(field, value));
+    return reportWrite(data, data->table->setInteger(field, value));
 }
 
 int treplace(DATA4* data, const std::string& field, bool value)
 {
     if (!usable(data)) return r4error;
-    return report(data, data->table->setLogical(field, value));
+    return reportWrite(data, data->table->setLogical(field, value));
 }
 
 int dreplace(DATA4* data, const std::string& field, double value)
 {
     if (!usable(data)) return r4error;
-    return report(data, data->table->setNumber(field, value));
+    return reportWrite(data, data->table->setNumber(field, value));
 }
 
 double dfetch(DATA4* data, const std::string& field)
@@ -304,9 +343,7 @@ double atod(std::string_view text)
     const auto parsed = std::from_chars(p, end, value, std::chars_format::general);
     if (parsed.ec == std::errc::result_out_of_range) {
         // Too large reads as infinity, too small as zero, as strtod does.
-        const char* e = std::find_if(p, end, [](char c) { return c == 'e' || c == 'E'; });
-        const bool tiny = e != end && e + 1 < end && e[1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        value = decimalExponent(p, parsed.ptr) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return negative ? -value : value;
 }
@@ -320,6 +357,21 @@ const std::string& lastError(const CODE4* code)
 {
     static const std::string none;
     return code != nullptr ? code->lastError : none;
+}
+
+const std::string& lastErrorOf(const DATA4* data)
+{
+    return lastError(data != nullptr ? data->code : nullptr);
+}
+
+bool numberFits(const DATA4* data, const std::string& field, double value)
+{
+    return !usable(data) || data->table->numberFits(field, value);
+}
+
+int fieldWidth(const DATA4* data, const std::string& field)
+{
+    return usable(data) ? data->table->fieldWidth(field) : 0;
 }
 
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data)

@@ -31,6 +31,8 @@ struct TAG4INFO {
 constexpr int r4success = 0;
 constexpr int r4eof = 3;      // top or skip ran past the last record (or the table is empty)
 constexpr int r4notFound = 2; // seek found no record with that key
+constexpr int r4noField = 4;  // a field write to a field the table lacks: nothing stored, counted
+constexpr int r4tooWide = 5;  // a number too wide for its field: nothing stored, the field kept its value
 constexpr int r4error = -1;   // anything else; the context's lastError says what
 
 CODE4* code4init();
@@ -51,6 +53,8 @@ int d4top(DATA4* data);
 int d4skip(DATA4* data, long count);
 int d4close(DATA4* data);
 
+// Field writes answer r4success, r4noField, r4tooWide, or r4error when the
+// table failed (it then refuses further work and rolls back at close).
 int replace(DATA4* data, const std::string& field, const std::string& text);
 int ireplace(DATA4* data, const std::string& field, int32_t value);
 int treplace(DATA4* data, const std::string& field, bool value);
@@ -65,8 +69,13 @@ std::string CopyLeft(const std::string& text, uint8_t count);
 // Beyond the original calls: what went wrong last under this context, and the
 // writes to fields the table lacks, by field name, since the table was opened.
 const std::string& lastError(const CODE4* code);
+const std::string& lastErrorOf(const DATA4* data);  // of the context the table was opened under
+// Whether dreplace() would store `value` in the field (true for a field the table lacks).
+bool numberFits(const DATA4* data, const std::string& field, double value);
+// The field's width in characters, 0 when the table lacks it.
+int fieldWidth(const DATA4* data, const std::string& field);
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data);
-// Numbers too wide for their field (stored as all '*'), by field name.
+// Numbers too wide for their field (not stored), by field name.
 const std::map<std::string, long>& overflowWrites(const DATA4* data);
 
 }  // namespace xbase

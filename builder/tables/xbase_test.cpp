@@ -37,6 +37,15 @@ TEST(XbaseNumbersTest, AtodReadsTheLeadingDecimalNumber)
     for (const auto& [text, value] : cases) EXPECT_EQ(xbase::atod(text), value) << '"' << text << '"';
     EXPECT_EQ(xbase::atod("1e400"), std::numeric_limits<double>::infinity());
     EXPECT_EQ(xbase::atod("-1e400"), -std::numeric_limits<double>::infinity());
+    // Out of range below: zero, however it is written; above: infinity.
+    const std::string zeros(400, '0');
+    EXPECT_EQ(xbase::atod("0." + zeros + "5"), 0.0);
+    EXPECT_EQ(xbase::atod("-0." + zeros + "5"), 0.0);
+    EXPECT_EQ(xbase::atod("5e-400"), 0.0);
+    EXPECT_EQ(xbase::atod("0." + zeros + "5e-10"), 0.0);
+    EXPECT_EQ(xbase::atod("0.5e400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(xbase::atod("5" + zeros), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(xbase::atod("5" + zeros + "e-3"), std::numeric_limits<double>::infinity());
 }
 
 // Random texts of digits, points, signs, blanks and exponents read as the C
@@ -159,8 +168,14 @@ TEST_F(XbaseTest, CloseDataClosesEveryTableStillOpen)
     data = xbase::mOpen(m_code, base("keyed"), "");
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(xbase::d4top(data), 0);
-    EXPECT_EQ(xbase::ireplace(data, "ZONE", 1234), xbase::r4error);  // too wide for N 3
+    const double zone = xbase::dfetch(data, "ZONE");
+    EXPECT_EQ(xbase::ireplace(data, "ZONE", 1234), xbase::r4tooWide);  // too wide for N 3
+    EXPECT_EQ(xbase::dfetch(data, "ZONE"), zone);                      // kept, not starred
     EXPECT_EQ(xbase::overflowWrites(data).at("ZONE"), 1);
+    EXPECT_FALSE(xbase::numberFits(data, "ZONE", 1234));
+    EXPECT_TRUE(xbase::numberFits(data, "ZONE", 999));
+    EXPECT_EQ(xbase::replace(data, "NO_SUCH", "x"), xbase::r4noField);
+    EXPECT_EQ(xbase::fieldWidth(data, "ZONE"), 3);
 }
 
 // Without waiting for the disk the writes are the same: indexes made and

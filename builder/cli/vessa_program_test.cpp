@@ -93,12 +93,14 @@ protected:
         return m_dir / "tables" / (name + ".dbf");
     }
 
-    Outcome run(const std::string& arguments, const std::string& program = VESSA_PROGRAM)
+    // `shell` runs first in the same shell, for limits the program inherits.
+    Outcome run(const std::string& arguments, const std::string& program = VESSA_PROGRAM,
+                const std::string& shell = "")
     {
         const fs::path out = m_dir / "stdout.txt";
         const fs::path err = m_dir / "stderr.txt";
-        const std::string command = quoted(program) + " " + arguments + " >" + quoted(out) + " 2>" +
-                                    quoted(err) + " </dev/null";
+        const std::string command = shell + "exec " + quoted(program) + " " + arguments + " >" +
+                                    quoted(out) + " 2>" + quoted(err) + " </dev/null";
         const int status = std::system(command.c_str());
         Outcome outcome;
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -206,6 +208,57 @@ TEST_F(VessaProgramTest, MissingTemplateEndsTheRunWithExitTwo)
     EXPECT_EQ(build.err, std::string(vessa::messages::kMissingTemplate) + "\n");
     EXPECT_FALSE(fs::exists(rates / "vessa.dbf"));
 }
+
+// What `vessa build` answers, by the state of the folder it is given.
+struct BuildCase {
+    std::string name;
+    std::string path;      // under the test's folder, which holds a copy of the examples in rates/
+    std::string rateFile;  // written into rates/ first when not empty: name, then its text
+    std::string rateText;
+    std::string shell;     // run before the program
+    int exitCode;
+    std::string err;       // stderr holds this
+    bool complete;         // "Process Complete." was shown
+};
+
+class VessaBuildExitTest : public VessaProgramTest, public testing::WithParamInterface<BuildCase> {};
+
+TEST_P(VessaBuildExitTest, ExitCodeAndMessageSayHowTheRunEnded)
+{
+    const BuildCase& c = GetParam();
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    fs::create_directories(m_dir / "empty");
+    if (!c.rateFile.empty()) std::ofstream(rates / c.rateFile) << c.rateText;
+
+    const Outcome build = run("build " + quoted((m_dir / c.path).string()), VESSA_PROGRAM, c.shell);
+    EXPECT_EQ(build.exitCode, c.exitCode) << build.out << build.err;
+    EXPECT_NE(build.err.find(c.err), std::string::npos) << build.err;
+    EXPECT_EQ(build.out.find(vessa::messages::kProcessComplete) != std::string::npos, c.complete)
+        << build.out;
+    if (c.exitCode == 64) {
+        // Nothing written, neither in the folder named nor the one above it.
+        EXPECT_FALSE(fs::exists(rates / "vessa.dbf"));
+        EXPECT_FALSE(fs::exists(m_dir / "vessa.dbf"));
+        return;
+    }
+    // Whatever the run committed checks out.
+    const fs::path table = (c.path == "empty/" ? m_dir / "empty" : rates) / "vessa.dbf";
+    const Outcome check = run("check " + quoted(table.string()));
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Build, VessaBuildExitTest,
+    testing::Values(
+        BuildCase{"TrailingSeparator", "rates/", "", "", "", 0, "", true},
+        BuildCase{"MistypedFolder", "rates/mistyped", "", "", "", 64, "no such file or folder", false},
+        BuildCase{"NoRateFile", "empty/", "", "", "", 1, "No rate files (*.csv) in ", true},
+        BuildCase{"RateTooWide", "rates", "USA_RIV_KG.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n", "", 1,
+                  "too wide for the rate table, not stored: line 2 RIV_PKG 1e10", true},
+        // The table may not grow past 64 KB: the file that crosses it is rolled back.
+        BuildCase{"FileSizeLimit", "rates", "", "", "trap '' XFSZ; ulimit -f 128; ", 2,
+                  "File too large", false}),
+    [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
 
 TEST_F(VessaProgramTest, UsageErrorsExitSixtyFour)
 {

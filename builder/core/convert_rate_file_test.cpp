@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tables/table.h"
 #include "testing/rate_table_fixture.h"
 
 namespace vessa {
@@ -284,6 +285,54 @@ TEST_F(ConvertRateFileTest, RatesTooWideForTheirColumnAreNotStoredAndListed)
     EXPECT_EQ(builder->summary().ratesNotStored, 3);
     expectTableAndIndexValid();
 }
+
+struct LongKeyCase {
+    int keyWidth;         // 0: the template's table
+    std::string rows;     // INT HALK_ rows, zone 7
+    std::string stored;   // the key that fits
+    std::string tooLong;  // the key that does not
+};
+
+class KeyTooLongTest : public ConvertRateFileTest, public ::testing::WithParamInterface<LongKeyCase> {};
+
+TEST_P(KeyTooLongTest, IsNeverCutAndItsRatesAreNotStored)
+{
+    const LongKeyCase& c = GetParam();
+    if (c.keyWidth > 0) {
+        // A table made elsewhere with a narrower key.
+        std::filesystem::remove(tablePath());
+        std::filesystem::remove(work.path() + "vessa.cdx");
+        auto made = tables::Table::create(tablePath(), {{"KEY", 'C', 0, uint8_t(c.keyWidth), 0},
+                                                        {"COUNTRY", 'C', 0, 3, 0},
+                                                        {"YEAR", 'N', 0, 4, 0},
+                                                        {"LB", 'L', 0, 1, 0},
+                                                        {"ZONE", 'N', 0, 3, 0},
+                                                        {"WEIGHT", 'N', 0, 6, 0},
+                                                        {"HALK_PKG", 'N', 0, 12, 2}});
+        ASSERT_TRUE(made.ok()) << made.status().message();
+        ASSERT_TRUE(made.value()->close().isOk());
+        ASSERT_TRUE(prepare());
+    }
+    convert("INT_HALK_LB.CSV", "FROM,TO,M,TIER,407\n" + c.rows);
+
+    const int width = c.keyWidth > 0 ? c.keyWidth : 13;
+    EXPECT_EQ(frontEnd.messages,
+              std::vector<std::string>{"Keys of " + frontEnd.input +
+                                       " longer than the rate table's KEY field (" +
+                                       std::to_string(width) + " characters), their rates not stored: " +
+                                       "line 3 \"" + c.tooLong + "\""});
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.at(c.stored)["HALK_PKG"], "5.50");  // not overwritten by a cut key
+    EXPECT_EQ(builder->summary().ratesNotStored, 1);
+    expectTableAndIndexValid();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTooLongTest,
+    ::testing::Values(LongKeyCase{11, "1,100,,1,5.5\n1,1000,,1,6.5\n", "INT96T 7100", "INT96T 71000"},
+                      LongKeyCase{0, "1,100,,1,5.5\n1,-10000,,1,6.5\n", "INT96T 7100",
+                                  "INT96T 7-10000"}));
 
 TEST_F(ConvertRateFileTest, ATableThatCannotBeOpenedEndsTheFileWithAMessage)
 {

@@ -19,6 +19,7 @@
 #include "core/messages.h"
 #include "core/rate_file_search.h"
 #include "gui/qt_dialogs.h"
+#include "tables/io_faults.h"
 #include "tables/xbase.h"
 
 using namespace vessa;
@@ -91,6 +92,7 @@ private slots:
     void singlePieceGoesFromLastFileToComplete();
     void templateMissingShowsMessageAndLeavesWindowAsItWas();
     void errorInRunShowsErrorBoxAndReturnsToIdle();
+    void failedWriteShowsErrorBoxNamingTheFileAndKeepsNothingOfIt();
     void runLocksInputButNotRadios();
     void closeDuringRunWaitsForTheRun();
     void hiddenSingleRunConvertsOnlyTheNamedFile();
@@ -366,6 +368,50 @@ void TfrmMainTest::errorInRunShowsErrorBoxAndReturnsToIdle()
     // The window takes the next command: the same folder fails the same way.
     clickCreate();
     QCOMPARE(m_dialogs->errors.size(), 2);
+}
+
+void TfrmMainTest::failedWriteShowsErrorBoxNamingTheFileAndKeepsNothingOfIt()
+{
+    const QString folder = copyTestFolder(QStringLiteral("batch"));
+    makeWindow();
+    child<QLineEdit>("txtInputFile")->setText(folder);
+    // The disk fails as soon as the first file is taken up.
+    QLabel* status = child<QLabel>("lblStatus");
+    QString failedFile;
+    struct ArmOnProcessing : QObject {
+        QLabel* label;
+        QString* file;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            const QString prefix = q(messages::processing(""));
+            if (event->type() == QEvent::Paint && file->isEmpty() && label->text().startsWith(prefix)) {
+                *file = label->text().mid(prefix.size());
+                tables::IoFaults::failAfter(0);
+            }
+            return false;
+        }
+    } arm;
+    arm.label = status;
+    arm.file = &failedFile;
+    status->installEventFilter(&arm);
+    clickCreate();
+    tables::IoFaults::reset();
+    status->removeEventFilter(&arm);
+
+    QVERIFY(!failedFile.isEmpty());
+    QCOMPARE(m_dialogs->errors.size(), 1);
+    const QString expected = q(messages::cannotStoreRates(failedFile.toStdString(), ""));
+    QVERIFY2(m_dialogs->errors[0].startsWith(expected), qPrintable(m_dialogs->errors[0]));
+    QVERIFY(m_dialogs->errors[0].contains(QStringLiteral("Input/output error")));
+    QVERIFY(status->text() != q(messages::kProcessComplete));
+    QVERIFY(child<QPushButton>("Button2")->isEnabled());
+    QVERIFY(!m_window->running());
+
+    // The failed file's changes were rolled back: the table holds no record.
+    xbase::DATA4* table = xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    QVERIFY(table != nullptr);
+    QCOMPARE(xbase::d4top(table), xbase::r4eof);
+    QCOMPARE(xbase::d4close(table), xbase::r4success);
 }
 
 void TfrmMainTest::runLocksInputButNotRadios()

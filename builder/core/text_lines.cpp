@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/text_lines.h"
 
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "core/messages.h"
 #include "core/run_error.h"
@@ -32,18 +35,29 @@ void splitTextLines(std::string_view text, StringList& lines)
 
 void loadTextLines(const std::string& path, StringList& lines)
 {
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw RunError(messages::cannotOpenFile(path));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw RunError(messages::cannotOpenFile(path));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
 
+    // Read in pieces up to the first NUL, which ends the text: what lies
+    // beyond it is never read, so a file costs memory for its text alone.
     std::string text;
     char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-    if (std::ferror(file.get())) throw RunError(messages::cannotOpenFile(path));
-
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw RunError(messages::cannotOpenFile(path));
+        if (got == 0) break;
+        const void* nul = std::memchr(buffer, '\0', size_t(got));
+        if (nul != nullptr) {
+            text.append(buffer, size_t(static_cast<const char*>(nul) - buffer));
+            break;
+        }
+        text.append(buffer, size_t(got));
+    }
     splitTextLines(text, lines);
 }
 

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "core/text_lines.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/run_error.h"
@@ -60,6 +65,32 @@ TEST(LoadTextLinesTest, ReadsTheWholeFile)
     ASSERT_EQ(lines.count(), 3);
     EXPECT_EQ(lines.at(1), big);
     EXPECT_EQ(lines.at(2), "last");
+}
+
+// A pipe whose writer keeps it open after the NUL: a reader that went on to
+// the end of the file would wait until the writer gives up.
+TEST(LoadTextLinesTest, StopsReadingAtTheFirstNul)
+{
+    testing::TempFolder folder;
+    const std::string pipe = folder.path() + "endless.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> loaded{false};
+    bool writerGaveUp = false;
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        const std::string text = std::string("h\r\nrow\n") + '\0' + "never read\n";
+        EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+        for (int i = 0; i < 1000 && !loaded; ++i) ::usleep(10000);
+        writerGaveUp = !loaded;
+        ::close(fd);
+    });
+    StringList lines;
+    loadTextLines(pipe, lines);
+    loaded = true;
+    writer.join();
+    EXPECT_FALSE(writerGaveUp);
+    ASSERT_EQ(lines.count(), 2);
+    EXPECT_EQ(lines.at(1), "row");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "cli/reader_options.h"
 #include "cli/table_path.h"
 #include "tables/table.h"
 
@@ -212,9 +213,7 @@ private:
 
 int runCheck(const std::string& tablePath, std::ostream& out, std::ostream& err)
 {
-    tables::TableOptions readOnly;
-    readOnly.readOnly = true;
-    auto opened = tables::Table::open(tablePathFor(tablePath), readOnly);
+    auto opened = tables::Table::open(tablePathFor(tablePath), readerOptions(err));
     if (!opened.ok()) {
         err << "vessa check: " << opened.status().message() << '\n';
         return kExitRunFailed;

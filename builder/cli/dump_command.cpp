@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/exit_codes.h"
+#include "cli/reader_options.h"
 #include "cli/table_path.h"
 #include "cli/table_values.h"
 #include "tables/table.h"
@@ -45,9 +46,7 @@ void writeReadableRecord(uint32_t recno, std::string_view record,
 
 int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err)
 {
-    tables::TableOptions readOnly;
-    readOnly.readOnly = true;
-    auto opened = tables::Table::open(tablePathFor(options.table), readOnly);
+    auto opened = tables::Table::open(tablePathFor(options.table), readerOptions(err));
     if (!opened.ok()) {
         err << "vessa dump: " << opened.status().message() << '\n';
         return kExitRunFailed;

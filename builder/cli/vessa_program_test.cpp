@@ -3,6 +3,7 @@
 // folders in testdata/ and of the sample tables, and checks exit codes and output.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -259,6 +260,30 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"FileSizeLimit", "rates", "", "", "trap '' XFSZ; ulimit -f 128; ", 2,
                   "File too large", false}),
     [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
+
+TEST_F(VessaProgramTest, BuildsGetThroughWhileAReaderRunsInALoop)
+{
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
+    const std::string table = quoted((rates / "vessa.dbf").string());
+    const fs::path stop = m_dir / "stop";
+    const fs::path stopped = m_dir / "stopped";
+    // A reader beside the builds, for as long as they run (and a bounded time at most).
+    const std::string reader = "(for i in $(seq 2000); do [ -e " + quoted(stop.string()) +
+                               " ] && break; " + quoted(VESSA_PROGRAM) + " dump --limit 1 " + table +
+                               "; done; touch " + quoted(stopped.string()) + ") >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(reader.c_str()), 0);
+    for (int i = 0; i < 5; ++i) {
+        const Outcome build = run("build " + quoted(rates.string()));
+        EXPECT_EQ(build.exitCode, 0) << build.out << build.err;
+    }
+    std::ofstream(stop) << "done\n";
+    for (int i = 0; i < 1000 && !fs::exists(stopped); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(stopped));
+    const Outcome check = run("check " + table);
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("records=469"), std::string::npos) << check.out;
+}
 
 TEST_F(VessaProgramTest, UsageErrorsExitSixtyFour)
 {

@@ -83,6 +83,12 @@ inline std::string multiPieceFailed(const std::string& tablePath, const std::str
 {
     return "Cannot convert single piece rates to multi piece in " + tablePath + ": " + reason;
 }
+// Another program has the table open; the run or command waits for it.
+inline std::string waitingForTable(const std::string& tablePath, long seconds)
+{
+    return tablePath + " is in use by another program, waiting up to " + std::to_string(seconds) +
+           " seconds";
+}
 // The run's folder held nothing to convert (command line only).
 inline std::string noRateFiles(const std::string& folder)
 {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/busy_table.h"
 #include "core/messages.h"
 #include "core/rate_file_name.h"
 #include "core/rate_file_search.h"
@@ -33,6 +34,14 @@ private:
 RateBuilder::RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath)
     : m_frontEnd(frontEnd), m_code(code), m_appPath(std::move(appPath))
 {
+    xbase::code4lockWait(m_code, kBusyTableWait, [this](const std::string& tablePath) {
+        m_frontEnd.ShowStatus(messages::waitingForTable(tablePath, kBusyTableWait.count()));
+    });
+}
+
+RateBuilder::~RateBuilder()
+{
+    xbase::code4lockWait(m_code, {}, nullptr);  // the context outlives the builder it would call
 }
 
 RunSummary RateBuilder::runBatch()

@@ -23,7 +23,12 @@ struct RunSummary {
 // It talks to its front end only through FrontEnd.
 class RateBuilder {
 public:
+    // A table that another program has open is waited for a few seconds,
+    // saying so on the status line, for as long as the builder lives.
     RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath);
+    ~RateBuilder();
+    RateBuilder(const RateBuilder&) = delete;
+    RateBuilder& operator=(const RateBuilder&) = delete;
 
     // "Create Vessa": prepare, convert every rate file of the working folder, optional pass.
     // On a RunError the command buttons are enabled again before it propagates: the

@@ -95,11 +95,11 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
         Result<std::unique_ptr<PagedFile>> made = PagedFile::open(t.m_path, t.m_journal.get(), fileOptions, true);
         if (!made.ok()) return made.status();
         dbfPages = std::move(made).value();
-        Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(t.m_path, true);
+        Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(t.m_path, true, options.lockWait);
         if (!lock.ok()) return lock.status();
         t.m_lock = std::move(lock).value();
     } else {
-        Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(t.m_path, !options.readOnly);
+        Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(t.m_path, !options.readOnly, options.lockWait);
         if (!lock.ok()) return lock.status();
         t.m_lock = std::move(lock).value();
         // A journal left by an interrupted commit is put back under the lock,
@@ -107,7 +107,7 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
         if (Journal::isHot(journalPath)) {
             if (options.readOnly) {
                 t.m_lock.reset();
-                Result<std::unique_ptr<TableLock>> exclusive = TableLock::acquire(t.m_path, true);
+                Result<std::unique_ptr<TableLock>> exclusive = TableLock::acquire(t.m_path, true, options.lockWait);
                 if (!exclusive.ok()) return exclusive.status();
                 t.m_lock = std::move(exclusive).value();
             }

@@ -15,16 +15,17 @@
 #include "tables/record_layout.h"
 #include "tables/short_bytes.h"
 #include "tables/status.h"
+#include "tables/table_lock.h"
 
 namespace tables {
 
 class DbfFile;
-class TableLock;
 
 struct TableOptions {
     bool readOnly = false;            // shared lock, no journal, writes refused
     SyncMode syncMode = SyncMode::Full;
     size_t cachePages = 16384;        // per file, 4 KiB pages (64 MiB): bounds the memory used
+    LockWait lockWait;               // none: a table in use is refused at once
 };
 
 // One open dBASE table with its structural compound index (.cdx of the same
@@ -37,7 +38,8 @@ struct TableOptions {
 // so the .dbf and .cdx on disk are always either as before or as after.
 //
 // The table is locked for as long as it is open: exclusively when writable,
-// shared when read-only. A second opener gets Status::locked.
+// shared when read-only. A second opener that cannot share it waits up to
+// options.lockWait, then gets Status::locked.
 //
 // After a failed store or commit the table refuses further work and keeps
 // answering with that failure; closing it then rolls the changes back.

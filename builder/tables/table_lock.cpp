@@ -5,27 +5,40 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace tables {
 
-Result<std::unique_ptr<TableLock>> TableLock::acquire(const std::string& path, bool exclusive)
+Result<std::unique_ptr<TableLock>> TableLock::acquire(const std::string& path, bool exclusive,
+                                                     const LockWait& wait)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return Status::notFound(path + ": no such file");
         return Status::ioError(path + ": cannot open: " + std::strerror(errno));
     }
-    int rc;
-    do {
-        rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    // Polled rather than blocking, so that the wait has an end; readers come
+    // and go between the polls, so a writer is not kept out by a busy reader.
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kPoll{20};
+    const Clock::time_point deadline = Clock::now() + wait.limit;
+    bool told = false;
+    for (;;) {
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
         const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK) return Status::locked(path + ": table is in use by another program");
-        return Status::ioError(path + ": cannot lock: " + std::strerror(error));
+        if (error == EINTR) continue;
+        const Clock::time_point now = Clock::now();
+        if (error != EWOULDBLOCK || now >= deadline) {
+            ::close(fd);
+            if (error == EWOULDBLOCK) return Status::locked(path + ": table is in use by another program");
+            return Status::ioError(path + ": cannot lock: " + std::strerror(error));
+        }
+        if (!told && wait.onWait) wait.onWait(path);
+        told = true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kPoll, deadline - now));
     }
     return std::unique_ptr<TableLock>(new TableLock(fd));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,15 +10,24 @@
 
 namespace tables {
 
+// How long an opener waits for a lock held elsewhere, and whom it tells
+// (once) that it waits.
+struct LockWait {
+    std::chrono::milliseconds limit{0};
+    std::function<void(const std::string& path)> onWait;
+};
+
 // A whole-file lock on a table, held for as long as the table is open. It is
 // taken on its own open file description (flock), so it conflicts with any other
 // opener, in this process or another, and closing other descriptors of the same
 // file never drops it.
 class TableLock {
 public:
-    // Exclusive for writers; shared for readers, which may coexist.
-    // A lock held elsewhere answers with Status::locked at once, without waiting.
-    static Result<std::unique_ptr<TableLock>> acquire(const std::string& path, bool exclusive);
+    // Exclusive for writers; shared for readers, which may coexist. A lock
+    // held elsewhere is waited for up to `wait.limit`, then answers with
+    // Status::locked.
+    static Result<std::unique_ptr<TableLock>> acquire(const std::string& path, bool exclusive,
+                                                     const LockWait& wait = {});
     ~TableLock();
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;

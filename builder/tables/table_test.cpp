@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "tables/dbf_format.h"
 #include "tables/table_test_support.h"
@@ -387,6 +390,39 @@ TEST_F(TableTest, SecondOpenerInAnotherProcessIsLockedOut)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(TableTest, ABusyTableIsWaitedForUpToTheLimitSayingSoOnce)
+{
+    const std::string p = copyFixture("keyed", false);
+    std::vector<std::string> told;
+    std::atomic<size_t> toldCount{0};
+    TableOptions waiting;
+    waiting.lockWait.limit = std::chrono::milliseconds(150);
+    waiting.lockWait.onWait = [&](const std::string& path) {
+        told.push_back(path);
+        ++toldCount;
+    };
+
+    // Held for longer than the wait: refused, after saying once that it waited.
+    auto holder = openTable(p);
+    ASSERT_TRUE(holder);
+    auto refused = Table::open(p, waiting);
+    EXPECT_TRUE(refused.status().isLocked()) << refused.status().message();
+    EXPECT_EQ(told, std::vector<std::string>{p});
+
+    // Released while the next opener waits: it gets the table.
+    told.clear();
+    toldCount = 0;
+    waiting.lockWait.limit = std::chrono::seconds(30);
+    std::thread releaser([&] {
+        while (toldCount == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(holder->close().isOk());
+    });
+    auto opened = Table::open(p, waiting);
+    releaser.join();
+    EXPECT_TRUE(opened.ok()) << opened.status().message();
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(TableTest, TemplateMatchesTheSampleTemplateExceptRateWidths)

@@ -147,6 +147,14 @@ void code4syncMode(CODE4* code, tables::SyncMode mode)
     if (code != nullptr) code->options.syncMode = mode;
 }
 
+void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
+                   std::function<void(const std::string& path)> onWait)
+{
+    if (code == nullptr) return;
+    code->options.lockWait.limit = limit;
+    code->options.lockWait.onWait = std::move(onWait);
+}
+
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName)
 {
     if (code == nullptr) return nullptr;

@@ -7,7 +7,9 @@
 // answers with a non-zero status (or 0.0 / an empty text), so a table that
 // failed to open cannot crash a run.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -41,6 +43,12 @@ int CloseData(CODE4* code);  // releases the context and everything still open u
 // SyncMode::Full (the default) waits for the disk; SyncMode::None leaves it to
 // the system, safe against a crashed program but not against a power cut.
 void code4syncMode(CODE4* code, tables::SyncMode mode);
+
+// How long tables opened under this context from now on wait for a table
+// that another program has open, and whom they tell (once per open) that they
+// wait. The default waits not at all.
+void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
+                   std::function<void(const std::string& path)> onWait);
 
 // Opens basePath + ".dbf" with its .cdx; `tagName` (any case) is chosen for d4seek, empty for none.
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "tables/io_faults.h"
 #include "tables/journal.h"
 #include "tables/paged_file.h"
 
@@ -283,6 +284,51 @@ TEST_F(VessaProgramTest, BuildsGetThroughWhileAReaderRunsInALoop)
     const Outcome check = run("check " + table);
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("records=469"), std::string::npos) << check.out;
+}
+
+// Anyone who can write into a shared rates folder can plant a journal there.
+// Whatever it names, the readers write nothing, and a build writes nowhere else.
+TEST_F(VessaProgramTest, APlantedJournalMakesNoCommandWriteElsewhere)
+{
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
+    // A genuine hot journal of changes to a notes.txt, made beside it and moved in.
+    const fs::path made = m_dir / "made";
+    fs::create_directories(made);
+    std::ofstream(made / "notes.txt") << std::string(8192, 'n');
+    {
+        tables::Journal journal((made / "vessa.dbf-journal").string(), tables::SyncMode::None);
+        tables::PagedFile::Options tiny;
+        tiny.pageSize = 512;
+        tiny.cachePages = 2;
+        auto file = tables::PagedFile::open((made / "notes.txt").string(), &journal, tiny);
+        ASSERT_TRUE(file.ok());
+        const std::string junk(8192, 'j');
+        ASSERT_TRUE(file.value()->write(0, junk.data(), junk.size()).isOk());  // spills
+        tables::IoFaults::failAfter(0);  // the rollback fails: the journal stays
+    }
+    tables::IoFaults::reset();
+    fs::copy_file(made / "vessa.dbf-journal", rates / "vessa.dbf-journal");
+    std::ofstream(m_dir / "outside.txt") << "not yours\n";
+    fs::create_symlink("../outside.txt", rates / "notes.txt");
+    const std::string table = quoted((rates / "vessa.dbf").string());
+    const std::string before = readFile(rates / "vessa.dbf");
+
+    for (const std::string& command : {"dump --limit 1 " + table, "check " + table}) {
+        const Outcome reader = run(command);
+        EXPECT_EQ(reader.exitCode, 2) << command;
+        EXPECT_NE(reader.err.find("a build recovers it"), std::string::npos) << reader.err;
+    }
+    const Outcome build = run("build " + quoted(rates.string()));
+    EXPECT_EQ(build.exitCode, 2);
+    EXPECT_NE(build.err.find("names the file \"notes.txt\", which is not part of this table"),
+              std::string::npos)
+        << build.err;
+
+    EXPECT_EQ(readFile(m_dir / "outside.txt"), "not yours\n");
+    EXPECT_EQ(readFile(rates / "vessa.dbf"), before);
+    EXPECT_TRUE(fs::exists(rates / "vessa.dbf-journal"));
+    EXPECT_TRUE(fs::exists(rates / "USA_LUN_LB.csv"));
 }
 
 TEST_F(VessaProgramTest, UsageErrorsExitSixtyFour)

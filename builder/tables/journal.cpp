@@ -41,6 +41,16 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name read from a journal, fit to be shown: other bytes become '?'.
+std::string printable(const std::string& name)
+{
+    std::string shown = name.substr(0, 64);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    }
+    return shown;
+}
+
 template <class T>
 void put(std::string& out, T value)
 {
@@ -160,6 +170,9 @@ Status Journal::recordFile(PagedFile& file)
     record.push_back(file.createdInTransaction() ? 1 : 0);
     record += nameOf(file.path());
     endRecord(record, start);
+    // A rollback in this process may put back (or remove, when it made it)
+    // just the files it named, even one closed since.
+    m_targets.push_back({file.path(), file.createdInTransaction()});
     std::memcpy(extendBuffer(record.size()), record.data(), record.size());
     m_openRange = kNoRange;
     m_recorded.emplace(&file, index);
@@ -288,6 +301,7 @@ Status Journal::commit()
 void Journal::resetTransaction()
 {
     m_recorded.clear();
+    m_targets.clear();
     m_lastFile = nullptr;
     m_nextIndex = 0;
     m_buffered = 0;
@@ -302,7 +316,7 @@ Status Journal::rollback()
         ::close(m_fd);
         m_fd = -1;
     }
-    Status restored = recover(m_path);
+    Status restored = recover(m_path, m_targets);
     if (!restored.isOk()) {
         return restored;
     }
@@ -317,14 +331,14 @@ bool Journal::isHot(const std::string& journalPath)
     return ::stat(journalPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Status Journal::recover(const std::string& journalPath)
+Status Journal::recover(const std::string& journalPath, const std::vector<Target>& allowed)
 {
     if (!isHot(journalPath)) return Status::ok();
     std::ifstream in(journalPath, std::ios::binary);
     if (!in) return Status::ioError(journalPath + ": cannot read journal");
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-    struct Target {
+    struct Restored {
         std::string path;
         uint64_t size = 0;
         bool created = false;
@@ -336,7 +350,7 @@ Status Journal::recover(const std::string& journalPath)
         size_t at;
         size_t length;
     };
-    std::unordered_map<uint16_t, Target> targets;
+    std::unordered_map<uint16_t, Restored> targets;
     std::vector<uint16_t> order;
     std::vector<Restore> restores;
 
@@ -360,11 +374,17 @@ Status Journal::recover(const std::string& journalPath)
         const uint16_t index = get<uint16_t>(data, body + 1);
         if (kind == kFileRecord && length > 12 && targets.count(index) == 0) {
             const std::string name = data.substr(body + 12, length - 12);
-            if (name.find('/') != std::string::npos || name == "." || name == "..") break;
-            Target& target = targets[index];
-            target.path = folderOf(journalPath) + name;
+            const auto known = std::find_if(allowed.begin(), allowed.end(), [&](const Target& t) {
+                return nameOf(t.path) == name;
+            });
+            if (known == allowed.end()) {
+                return Status::corruption(journalPath + ": names the file \"" + printable(name) +
+                                          "\", which is not part of this table; not recovered");
+            }
+            Restored& target = targets[index];
+            target.path = known->path;
             target.size = get<uint64_t>(data, body + 3);
-            target.created = data[body + 11] != 0;
+            target.created = known->mayRemove && data[body + 11] != 0;
             order.push_back(index);
         } else if (kind == kPageRecord && targets.count(index) != 0) {
             restores.push_back({index, get<uint64_t>(data, body + 3), body + 11, length - 11u});
@@ -375,8 +395,8 @@ Status Journal::recover(const std::string& journalPath)
 
     Status status;
     for (uint16_t index : order) {
-        Target& target = targets[index];
-        target.fd = ::open(target.path.c_str(), O_RDWR | O_CLOEXEC);
+        Restored& target = targets[index];
+        target.fd = ::open(target.path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (target.fd < 0 && errno != ENOENT) {
             status = Status::ioError(target.path + ": cannot open to restore it: " + errnoText());
         }
@@ -384,13 +404,13 @@ Status Journal::recover(const std::string& journalPath)
     // Backwards, so that where a range was saved twice (its page left the cache
     // in between) the first, truly original bytes are the ones that stay.
     for (auto it = restores.rbegin(); status.isOk() && it != restores.rend(); ++it) {
-        const Target& target = targets[it->file];
+        const Restored& target = targets[it->file];
         if (target.fd >= 0 && !io::writeAt(target.fd, data.data() + it->at, it->length, it->offset)) {
             status = Status::ioError(target.path + ": cannot restore: " + errnoText());
         }
     }
     for (uint16_t index : order) {
-        Target& target = targets[index];
+        Restored& target = targets[index];
         if (target.fd < 0) continue;
         if (status.isOk()) {
             if (target.created) {

@@ -54,9 +54,17 @@ public:
     // reaches its file (commit does it; a cache that must spill calls it).
     Status flushOriginals();
 
-    // Restores the files named in a hot journal at `journalPath`, then removes it.
-    // No journal there: nothing to do.
-    static Status recover(const std::string& journalPath);
+    // A file that recovery may restore. The caller names them: a journal can
+    // only put back the files of its own table, never one it names itself.
+    struct Target {
+        std::string path;
+        bool mayRemove = false;  // a file the journal says it created then goes
+    };
+    // Restores the `targets` that a hot journal at `journalPath` holds changes
+    // of, then removes it. No journal there: nothing to do. A journal that
+    // names another file is refused, and nothing is written. Links are never
+    // followed.
+    static Status recover(const std::string& journalPath, const std::vector<Target>& targets);
     static bool isHot(const std::string& journalPath);
 
 private:
@@ -74,6 +82,7 @@ private:
     bool m_newlyCreated = false;  // its folder entry still needs a sync
     bool m_unsynced = false;      // written to the journal file, not yet synced
     std::unordered_map<PagedFile*, uint16_t> m_recorded;  // files named in this transaction
+    std::vector<Target> m_targets;                          // and what a rollback may restore
     uint32_t m_nextIndex = 0;
     PagedFile* m_lastFile = nullptr;  // the file of the last saved range, and its index
     uint16_t m_lastIndex = 0;

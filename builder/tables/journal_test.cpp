@@ -80,14 +80,15 @@ protected:
         return journal.commit();
     }
 
-    // Writes `original` as t.dbf, then overwrites it through a two-page cache
-    // that must spill, and fails before the commit: t.jnl is left hot.
-    Status leaveHotJournal(const std::string& original)
+    // Writes `original` as t.dbf (or `name`), then overwrites it through a
+    // two-page cache that must spill, and fails before the commit: t.jnl is
+    // left hot.
+    Status leaveHotJournal(const std::string& original, const char* name = "t.dbf")
     {
-        spit(path("t.dbf"), original);
+        spit(path(name), original);
         {
             Journal journal(path("t.jnl"), SyncMode::None);
-            auto file = openPages(path("t.dbf"), journal, 2);
+            auto file = openPages(path(name), journal, 2);
             if (!file.ok()) return file.status();
             const std::string junk(original.size(), 'y');
             TABLES_RETURN_IF_ERROR(file.value()->write(0, junk.data(), junk.size()));  // spills
@@ -201,7 +202,7 @@ TEST_F(JournalTest, CrashAtAnyWriteLeavesOldOrNewContent)
             committed = change(journal, path("t.dbf"), expected).isOk();
         }  // the failed rollback leaves the journal hot, like a power cut
         IoFaults::reset();
-        ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+        ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
         const std::string now = slurp(path("t.dbf"));
         if (committed) {
             EXPECT_EQ(now, expected) << "after " << calls << " calls";
@@ -237,7 +238,7 @@ TEST_F(JournalTest, RangesOfTwoFilesInTurnAreRecovered)
     }  // the failed rollback leaves the journal hot
     IoFaults::reset();
     ASSERT_TRUE(Journal::isHot(path("t.jnl")));
-    ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("a.dbf")}, {path("b.cdx")}}).isOk());
     EXPECT_EQ(slurp(path("a.dbf")), originalA);
     EXPECT_EQ(slurp(path("b.cdx")), originalB);
 }
@@ -253,8 +254,64 @@ TEST_F(JournalTest, RolledBackNewFileIsRemoved)
     }
     IoFaults::reset();
     EXPECT_TRUE(fs::exists(path("t.jnl")));
-    ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.cdx"), true}}).isOk());
     EXPECT_FALSE(fs::exists(path("t.cdx")));
+}
+
+// A journal is trusted with the table's own files alone: whatever it names,
+// recovery writes nowhere else, follows no link and removes only a file that
+// the caller allows it to.
+TEST_F(JournalTest, RecoveryTouchesOnlyTheFilesItIsGiven)
+{
+    const std::string original = pattern(3000, 8);
+    struct Case {
+        const char* what;
+        const char* journaled;  // the file the journal holds changes of
+        bool linked;            // t.dbf is then moved away and replaced by a link to it
+        bool recovers;
+    };
+    for (const Case& c : {Case{"another file", "notes.txt", false, false},
+                          Case{"a link to another file", "t.dbf", true, false},
+                          Case{"the table itself", "t.dbf", false, true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(leaveHotJournal(original, c.journaled).isOk());
+        const char* changedFile = c.linked ? "outside.txt" : c.journaled;
+        if (c.linked) {
+            fs::rename(path("t.dbf"), path(changedFile));
+            fs::create_symlink(path(changedFile), path("t.dbf"));
+        }
+        const std::string changed = slurp(path(changedFile));
+        ASSERT_NE(changed, original);
+        const std::string journal = slurp(path("t.jnl"));
+
+        const Status recovered = Journal::recover(path("t.jnl"), {{path("t.dbf")}, {path("t.cdx"), true}});
+        EXPECT_EQ(recovered.isOk(), c.recovers) << recovered.message();
+        if (c.recovers) {
+            EXPECT_EQ(slurp(path("t.dbf")), original);
+            EXPECT_FALSE(fs::exists(path("t.jnl")));
+        } else {
+            // Nothing written: the file stays as the journal found it, the journal stays.
+            EXPECT_EQ(slurp(path(changedFile)), changed);
+            EXPECT_EQ(slurp(path("t.jnl")), journal);
+        }
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+}
+
+TEST_F(JournalTest, ANewTableFileIsNeverRemovedByRecovery)
+{
+    {
+        Journal journal(path("t.jnl"), SyncMode::None);
+        auto file = PagedFile::open(path("t.dbf"), &journal, {}, /*create=*/true);
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(file.value()->write(0, "abc", 3).isOk());
+        IoFaults::failAfter(0);
+    }
+    IoFaults::reset();
+    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
+    ASSERT_TRUE(fs::exists(path("t.dbf")));  // put back to its size at the start, not removed
+    EXPECT_EQ(fs::file_size(path("t.dbf")), 0u);
 }
 
 TEST_F(JournalTest, TornJournalTailIsIgnored)
@@ -265,7 +322,7 @@ TEST_F(JournalTest, TornJournalTailIsIgnored)
     ASSERT_GT(journal.size(), 100u);
     journal.resize(journal.size() - 5);  // the last record was torn
     spit(path("t.jnl"), journal);
-    ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
     const std::string now = slurp(path("t.dbf"));
     ASSERT_EQ(now.size(), original.size());
     EXPECT_EQ(now.substr(0, 512), original.substr(0, 512));
@@ -292,7 +349,7 @@ TEST_F(JournalTest, HotJournalOfTheFirstVersionIsRecovered)
     }
     ASSERT_GT(records, 1u);
     spit(path("t.jnl"), journal);
-    ASSERT_TRUE(Journal::recover(path("t.jnl")).isOk());
+    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
     EXPECT_EQ(slurp(path("t.dbf")), original);
     EXPECT_FALSE(fs::exists(path("t.jnl")));
 }

@@ -103,16 +103,16 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
         if (!lock.ok()) return lock.status();
         t.m_lock = std::move(lock).value();
         // A journal left by an interrupted commit is put back under the lock,
-        // before anything is read. A reader needs the exclusive lock for that.
+        // before anything is read: by a writer. A reader never writes, so it
+        // leaves the table to the next writer. The journal may restore only
+        // this table's two files, named here, never by the journal itself.
         if (Journal::isHot(journalPath)) {
             if (options.readOnly) {
-                t.m_lock.reset();
-                Result<std::unique_ptr<TableLock>> exclusive = TableLock::acquire(t.m_path, true, options.lockWait);
-                if (!exclusive.ok()) return exclusive.status();
-                t.m_lock = std::move(exclusive).value();
+                return Status::locked(t.m_path + ": a change to it was interrupted, and its journal " +
+                                      journalPath + " waits to be rolled back; a build recovers it");
             }
-            TABLES_RETURN_IF_ERROR(Journal::recover(journalPath));
-            if (options.readOnly) TABLES_RETURN_IF_ERROR(t.m_lock->downgrade().withContext(t.m_path));
+            TABLES_RETURN_IF_ERROR(Journal::recover(
+                journalPath, {{t.m_path, false}, {t.m_indexPath, /*mayRemove=*/true}}));
         }
         if (!options.readOnly) t.m_journal = std::make_unique<Journal>(journalPath, options.syncMode);
         Result<std::unique_ptr<PagedFile>> opened = PagedFile::open(t.m_path, t.m_journal.get(), fileOptions);

@@ -82,10 +82,20 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
         }
         IoFaults::reset();
         {
-            // Whoever opens next recovers a hot journal, a reader too.
-            TableOptions reopen;
-            reopen.readOnly = calls % 2 == 1;
-            auto table = Table::open(dbf, reopen);
+            // A reader never writes: it refuses a table whose journal is hot and leaves it so.
+            const bool hot = Journal::isHot(dbf + "-journal");
+            const std::string dbfBefore = readFile(dbf);
+            TableOptions reading;
+            reading.readOnly = true;
+            auto reader = Table::open(dbf, reading);
+            EXPECT_EQ(reader.ok(), !hot) << "after " << calls << " calls";
+            if (!reader.ok()) EXPECT_TRUE(reader.status().isLocked()) << reader.status().message();
+            EXPECT_EQ(readFile(dbf), dbfBefore);
+            EXPECT_EQ(Journal::isHot(dbf + "-journal"), hot);
+        }
+        {
+            // The next writer recovers it.
+            auto table = Table::open(dbf);
             ASSERT_TRUE(table.ok()) << "after " << calls << " calls: " << table.status().message();
             EXPECT_FALSE(Journal::isHot(dbf + "-journal"));
             ASSERT_TRUE(table.value()->close().isOk());

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/index_verification.h"
 #include "core/messages.h"
 #include "core/rate_file_name.h"
 #include "core/rate_file_search.h"
@@ -63,6 +64,7 @@ RunSummary RateBuilder::runSingle()
 {
     m_summary = {};
     CommandsDisabled busy(m_frontEnd);
+    if (!verifyRateIndex(m_frontEnd, m_code, folderPart(m_frontEnd.inputPath()))) return m_summary;
     m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
     ConvertRateFile();
     m_frontEnd.ShowStatus(messages::kProcessComplete);

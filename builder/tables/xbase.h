@@ -32,6 +32,7 @@ constexpr int r4success = 0;
 constexpr int r4eof = 3;      // top or skip ran past the last record (or the table is empty)
 constexpr int r4notFound = 2; // seek found no record with that key
 constexpr int r4error = -1;   // anything else; the context's lastError says what
+constexpr int r4indexDamaged = -2;  // VerifyIndex: the index does not match its table
 
 CODE4* code4init();
 int CloseData(CODE4* code);  // releases the context and everything still open under it
@@ -44,6 +45,11 @@ void code4syncMode(CODE4* code, tables::SyncMode mode);
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName);
 int CreateIndex(CODE4* code, const std::string& basePath, const TAG4INFO* tags);
 int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags);
+// Verifies the index of basePath + ".dbf" against the table's records, reading
+// both without writing: r4success when it is sound (or there is none),
+// r4indexDamaged when it is not (lastError names the first problems), r4error
+// when the table cannot be read (lastError says why).
+int VerifyIndex(CODE4* code, const std::string& basePath);
 
 int d4seek(DATA4* data, const char* key);
 int d4appendBlank(DATA4* data);

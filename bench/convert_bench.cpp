@@ -289,6 +289,23 @@ void BM_SeekEveryCell(benchmark::State& state)
 }
 BENCHMARK(BM_SeekEveryCell)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The check before a run writes: the filled table's index verified against
+// its records, as a second run over the folder would begin.
+void BM_VerifyIndex(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    xbase::CODE4* code = filledTable(state, folder);
+    if (code == nullptr) return;
+    for (auto _ : state) {
+        if (xbase::VerifyIndex(code, folder.path + "vessa") != xbase::r4success) {
+            state.SkipWithError(("verification failed: " + xbase::lastError(code)).c_str());
+            break;
+        }
+    }
+    xbase::CloseData(code);
+}
+BENCHMARK(BM_VerifyIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Field writes alone: per cell the rate and the five descriptive fields, on
 // records reached by walking the table, then one close that stores them.
 void BM_WriteEveryCell(benchmark::State& state)

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/exit_codes.h"
-#include "cli/reader_options.h"
+#include "cli/open_options.h"
 #include "cli/table_path.h"
 #include "cli/table_values.h"
 #include "tables/table.h"

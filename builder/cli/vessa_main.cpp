@@ -10,13 +10,14 @@
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/program_folder.h"
+#include "cli/reindex_command.h"
 
 int main(int argc, char** argv)
 {
     using namespace vessa::cli;
     CLI::App app{
         "Builds the shipping-rate table vessa.dbf from a folder of rate files, "
-        "and checks or lists such a table.",
+        "and checks, reindexes or lists such a table.",
         "vessa"};
     app.require_subcommand(1);
 
@@ -30,6 +31,12 @@ int main(int argc, char** argv)
     CLI::App* checkCommand =
         app.add_subcommand("check", "Verify every tag of a table's index against its records");
     checkCommand->add_option("TABLE", checkTable, "The table (.dbf); its .cdx lies beside it")
+        ->required();
+
+    std::string reindexTable;
+    CLI::App* reindexCommand = app.add_subcommand(
+        "reindex", "Rebuild every tag of a table's index from its records, keeping the tags");
+    reindexCommand->add_option("TABLE", reindexTable, "The table (.dbf); its .cdx lies beside it")
         ->required();
 
     DumpOptions dump;
@@ -52,5 +59,6 @@ int main(int argc, char** argv)
         return runBuild(build, std::cout, std::cerr);
     }
     if (*checkCommand) return runCheck(checkTable, std::cout, std::cerr);
+    if (*reindexCommand) return runReindex(reindexTable, std::cout, std::cerr);
     return runDump(dump, std::cout, std::cerr);
 }

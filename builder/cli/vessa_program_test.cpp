@@ -39,6 +39,15 @@ std::string quoted(const std::string& text)
     return "'" + text + "'";
 }
 
+// The record count in a table's header.
+uint32_t recordCount(const fs::path& table)
+{
+    const std::string header = readFile(table).substr(0, 8);
+    uint32_t count = 0;
+    for (int i = 3; i >= 0; --i) count = count << 8 | static_cast<uint8_t>(header[4 + i]);
+    return count;
+}
+
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> result;
@@ -334,7 +343,7 @@ TEST_F(VessaProgramTest, APlantedJournalMakesNoCommandWriteElsewhere)
 TEST_F(VessaProgramTest, UsageErrorsExitSixtyFour)
 {
     for (const char* arguments : {"", "build", "frobnicate", "build --bogus x", "dump", "check a b",
-                                  "dump --limit -3 x.dbf"})
+                                  "dump --limit -3 x.dbf", "reindex", "reindex a b"})
         EXPECT_EQ(run(arguments).exitCode, 64) << "vessa " << arguments;
     EXPECT_EQ(run("--help").exitCode, 0);
 }
@@ -367,6 +376,71 @@ TEST_F(VessaProgramTest, CheckFindsARecordWhoseKeyChangedBehindTheIndex)
     EXPECT_EQ(check.exitCode, 1) << check.out;
     EXPECT_NE(check.out.find("record 1 is under key"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("check: FAILED"), std::string::npos);
+}
+
+TEST_F(VessaProgramTest, DamagedIndexStopsTheBuildUntilReindexMendsIt)
+{
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
+    const fs::path table = rates / "vessa.dbf";
+    const fs::path index = rates / "vessa.cdx";
+    const uint32_t records = recordCount(table);
+    // The key count of the first leaf below the root (attributes 2) zeroed.
+    std::string damaged = readFile(index);
+    size_t leaf = 1024;
+    while (leaf < damaged.size() && !(damaged[leaf] == 2 && damaged[leaf + 1] == 0)) leaf += 512;
+    ASSERT_LT(leaf, damaged.size());
+    damaged[leaf + 2] = damaged[leaf + 3] = 0;
+    std::ofstream(index, std::ios::binary | std::ios::trunc) << damaged;
+    const std::string tableBefore = readFile(table);
+
+    const Outcome build = run("build " + quoted(rates.string()));
+    EXPECT_EQ(build.exitCode, 2);
+    EXPECT_EQ(build.err.rfind("The index " + index.string() + " is damaged, nothing was written: ", 0), 0u)
+        << build.err;
+    EXPECT_NE(build.err.find("node " + std::to_string(leaf) + ": a leaf without keys"), std::string::npos)
+        << build.err;
+    EXPECT_NE(build.err.find("\"vessa reindex " + table.string() + "\""), std::string::npos) << build.err;
+    EXPECT_EQ(build.out.find(vessa::messages::kProcessComplete), std::string::npos) << build.out;
+    EXPECT_EQ(readFile(table), tableBefore);
+    EXPECT_EQ(readFile(index), damaged);
+    EXPECT_EQ(run("check " + quoted(table.string())).exitCode, 1);
+
+    const Outcome reindex = run("reindex " + quoted(table.string()));
+    EXPECT_EQ(reindex.exitCode, 0) << reindex.err;
+    EXPECT_NE(reindex.out.find("reindex: OK tags=1 records=" + std::to_string(records)),
+              std::string::npos)
+        << reindex.out;
+    EXPECT_EQ(run("check " + quoted(table.string())).exitCode, 0);
+
+    const Outcome again = run("build " + quoted(rates.string()));
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("; 0 records added, "), std::string::npos) << again.out;
+    EXPECT_EQ(recordCount(table), records);
+    const Outcome check = run("check " + quoted(table.string()));
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+}
+
+TEST_F(VessaProgramTest, ReindexSaysWhyItCannotRebuild)
+{
+    const fs::path keyed = copySampleTable("keyed");
+    const fs::path keyedIndex = keyed.parent_path() / "keyed.cdx";
+    fs::permissions(keyedIndex, fs::perms::owner_read | fs::perms::owner_write);
+    std::string unreadable = readFile(keyedIndex);
+    unreadable[12] = unreadable[13] = 0;  // the tag directory's key length
+    std::ofstream(keyedIndex, std::ios::binary | std::ios::trunc) << unreadable;
+    const std::pair<fs::path, std::string> cases[] = {
+        {keyed, "delete " + keyedIndex.string() + " so that the next build makes it anew"},
+        {copySampleTable("template"), "has no index"},
+        {m_dir / "nothing.dbf", "nothing.dbf"},
+    };
+    for (const auto& [table, reason] : cases) {
+        const Outcome reindex = run("reindex " + quoted(table.string()));
+        EXPECT_EQ(reindex.exitCode, 2) << table;
+        EXPECT_EQ(reindex.err.rfind("vessa reindex: ", 0), 0u) << reindex.err;
+        EXPECT_NE(reindex.err.find(reason), std::string::npos) << reindex.err;
+    }
+    EXPECT_EQ(readFile(keyedIndex), unreadable);
 }
 
 TEST_F(VessaProgramTest, CsvDumpMatchesTheSampleDumps)

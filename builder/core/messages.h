@@ -54,6 +54,15 @@ inline std::string cannotPrepareIndex(const std::string& indexPath, const std::s
 {
     return "Cannot prepare the index " + indexPath + ": " + reason;
 }
+// The index failed its verification before the run wrote anything; `problems`
+// are the verifier's first findings.
+inline std::string damagedIndex(const std::string& indexPath, const std::string& tablePath,
+                                const std::string& problems)
+{
+    return "The index " + indexPath + " is damaged, nothing was written: " + problems +
+           ". Rebuild it with \"vessa reindex " + tablePath + "\", or delete " + indexPath +
+           " so that the next run makes it anew.";
+}
 // `columns` reads like "TOVI_PKG (12), PKG (3)": each missing column and the rates it lost.
 inline std::string ratesNotStored(const std::string& path, const std::string& columns)
 {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/busy_table.h"
+#include "core/index_verification.h"
 #include "core/messages.h"
 #include "core/rate_file_name.h"
 #include "core/rate_file_search.h"
@@ -73,6 +74,7 @@ RunSummary RateBuilder::runSingle()
 {
     m_summary = {};
     CommandsDisabled busy(m_frontEnd);
+    if (!verifyRateIndex(m_frontEnd, m_code, folderPart(m_frontEnd.inputPath()))) return m_summary;
     m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
     ConvertRateFile();
     m_frontEnd.ShowStatus(messages::kProcessComplete);

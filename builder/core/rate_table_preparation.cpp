@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // RateBuilder::PrepareRateTable: the rate table and its KEY tag before a run.
 #include "core/file_checks.h"
+#include "core/index_verification.h"
 #include "core/key_index.h"
 #include "core/messages.h"
 #include "core/rate_builder.h"
@@ -25,6 +26,11 @@ bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::
             return false;
         }
     }
+
+    // A damaged index would take duplicates: the run ends before it writes.
+    // After the copy, so that an index left without its table is held
+    // against the new one too.
+    if (!verifyRateIndex(m_frontEnd, m_code, workingFolder)) return false;
 
     // Without the KEY tag no record would be found again and every run would
     // append duplicates, so a failed index step ends the run.

@@ -124,21 +124,51 @@ Result<uint32_t> NodeStore::allocatePage()
         TABLES_RETURN_IF_ERROR(setFreeHead(next == kNoPage ? 0 : next));
         return page;
     }
-    const uint64_t end = (m_file.size() + kPageSize - 1) / kPageSize * kPageSize;
+    const uint64_t end = endOfPages();
     if (end + kPageSize > 0xFFFFFFFFull) return Status::unsupported("index file would pass 4 GiB");
     uint8_t zeros[kPageSize] = {};
     TABLES_RETURN_IF_ERROR(m_file.write(end, zeros, kPageSize));
+    if (m_reuseNext != 0) m_reuseNext = end + kPageSize;
     return uint32_t(end);
 }
 
 Result<uint32_t> NodeStore::allocateHeaderPages()
 {
-    const uint64_t end = (m_file.size() + kPageSize - 1) / kPageSize * kPageSize;
+    const uint64_t end = endOfPages();
     if (end + kHeaderSize > 0xFFFFFFFFull)
         return Status::unsupported("index file would pass 4 GiB");
     uint8_t zeros[kHeaderSize] = {};
     TABLES_RETURN_IF_ERROR(m_file.write(end, zeros, kHeaderSize));
+    if (m_reuseNext != 0) m_reuseNext = end + kHeaderSize;
     return uint32_t(end);
+}
+
+uint64_t NodeStore::endOfPages() const
+{
+    if (m_reuseNext != 0) return m_reuseNext;
+    return (m_file.size() + kPageSize - 1) / kPageSize * kPageSize;
+}
+
+void NodeStore::reuseFrom(uint32_t offset)
+{
+    discard();
+    m_freeHead = 0;
+    m_reuseNext = offset;
+}
+
+Status NodeStore::freeRest()
+{
+    const uint64_t first = m_reuseNext;
+    m_reuseNext = 0;
+    const uint64_t end = endOfPages();
+    if (first == 0 || first >= end) return Status::ok();
+    // Chained in file order, so that they are handed out again in that order.
+    uint8_t bytes[kPageSize] = {};
+    for (uint64_t page = first; page < end; page += kPageSize) {
+        putU32(bytes, page + kPageSize < end ? uint32_t(page + kPageSize) : m_freeHead);
+        TABLES_RETURN_IF_ERROR(m_file.write(page, bytes, kPageSize));
+    }
+    return setFreeHead(uint32_t(first));
 }
 
 Status NodeStore::writeNode(Node& node)

@@ -35,6 +35,13 @@ public:
     // Two adjacent pages (a tag header) at the end of the file.
     Result<uint32_t> allocateHeaderPages();
 
+    // For writing a whole index anew over its file: forgets every node and
+    // the free list, and hands out new pages from `offset` on, over what the
+    // file held there, as if the file ended at `offset`.
+    void reuseFrom(uint32_t offset);
+    // Ends reuseFrom(): the pages past the last one handed out go on the free list.
+    Status freeRest();
+
     // Changes whenever a cached node is freed: node pointers kept across
     // operations are valid only while it stays the same.
     uint64_t epoch() const { return m_epoch; }
@@ -60,6 +67,8 @@ public:
 private:
     static constexpr size_t kProcessorCacheBytes = size_t(4) << 20;
 
+    // Where the next page taken at the end of the file goes.
+    uint64_t endOfPages() const;
     Status writeNode(Node& node);
     Status setFreeHead(uint32_t page);
     void count(Node& node);
@@ -67,6 +76,7 @@ private:
 
     PagedFile& m_file;
     uint32_t m_freeHead;
+    uint64_t m_reuseNext = 0;  // while reusing the file's pages: the next one, else 0
     size_t m_budget;
     size_t m_charged = 0;
     uint64_t m_clock = 0;

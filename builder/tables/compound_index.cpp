@@ -82,7 +82,7 @@ public:
         : m_file(std::move(file)),
           m_layout(layout),
           m_store(*m_file, freeHead),
-          m_directory(m_store, directoryRoot, kDirectoryKeyLength, ' ')
+          m_directory(std::make_unique<Tree>(m_store, directoryRoot, kDirectoryKeyLength, ' '))
     {
     }
 
@@ -90,6 +90,7 @@ public:
     Status addTag(const PreparedTag& tag, RecordSource& records);
 
     Status addMissingTags(const std::vector<TagSpec>& tags, RecordSource& records) override;
+    Status rebuild(RecordSource& records) override;
     size_t tagCount() const override { return m_tags.size(); }
     IndexTag& tag(size_t i) override { return *m_tags[i]; }
     IndexTag* findTag(std::string_view name) override
@@ -106,13 +107,13 @@ private:
     std::unique_ptr<PagedFile> m_file;
     RecordLayout m_layout;
     NodeStore m_store;
-    Tree m_directory;
+    std::unique_ptr<Tree> m_directory;
     std::vector<std::unique_ptr<CdxTag>> m_tags;
 };
 
 Status CdxIndex::loadTags()
 {
-    Result<std::optional<IndexEntry>> entry = m_directory.first();
+    Result<std::optional<IndexEntry>> entry = m_directory->first();
     while (true) {
         if (!entry.ok()) return entry.status().withContext("tag directory");
         if (!entry.value()) break;
@@ -133,7 +134,7 @@ Status CdxIndex::loadTags()
             CdxTag::make(m_store, name, page, header.value(), m_layout);
         if (!tag.ok()) return tag.status();
         m_tags.push_back(std::move(tag).value());
-        entry = m_directory.firstAbove(current.key, current.recno);
+        entry = m_directory->firstAbove(current.key, current.recno);
     }
     return m_store.trim();
 }
@@ -195,7 +196,7 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
         CdxTag::make(m_store, prepared.wanted.name, headerPage.value(), header, m_layout);
     if (!tag.ok()) return tag.status();
     TABLES_RETURN_IF_ERROR(
-        m_directory.insert(directoryKey(prepared.wanted.name), headerPage.value()));
+        m_directory->insert(directoryKey(prepared.wanted.name), headerPage.value()));
     m_tags.push_back(std::move(tag).value());
     return Status::ok();
 }
@@ -217,6 +218,34 @@ Status CdxIndex::addMissingTags(const std::vector<TagSpec>& tags, RecordSource& 
         Status added = addTag(p, records);
         if (!added.isOk()) return added.withContext("tag " + p.wanted.name);
     }
+    TABLES_RETURN_IF_ERROR(m_store.flush());
+    return m_store.trim();
+}
+
+Status CdxIndex::rebuild(RecordSource& records)
+{
+    // Every definition is checked before the first byte is written.
+    std::vector<PreparedTag> tags;
+    for (const auto& tag : m_tags) {
+        const TagSpec spec{tag->name(), tag->expression(), tag->filter(), tag->unique(),
+                           tag->descending()};
+        Result<PreparedTag> prepared = prepare(spec, m_layout);
+        if (!prepared.ok()) return prepared.status();
+        tags.push_back(std::move(prepared).value());
+    }
+    // As a new file is made: header, the directory's root leaf after it, then the tags.
+    m_tags.clear();
+    m_store.reuseFrom(kHeaderSize + kPageSize);
+    uint8_t header[kHeaderSize];
+    encodeFileHeader(kHeaderSize, 0, header);
+    TABLES_RETURN_IF_ERROR(m_file->write(0, header, kHeaderSize));
+    TABLES_RETURN_IF_ERROR(Tree::writeEmptyRoot(*m_file, kHeaderSize, kDirectoryKeyLength));
+    m_directory = std::make_unique<Tree>(m_store, kHeaderSize, kDirectoryKeyLength, ' ');
+    for (const PreparedTag& tag : tags) {
+        Status added = addTag(tag, records);
+        if (!added.isOk()) return added.withContext("tag " + tag.wanted.name);
+    }
+    TABLES_RETURN_IF_ERROR(m_store.freeRest());
     TABLES_RETURN_IF_ERROR(m_store.flush());
     return m_store.trim();
 }

@@ -93,6 +93,11 @@ public:
 
     // Adds the tags whose names are not present yet; existing tags are left alone.
     virtual Status addMissingTags(const std::vector<TagSpec>& tags, RecordSource& records) = 0;
+    // Writes the whole index anew over its file: every tag built from the
+    // records with the definition it has now, whatever its tree held. The
+    // file's pages are reused from its start; those left over go on the free
+    // list. Tag objects taken before are gone afterwards.
+    virtual Status rebuild(RecordSource& records) = 0;
 
     virtual size_t tagCount() const = 0;
     virtual IndexTag& tag(size_t i) = 0;

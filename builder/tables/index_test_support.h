@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tables/cdx_header.h"
+#include "tables/cdx_node.h"
 #include "tables/compound_index.h"
 #include "tables/journal.h"
 #include "tables/paged_file.h"
@@ -162,6 +165,80 @@ inline PagedFile::Options indexFileOptions(bool readOnly = false)
     options.pageSize = 512;
     options.readOnly = readOnly;
     return options;
+}
+
+// --- index file bytes, for tests that damage them -------------------------
+
+inline uint8_t* bytesAt(std::string& file, size_t offset)
+{
+    return reinterpret_cast<uint8_t*>(file.data() + offset);
+}
+
+// Decodes the node on `page` of an index file's bytes.
+inline cdx::Node nodeAt(const std::string& file, uint32_t page, uint16_t keyLength, char pad = ' ')
+{
+    cdx::Node node;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data() + page);
+    const Status decoded = cdx::decodeNode(bytes, page, keyLength, pad, file.size(), node);
+    EXPECT_TRUE(decoded.isOk()) << decoded.message();
+    return node;
+}
+
+// One tree of an index file: its root, key length, and its nodes level by
+// level from the root, each level left to right as the parents list them.
+struct TreePages {
+    uint32_t root = 0;
+    uint16_t keyLength = 0;
+    char pad = ' ';
+    std::vector<std::vector<uint32_t>> levels;
+};
+
+inline TreePages treePages(const std::string& file, uint32_t headerPage, char pad = ' ')
+{
+    TreePages tree;
+    auto header = cdx::decodeHeader(reinterpret_cast<const uint8_t*>(file.data() + headerPage), file.size());
+    EXPECT_TRUE(header.ok()) << header.status().message();
+    if (!header.ok()) return tree;
+    tree.root = header.value().root;
+    tree.keyLength = header.value().keyLength;
+    tree.pad = pad;
+    std::vector<uint32_t> level{tree.root};
+    while (!level.empty()) {
+        tree.levels.push_back(level);
+        std::vector<uint32_t> below;
+        for (uint32_t page : level) {
+            const cdx::Node node = nodeAt(file, page, tree.keyLength, pad);
+            below.insert(below.end(), node.children.begin(), node.children.end());
+        }
+        level = below;
+    }
+    return tree;
+}
+
+// The tree of the tag `name` (upper case), found through the tag directory.
+inline TreePages tagPages(const std::string& file, const std::string& name, char pad = ' ')
+{
+    const TreePages directory = treePages(file, 0);
+    std::string key = name;
+    key.resize(cdx::kDirectoryKeyLength, ' ');
+    for (uint32_t page : directory.levels.back()) {
+        const cdx::Node leaf = nodeAt(file, page, directory.keyLength);
+        for (size_t i = 0; i < leaf.count(); ++i)
+            if (leaf.key(i) == key) return treePages(file, leaf.recnos[i], pad);
+    }
+    ADD_FAILURE() << "no tag " << name;
+    return {};
+}
+
+// Decodes the node on `page`, lets `edit` change it and encodes it back.
+inline void editNode(std::string& file, const TreePages& tree, uint32_t page,
+                     const std::function<void(cdx::Node&)>& edit)
+{
+    cdx::Node node = nodeAt(file, page, tree.keyLength, tree.pad);
+    edit(node);
+    node.recomputeKeyBytes();
+    ASSERT_FALSE(node.overflows());
+    cdx::encodeNode(node, bytesAt(file, page));
 }
 
 }  // namespace tables::test

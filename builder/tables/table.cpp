@@ -47,6 +47,8 @@ std::string journalPathFor(const std::string& dbfPath) { return dbfPath + "-jour
 
 Result<std::unique_ptr<Table>> Table::open(const std::string& dbfPath, const TableOptions& options)
 {
+    if (options.withoutIndex && !options.readOnly)
+        return Status::invalidArgument(dbfPath + ": a table opened without its index must be read-only");
     std::unique_ptr<Table> table(new Table());
     table->m_path = dbfPath;
     table->m_options = options;
@@ -129,7 +131,7 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
 
     // The index goes with the table when the flag says so or the file is there.
     // A flagged table whose .cdx is gone opens without tags, as other engines do.
-    if (!create && fileExists(t.m_indexPath)) {
+    if (!create && !options.withoutIndex && fileExists(t.m_indexPath)) {
         Result<std::unique_ptr<PagedFile>> cdx = PagedFile::open(t.m_indexPath, t.m_journal.get(), fileOptions);
         if (!cdx.ok()) return cdx.status();
         Result<std::unique_ptr<CompoundIndex>> index =
@@ -244,6 +246,22 @@ Status Table::addMissingTags(const std::vector<TagSpec>& tags)
     if (!added.isOk()) return fail(added.withContext(m_indexPath));
     m_dbf->setIndexFlag(true);
     // Adding tags may move tag objects; choose the same tag again by name.
+    m_tag = chosen.empty() ? nullptr : m_index->findTag(chosen);
+    noteTagFields();
+    return Status::ok();
+}
+
+Status Table::reindex()
+{
+    TABLES_RETURN_IF_ERROR(writable());
+    if (!m_index) return Status::notFound(m_path + ": has no index to rebuild");
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    // The rebuild makes new tag objects; choose the same tag again by name.
+    const std::string chosen = m_tag ? m_tag->name() : std::string();
+    m_tag = nullptr;
+    m_positionKnown = false;
+    Status rebuilt = m_index->rebuild(*this);
+    if (!rebuilt.isOk()) return fail(rebuilt.withContext(m_indexPath));
     m_tag = chosen.empty() ? nullptr : m_index->findTag(chosen);
     noteTagFields();
     return Status::ok();

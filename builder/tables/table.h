@@ -26,6 +26,9 @@ struct TableOptions {
     SyncMode syncMode = SyncMode::Full;
     size_t cachePages = 16384;        // per file, 4 KiB pages (64 MiB): bounds the memory used
     LockWait lockWait;               // none: a table in use is refused at once
+    // Read-only only: the records alone, the .cdx left unopened, to tell a
+    // table whose index cannot be opened from a table that cannot be.
+    bool withoutIndex = false;
 };
 
 // One open dBASE table with its structural compound index (.cdx of the same
@@ -61,6 +64,7 @@ public:
     Status close();
 
     const std::string& path() const { return m_path; }
+    const std::string& indexPath() const { return m_indexPath; }  // whether or not it exists
     const RecordLayout& layout() const;
     uint32_t recordCount() const override;
 
@@ -70,6 +74,10 @@ public:
     // there, adds the tags it lacks. Sets the structural-index flag.
     Status createIndex(const std::vector<TagSpec>& tags);
     Status addMissingTags(const std::vector<TagSpec>& tags);
+    // Writes every tag of the index anew from the records, keeping each tag's
+    // name, expression, filter and flags; the index file's pages are reused.
+    // Committed like any change: the files hold the old index or the new one.
+    Status reindex();
     // Chooses the tag for seek, top and skip (name without regard to case);
     // empty chooses none, that is physical order.
     Status selectTag(std::string_view name);

@@ -3,6 +3,7 @@
 // wholly as committed, once it is opened again.
 #include <gtest/gtest.h>
 
+#include "tables/index_test_support.h"
 #include "tables/io_faults.h"
 #include "tables/journal.h"
 #include "tables/table.h"
@@ -119,5 +120,62 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
 
 INSTANTIATE_TEST_SUITE_P(Tables, TableCrashTest, ::testing::Values(false, true),
                          [](const auto& param) { return param.param ? "WithIndex" : "WithoutIndex"; });
+
+// A reindex cut short at any system call leaves the old index or the new one.
+class ReindexCrashTest : public TempFolderTest {};
+
+TEST_F(ReindexCrashTest, InterruptedReindexIsWhollyOldOrWhollyNew)
+{
+    // The sample with a leaf's key count zeroed: the index to be rebuilt.
+    std::string oldCdx = readFile(fixture("keyed.cdx"));
+    const tables::test::TreePages tag = tables::test::tagPages(oldCdx, "KEY");
+    cdx::putU16(tables::test::bytesAt(oldCdx, tag.levels.back().at(5) + cdx::kNodeCount), 0);
+    const std::string oldDbf = readFile(fixture("keyed.dbf"));
+    // A cache small enough that pages spill before the commit.
+    TableOptions tinyCache;
+    tinyCache.cachePages = 4;
+    auto reindex = [&](const std::string& dbf) {
+        auto table = Table::open(dbf, tinyCache);
+        if (!table.ok()) return table.status();
+        const Status rebuilt = table.value()->reindex();
+        const Status closed = table.value()->close();
+        return rebuilt.isOk() ? closed : rebuilt;
+    };
+    auto lay = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        writeFile((folder / "keyed.dbf").string(), oldDbf);
+        writeFile((folder / "keyed.cdx").string(), oldCdx);
+        return (folder / "keyed.dbf").string();
+    };
+
+    const std::string reference = lay(m_dir / "reference");
+    ASSERT_TRUE(reindex(reference).isOk());
+    const std::string newCdx = readFile((m_dir / "reference" / "keyed.cdx").string());
+    ASSERT_NE(newCdx, oldCdx);
+
+    bool committed = false;
+    long calls = 0;
+    for (; calls < 1000 && !committed; ++calls) {
+        const std::string dbf = lay(m_dir / "run");
+        IoFaults::failAfter(calls);
+        committed = reindex(dbf).isOk();
+        IoFaults::reset();
+        {
+            // The next writer recovers a hot journal (a reader would leave it).
+            auto table = Table::open(dbf);
+            ASSERT_TRUE(table.ok()) << "after " << calls << " calls: " << table.status().message();
+            ASSERT_TRUE(table.value()->close().isOk());
+        }
+        const std::string cdxNow = readFile((m_dir / "run" / "keyed.cdx").string());
+        EXPECT_EQ(readFile(dbf), oldDbf) << "after " << calls << " calls";
+        if (committed)
+            EXPECT_EQ(cdxNow, newCdx) << "after " << calls << " calls: reindex reported but not on disk";
+        else
+            EXPECT_TRUE(cdxNow == oldCdx || cdxNow == newCdx) << "after " << calls << " calls: neither old nor new";
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_TRUE(committed);
+    EXPECT_GT(calls, 10);  // the faults met many different points of the rebuild
+}
 
 }  // namespace

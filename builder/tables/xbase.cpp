@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "tables/index_verifier.h"
 #include "tables/table.h"
 
 namespace xbase {
@@ -186,6 +187,24 @@ int CreateIndex(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
 int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
 {
     return withTable(code, basePath, &tables::Table::addMissingTags, tags);
+}
+
+int VerifyIndex(CODE4* code, const std::string& basePath)
+{
+    if (code == nullptr) return r4error;
+    // No seek per record: with every interior entry equal to its child's last
+    // entry and the keys in order across all nodes, a descent for any key
+    // reaches the leaf that holds it, and every record's key is checked to
+    // be there; a seek could find nothing more.
+    constexpr size_t kProblemsNamed = 3;
+    tables::VerifyOptions options;
+    options.problemsKeptPerTag = kProblemsNamed;
+    const tables::Result<tables::IndexReport> verified =
+        tables::verifyTableIndex(basePath + ".dbf", options, code->options);
+    if (!verified.ok()) return report(code, verified.status());
+    if (verified.value().ok()) return r4success;
+    code->lastError = verified.value().firstProblems(kProblemsNamed);
+    return r4indexDamaged;
 }
 
 int d4seek(DATA4* data, const char* key)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "tables/index_test_support.h"
 #include "tables/table_test_support.h"
 
 using namespace tables::testing;
@@ -118,6 +119,26 @@ TEST_F(XbaseTest, FailedOpenGivesNullAndTheReason)
     // A tag asked for that the table lacks: every seek would miss, so no handle.
     EXPECT_EQ(xbase::mOpen(m_code, base("keyed"), "nosuch"), nullptr);
     EXPECT_NE(xbase::lastError(m_code).find("NOSUCH"), std::string::npos) << xbase::lastError(m_code);
+}
+
+TEST_F(XbaseTest, VerifyIndexTellsSoundDamagedAndUnreadableApart)
+{
+    copyFixture("keyed");
+    copyFixture("template");
+    EXPECT_EQ(xbase::VerifyIndex(m_code, base("keyed")), xbase::r4success);
+    EXPECT_EQ(xbase::VerifyIndex(m_code, base("template")), xbase::r4success);  // nothing to verify
+
+    std::string index = readFile(path("keyed.cdx"));
+    const uint32_t leaf = tables::test::tagPages(index, "KEY").levels.back().at(0);
+    tables::cdx::putU16(tables::test::bytesAt(index, leaf + tables::cdx::kNodeCount), 0);
+    writeFile(path("keyed.cdx"), index);
+    EXPECT_EQ(xbase::VerifyIndex(m_code, base("keyed")), xbase::r4indexDamaged);
+    EXPECT_EQ(xbase::lastError(m_code).rfind("tag KEY: node " + std::to_string(leaf) + ": ", 0), 0u)
+        << xbase::lastError(m_code);
+
+    EXPECT_EQ(xbase::VerifyIndex(m_code, base("missing")), xbase::r4error);
+    EXPECT_NE(xbase::lastError(m_code).find("missing.dbf"), std::string::npos) << xbase::lastError(m_code);
+    EXPECT_EQ(readFile(path("keyed.cdx")), index);  // verifying writes nothing
 }
 
 TEST_F(XbaseTest, WalkVisitsEveryRecordOnceAndStoresChanges)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/reader_options.h"
+#include "cli/open_options.h"
 
 #include "core/busy_table.h"
 #include "core/messages.h"
@@ -8,8 +8,14 @@ namespace vessa::cli {
 
 tables::TableOptions readerOptions(std::ostream& err)
 {
-    tables::TableOptions options;
+    tables::TableOptions options = writerOptions(err);
     options.readOnly = true;
+    return options;
+}
+
+tables::TableOptions writerOptions(std::ostream& err)
+{
+    tables::TableOptions options;
     options.lockWait.limit = kBusyTableWait;
     options.lockWait.onWait = [&err](const std::string& tablePath) {
         err << messages::waitingForTable(tablePath, kBusyTableWait.count()) << '\n';

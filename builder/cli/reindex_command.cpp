@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "cli/reindex_command.h"
+
+#include "cli/exit_codes.h"
+#include "cli/open_options.h"
+#include "cli/table_path.h"
+#include "tables/index_verifier.h"
+#include "tables/table.h"
+
+namespace vessa::cli {
+
+namespace {
+
+// Why the table cannot be opened for the rebuild. When it opens without its
+// index, the index is what cannot be opened: its tags cannot be read back,
+// and only a new index helps.
+std::string whyNotOpened(const std::string& path, const tables::Status& status)
+{
+    tables::TableOptions recordsOnly;
+    recordsOnly.readOnly = true;
+    recordsOnly.withoutIndex = true;
+    const auto bare = tables::Table::open(path, recordsOnly);
+    if (!bare.ok()) return status.message();
+    const std::string index = bare.value()->indexPath();
+    return "the index " + index + " cannot be opened, so its tags cannot be read back (" +
+           status.message() + "); delete " + index + " so that the next build makes it anew";
+}
+
+}  // namespace
+
+int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& err)
+{
+    const std::string path = tablePathFor(tablePath);
+    {
+        auto opened = tables::Table::open(path, writerOptions(err));
+        if (!opened.ok()) {
+            err << "vessa reindex: " << whyNotOpened(path, opened.status()) << '\n';
+            return kExitRunFailed;
+        }
+        tables::Table& table = *opened.value();
+        if (table.index() == nullptr) {
+            err << "vessa reindex: " << path << " has no index; the next build makes one\n";
+            return kExitRunFailed;
+        }
+        const tables::Status rebuilt = table.reindex();
+        // After a failure closing rolls the changes back.
+        const tables::Status closed = table.close();
+        if (!rebuilt.isOk() || !closed.isOk()) {
+            err << "vessa reindex: " << (rebuilt.isOk() ? closed : rebuilt).message() << '\n';
+            return kExitRunFailed;
+        }
+    }
+    const auto verified = tables::verifyTableIndex(path);
+    if (!verified.ok() || !verified.value().ok()) {
+        err << "vessa reindex: the rebuilt index does not verify: "
+            << (verified.ok() ? verified.value().firstProblems(3) : verified.status().message()) << '\n';
+        return kExitRunFailed;
+    }
+    const tables::IndexReport& report = verified.value();
+    for (const tables::TagReport& tag : report.tags)
+        out << "tag " << tag.name << ": key=\"" << tag.expression << "\" keys=" << tag.keys << " rebuilt\n";
+    out << "reindex: OK tags=" << report.tags.size() << " records=" << report.records << '\n';
+    return kExitOk;
+}
+
+}  // namespace vessa::cli

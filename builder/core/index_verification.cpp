@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "core/index_verification.h"
+
+#include "core/file_checks.h"
+#include "core/messages.h"
+
+namespace vessa {
+
+bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& workingFolder)
+{
+    const std::string basePath = workingFolder + "vessa";
+    const std::string tablePath = basePath + ".dbf";
+    const std::string indexPath = basePath + ".cdx";
+    if (!isExistingFile(tablePath) || !isExistingFile(indexPath)) return true;
+    const int verified = xbase::VerifyIndex(code, basePath);
+    if (verified == xbase::r4success) return true;
+    if (verified == xbase::r4indexDamaged)
+        frontEnd.showMessage(messages::damagedIndex(indexPath, tablePath, xbase::lastError(code)));
+    else
+        frontEnd.showMessage(messages::cannotOpenRateTable(tablePath, xbase::lastError(code)));
+    return false;
+}
+
+}  // namespace vessa

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+#include "core/front_end.h"
+#include "tables/xbase.h"
+
+namespace vessa {
+
+// Before a run writes anything: the index of the rate table in `workingFolder`
+// verified against the table, once. A damaged index, or a table that cannot
+// be read, is shown to the user and answers false: the run must end with the
+// files as they are. Without a table or an index there is nothing to verify.
+bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& workingFolder);
+
+}  // namespace vessa

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+// The index verifier: the file, then the tag directory, then the records read
+// once for every tag, then each tag's tree walked once against them. Each
+// part is a check of its own (index_tree_walk, index_entry_check,
+// index_seek_check) writing to one problem log. More checks take their place
+// in Verification::run(): the free list and the pages no part reaches after
+// the tags, from the same page claims; the table file itself beside
+// readExpectedKeys(), which reads every record.
+#include "tables/index_verifier.h"
+
+#include <map>
+#include <memory>
+
+#include "tables/cdx_format.h"
+#include "tables/cdx_header.h"
+#include "tables/index_entry_check.h"
+#include "tables/index_expected_keys.h"
+#include "tables/index_page_claims.h"
+#include "tables/index_problem_log.h"
+#include "tables/index_seek_check.h"
+#include "tables/index_tree_walk.h"
+#include "tables/table.h"
+
+namespace tables {
+
+namespace {
+
+using namespace cdx;
+using namespace verify;
+
+const std::string kFile;  // problems of the file itself carry no tag name
+
+// The tag directory's entries: tag names and where their headers are.
+class DirectoryEntries final : public TreeVisitor {
+public:
+    explicit DirectoryEntries(ProblemLog& log) : m_log(log) {}
+    void problem(std::string text) override { m_log.add(kFile, "tag directory: " + text); }
+    void entry(std::string_view key, uint32_t headerPage) override
+    {
+        std::string name(key);
+        name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
+        m_headers.emplace(std::move(name), headerPage);
+    }
+    const std::map<std::string, uint32_t>& headers() const { return m_headers; }
+
+private:
+    ProblemLog& m_log;
+    std::map<std::string, uint32_t> m_headers;
+};
+
+class Verification {
+public:
+    Verification(CompoundIndex& index, RecordSource& records, const VerifyOptions& options)
+        : m_index(index), m_records(records), m_options(options),
+          m_log(m_report, options.problemsKeptPerTag), m_claims(index.file().size())
+    {
+        m_report.hasIndex = true;
+        m_report.records = records.recordCount();
+    }
+
+    Result<IndexReport> run()
+    {
+        PagedFile& file = m_index.file();
+        if (file.size() % kPageSize != 0)
+            m_log.add(kFile, "file size " + std::to_string(file.size()) + " is not a whole number of " +
+                                 std::to_string(kPageSize) + "-byte pages");
+        const uint32_t header = m_claims.part("the file header");
+        m_claims.claim(0, header);
+        m_claims.claim(kPageSize, header);
+        DirectoryEntries directory(m_log);
+        TABLES_RETURN_IF_ERROR(walkDirectory(directory));
+
+        Result<std::vector<ExpectedKeys>> expected = readExpectedKeys(m_index, m_records);
+        if (!expected.ok()) return expected.status();
+        for (size_t i = 0; i < m_index.tagCount(); ++i)
+            TABLES_RETURN_IF_ERROR(checkTag(m_index.tag(i), expected.value()[i], directory));
+        return std::move(m_report);
+    }
+
+private:
+    Status walkDirectory(DirectoryEntries& directory)
+    {
+        Result<TreeHeader> header = readHeader(0);
+        if (!header.ok()) return header.status().withContext("index header");
+        TreeShape shape;
+        shape.root = header.value().root;
+        shape.keyLength = kDirectoryKeyLength;
+        shape.part = m_claims.part("the tag directory");
+        walkTree(m_index.file(), shape, m_claims, directory);
+        return Status::ok();
+    }
+
+    Result<TreeHeader> readHeader(uint32_t page)
+    {
+        uint8_t bytes[kHeaderSize];
+        TABLES_RETURN_IF_ERROR(m_index.file().read(page, bytes, kHeaderSize));
+        return decodeHeader(bytes, m_index.file().size());
+    }
+
+    Status checkTag(IndexTag& tag, const ExpectedKeys& expected, const DirectoryEntries& directory)
+    {
+        TagReport summary;
+        summary.name = tag.name();
+        summary.expression = tag.expression();
+        summary.filter = tag.filter();
+        summary.unique = tag.unique();
+        summary.descending = tag.descending();
+        TagProblems problems(m_log, tag.name());
+        const bool character = tag.keyType() == 'C';
+        EntryCheck entries(expected, tag.unique(), character, problems);
+
+        TreeShape shape;
+        shape.keyLength = tag.keyLength();
+        shape.pad = tag.keyType() == 'N' ? '\0' : ' ';
+        shape.characterKeys = character;
+        shape.part = m_claims.part("tag " + tag.name());
+        const auto found = directory.headers().find(tag.name());
+        if (found == directory.headers().end()) {
+            problems.add("not among the tag directory's entries");
+        } else if (claimHeader(found->second, shape.part, problems)) {
+            Result<TreeHeader> header = readHeader(found->second);
+            // The index decoded this header when it opened.
+            if (!header.ok()) return header.status().withContext("tag " + tag.name() + " header");
+            shape.root = header.value().root;
+            walkTree(m_index.file(), shape, m_claims, entries);
+        }
+        entries.finish();
+        summary.keys = entries.held();
+        summary.expected = entries.wanted();
+        if (m_options.seekEveryKey) summary.seeks = checkSeeks(tag, expected, problems);
+        summary.problems = m_log.countFor(tag.name());
+        m_report.tags.push_back(std::move(summary));
+        return Status::ok();
+    }
+
+    // The header's two pages belong to the tag and nothing else.
+    bool claimHeader(uint32_t page, uint32_t part, TagProblems& problems)
+    {
+        bool free = true;
+        for (uint32_t at : {page, page + kPageSize}) {
+            if (!m_claims.claim(at, part)) {
+                problems.add("header at " + std::to_string(page) + " shares page " + std::to_string(at) +
+                             " with " + m_claims.ownerOf(at));
+                free = false;
+            }
+        }
+        return free;
+    }
+
+    CompoundIndex& m_index;
+    RecordSource& m_records;
+    const VerifyOptions& m_options;
+    IndexReport m_report;
+    ProblemLog m_log;
+    PageClaims m_claims;
+};
+
+// An open table's records, for the verifier.
+class TableRecords final : public RecordSource {
+public:
+    explicit TableRecords(Table& table) : m_table(table) {}
+    uint32_t recordCount() const override { return m_table.recordCount(); }
+    Status readRecord(uint32_t recno, std::string& out) override
+    {
+        const Result<bool> moved = m_table.go(recno);
+        if (!moved.ok()) return moved.status();
+        const std::string_view record = m_table.record();
+        if (!moved.value() || record.empty())
+            return Status::ioError(m_table.path() + ": record " + std::to_string(recno) +
+                                   " cannot be read");
+        out.assign(record);
+        return Status::ok();
+    }
+
+private:
+    Table& m_table;
+};
+
+}  // namespace
+
+Result<IndexReport> verifyIndex(CompoundIndex& index, RecordSource& records,
+                                const VerifyOptions& options)
+{
+    return Verification(index, records, options).run();
+}
+
+Result<IndexReport> verifyIndex(Table& table, const VerifyOptions& options)
+{
+    if (table.index() == nullptr) {
+        IndexReport report;
+        report.records = table.recordCount();
+        return report;
+    }
+    TableRecords records(table);
+    return verifyIndex(*table.index(), records, options);
+}
+
+Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOptions& options,
+                                     const TableOptions& opening)
+{
+    Result<std::unique_ptr<Table>> table = Table::open(dbfPath, opening);
+    if (table.ok()) return verifyIndex(*table.value(), options);
+    // Whether the table opens without its index tells whose fault it is.
+    TableOptions recordsOnly = opening;
+    recordsOnly.readOnly = true;
+    recordsOnly.withoutIndex = true;
+    Result<std::unique_ptr<Table>> bare = Table::open(dbfPath, recordsOnly);
+    if (!bare.ok()) return table.status();
+    IndexReport report;
+    report.hasIndex = true;
+    report.records = bare.value()->recordCount();
+    ProblemLog(report, options.problemsKeptPerTag).add(kFile, "cannot be opened: " + table.status().message());
+    return report;
+}
+
+Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOptions& options)
+{
+    TableOptions readOnly;
+    readOnly.readOnly = true;
+    return verifyTableIndex(dbfPath, options, readOnly);
+}
+
+}  // namespace tables

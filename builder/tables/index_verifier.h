@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "tables/compound_index.h"
+#include "tables/index_report.h"
+#include "tables/status.h"
+#include "tables/table.h"
+
+namespace tables {
+
+class Table;
+
+struct VerifyOptions {
+    // Also seek every record's key and look for the record among the entries
+    // found: the tag as a reader uses it. Costs a descent per record; the
+    // other checks already imply it (see verifyIndex).
+    bool seekEveryKey = false;
+    // Problems kept in the report per tag (and for the file); all are counted.
+    size_t problemsKeptPerTag = 20;
+};
+
+// Verifies a compound index against the records of its table:
+// - the file: its size in whole pages, the tag directory as a tree, every
+//   tag header where the directory says;
+// - every node of every tree (the directory's and each tag's), each reached
+//   once from its root: node kinds and the root mark, key counts within what
+//   a node holds and a leaf's free space as its entries leave it, keys in
+//   order within and across nodes, sibling links that agree with the order
+//   the parents give (left and right, none to itself, none past the ends of
+//   a level), every interior entry equal to its child's last entry, all
+//   leaves at one depth and the depth bounded;
+// - every tag against the records, read once for all tags: each record the
+//   tag takes (FOR) under the key its fields give, once (a unique tag: each
+//   key once, for the lowest record with it), no other entry, and the key
+//   count the records call for.
+// The index must have nothing unflushed (open the table read-only, or verify
+// after a commit). Fails only when the files cannot be read; what is wrong in
+// them is in the report.
+Result<IndexReport> verifyIndex(CompoundIndex& index, RecordSource& records,
+                                const VerifyOptions& options = {});
+// The same for an open table's own index (the current record moves); a table
+// without one gives a report with hasIndex false.
+Result<IndexReport> verifyIndex(Table& table, const VerifyOptions& options = {});
+// Opens the table at `dbfPath` as `opening` says and verifies its index; a
+// writer that is about to change the table opens it writable, which puts back
+// an interrupted change first. Opening writes nothing else. An index that
+// cannot be opened at all is one problem of the report; the error is for a
+// table that cannot be opened or read.
+Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOptions& options,
+                                     const TableOptions& opening);
+// The same, read-only.
+Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOptions& options = {});
+
+}  // namespace tables

@@ -121,5 +121,14 @@ bool removeFile(const char* path)
     return std::remove(path) == 0;
 }
 
+bool renameFile(const char* from, const char* to)
+{
+    if (!IoFaults::allow()) {
+        errno = EIO;
+        return false;
+    }
+    return std::rename(from, to) == 0;
+}
+
 }  // namespace io
 }  // namespace tables

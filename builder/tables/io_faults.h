@@ -24,6 +24,8 @@ bool syncFile(int fd);
 void startWriteback(int fd);
 bool truncateFile(int fd, uint64_t size);
 bool removeFile(const char* path);
+// Renames a file, replacing any file of the new name at once.
+bool renameFile(const char* from, const char* to);
 
 }  // namespace io
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tables/dbf_format.h"
 #include "tables/table.h"
 
 namespace profiles::testing {
@@ -51,6 +52,15 @@ std::string makeContractTable(const std::filesystem::path& folder,
     return table.close().isOk() ? path : std::string();
 }
 
+void setStoredFieldName(const std::string& tablePath, size_t index, const std::string& name)
+{
+    std::string bytes = readWhole(tablePath);
+    const size_t at = tables::dbf::kHeaderSize + index * tables::dbf::kDescriptorSize;
+    bytes.replace(at, tables::dbf::kNameSize, tables::dbf::kNameSize, '\0');
+    bytes.replace(at, name.size(), name);
+    writeWhole(tablePath, bytes);
+}
+
 std::vector<std::string> listFolder(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
@@ -58,6 +68,13 @@ std::vector<std::string> listFolder(const std::filesystem::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : listFolder(folder)) contents[name] = readWhole(folder / name);
+    return contents;
 }
 
 std::string readWhole(const std::filesystem::path& file)

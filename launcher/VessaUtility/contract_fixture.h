@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,15 @@ std::string makeContractTable(const std::filesystem::path& folder,
                               const std::vector<ContractRow>& rows,
                               const std::string& fileName = "tcontract.dbf");
 
+// Overwrites the stored name of field `index` (from 0) in a table's header
+// with any bytes, as a damaged or foreign table may hold them.
+// Requires: 1 to 10 bytes, no NUL, not starting with 0x0D.
+void setStoredFieldName(const std::string& tablePath, size_t index, const std::string& name);
+
 // Every entry of a folder by name, sorted, hidden ones included.
 std::vector<std::string> listFolder(const std::filesystem::path& folder);
+// Every file of a folder, hidden ones included, with its bytes.
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder);
 std::string readWhole(const std::filesystem::path& file);
 void writeWhole(const std::filesystem::path& file, const std::string& bytes);
 

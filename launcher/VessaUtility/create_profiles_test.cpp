@@ -2,17 +2,26 @@
 // Drives the library through its C entry point, as the launcher does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "contract_fixture.h"
 #include "last_profiles_folder.h"
+#include "profile_reader_fixture.h"
+#include "tables/io_faults.h"
 #include "vessa_utility.h"
 
 namespace profiles {
 namespace {
 
 using testing::ContractRow;
+using testing::folderContents;
 using testing::listFolder;
 using testing::makeContractTable;
+using testing::ProfileFields;
+using testing::readProfileFields;
 using testing::readWhole;
+using testing::setStoredFieldName;
 using testing::TempFolder;
 using testing::writeWhole;
 
@@ -95,6 +104,68 @@ TEST_F(CreateProfilesTest, HostileRecordValuesStayInsideProfilesFolder)
                                         "record_5.profile", "tmp_abs.profile"}));
     EXPECT_EQ(readWhole(profiles / "a_b.profile"),
               "; contract record 4\nCONTRACT=a\\\\b\\x01\\x0A\nCUSTOMER=\nRATE=1.00\nACTIVE=T\n");
+}
+
+TEST_F(CreateProfilesTest, FieldNamesWithLineBreaksAndSeparatorsReadBackOnePerLine)
+{
+    // The four fields of the table renamed; the table stores a..z upper-cased.
+    const std::vector<std::vector<std::string>> cases = {
+        {"A\nB", "C\rD", "E=F", "G;H"},
+        {";X", "=", "\\X0A", "\x01\x7F\\=\n"},
+        {"Y\r\n=;", "ZZ\\", "\x1B[2J", "W\tV"},
+    };
+    for (const std::vector<std::string>& names : cases) {
+        TempFolder contracts;
+        TempFolder profiles;
+        const std::string table =
+            makeContractTable(contracts.path(), {ContractRow{"ACME", "Acme=Co", 2, true}});
+        ASSERT_FALSE(table.empty());
+        for (size_t i = 0; i < names.size(); ++i) setStoredFieldName(table, i, names[i]);
+
+        ASSERT_NE(create(contracts.str(), profiles.str()), 0);
+        const std::string text = readWhole(profiles.path() / "ACME.profile");
+        SCOPED_TRACE(text);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4);  // comment + one per field
+        EXPECT_EQ(readProfileFields(text),
+                  (ProfileFields{{names[0], "ACME"}, {names[1], "Acme=Co"}, {names[2], "2.00"},
+                                 {names[3], "T"}}));
+    }
+}
+
+TEST_F(CreateProfilesTest, FailureAtAnyStepLeavesProfilesFolderAsItWas)
+{
+    ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"ACME", "New", 1, true},
+                                                        ContractRow{"BETA", "New", 2, true},
+                                                        ContractRow{"CEDAR", "New", 3, true}})
+                     .empty());
+    writeWhole(m_profiles.path() / "ACME.profile", "old acme");
+    writeWhole(m_profiles.path() / "BETA.profile", "old beta");
+    writeWhole(m_profiles.path() / "notes.txt", "other file");
+    const std::map<std::string, std::string> before = folderContents(m_profiles.path());
+
+    // A write and a sync per profile, a rename aside per old profile, a rename
+    // into place per profile, and one sync of the folder.
+    constexpr long kSteps = 3 + 3 + 2 + 3 + 1;
+    for (long allowed = 0; allowed < kSteps; ++allowed) {
+        SCOPED_TRACE(allowed);
+        tables::IoFaults::failAfter(allowed);
+        const unsigned char result = create(m_contracts.str(), m_profiles.str());
+        tables::IoFaults::reset();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(folderContents(m_profiles.path()), before);  // no temporary left either
+    }
+
+    tables::IoFaults::failAfter(kSteps);  // every step above has been failed once
+    const unsigned char result = create(m_contracts.str(), m_profiles.str());
+    tables::IoFaults::reset();
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(listFolder(m_profiles.path()),
+              (std::vector<std::string>{"ACME.profile", "BETA.profile", "CEDAR.profile",
+                                        "notes.txt"}));
+    EXPECT_EQ(readWhole(m_profiles.path() / "BETA.profile"),
+              "; contract record 2\nCONTRACT=BETA\nCUSTOMER=New\nRATE=2.00\nACTIVE=T\n");
+    EXPECT_EQ(readWhole(m_profiles.path() / "CEDAR.profile"),
+              "; contract record 3\nCONTRACT=CEDAR\nCUSTOMER=New\nRATE=3.00\nACTIVE=T\n");
 }
 
 TEST_F(CreateProfilesTest, NullOrEmptyFoldersFailWithoutWriting)

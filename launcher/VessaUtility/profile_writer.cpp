@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "profile_swap.h"
 #include "tables/io_faults.h"
 
 namespace profiles {
@@ -64,13 +65,22 @@ void removeAll(const std::vector<std::string>& paths)
 }
 
 // Makes the renames themselves durable.
-void syncFolder(const std::filesystem::path& folder)
+bool syncFolder(const std::filesystem::path& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        tables::io::syncFile(fd);
-        ::close(fd);
-    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = tables::io::syncFile(fd);
+    ::close(fd);
+    return synced;
+}
+
+// The failure that stopped a run, naming any old profile left under a hidden name.
+tables::Status failureKeeping(const tables::Status& failure, const std::vector<std::string>& kept)
+{
+    if (kept.empty()) return failure;
+    std::string message = failure.message() + "; old profiles kept as";
+    for (const std::string& path : kept) message += " " + path;
+    return tables::Status::ioError(message);
 }
 
 }  // namespace
@@ -89,16 +99,22 @@ tables::Status writeProfiles(const std::string& folder, const std::vector<Profil
         }
         temporaries.push_back(std::move(temporary).value());
     }
+    ProfileSwap swap;
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::string target = (dir / files[i].name).string();
-        if (::rename(temporaries[i].c_str(), target.c_str()) != 0) {
-            const tables::Status failure =
-                tables::Status::ioError(describeErrno(target + ": cannot replace the profile"));
+        const tables::Status placed = swap.put(temporaries[i], (dir / files[i].name).string());
+        if (!placed.isOk()) {
+            const std::vector<std::string> kept = swap.undo();
             removeAll({temporaries.begin() + static_cast<ptrdiff_t>(i), temporaries.end()});
-            return failure;
+            return failureKeeping(placed, kept);
         }
     }
-    syncFolder(dir);
+    // The old profiles go only once the new names are on disk.
+    if (!syncFolder(dir)) {
+        const tables::Status failure =
+            tables::Status::ioError(describeErrno(folder + ": cannot sync the profiles folder"));
+        return failureKeeping(failure, swap.undo());
+    }
+    swap.commit();
     return tables::Status::ok();
 }
 

@@ -24,9 +24,10 @@ extern "C" {
 /* Reads the contract table "tcontract.dbf" (name matched without regard to
  * case) in contractFolder and writes one profile file per contract record
  * into profilesFolder, replacing profiles of the same name. Returns non-zero
- * on success. Returns 0 and writes nothing when a folder is null or empty,
- * the contract folder holds no contract table, the table cannot be read or
- * the profiles folder cannot be written. */
+ * on success, all profiles then replaced. Returns 0 when a folder is null or
+ * empty, the contract folder holds no contract table, the table cannot be
+ * read or the profiles folder cannot be written; the profiles folder is then
+ * as it was before the call. */
 VESSA_UTILITY_API unsigned char CreateProfileFromTContractDbf(const char* contractFolder,
                                                               const char* profilesFolder);
 

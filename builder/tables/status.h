@@ -14,7 +14,16 @@ namespace tables {
 // Messages are short, lower-case and name the file, page or record concerned.
 class Status {
 public:
-    enum class Code { Ok, NotFound, Corruption, IoError, InvalidArgument, Locked, Unsupported };
+    enum class Code {
+        Ok,
+        NotFound,
+        Corruption,
+        IoError,
+        InvalidArgument,
+        Locked,
+        Unsupported,
+        AlreadyExists
+    };
 
     Status() = default;
     Status(const Status& other) : m_code(other.m_code), m_message(copyOf(other.m_message)) {}
@@ -37,6 +46,7 @@ public:
     static Status invalidArgument(std::string m) { return {Code::InvalidArgument, std::move(m)}; }
     static Status locked(std::string m) { return {Code::Locked, std::move(m)}; }
     static Status unsupported(std::string m) { return {Code::Unsupported, std::move(m)}; }
+    static Status alreadyExists(std::string m) { return {Code::AlreadyExists, std::move(m)}; }
 
     bool isOk() const { return m_code == Code::Ok; }
     bool isNotFound() const { return m_code == Code::NotFound; }
@@ -45,6 +55,7 @@ public:
     bool isInvalidArgument() const { return m_code == Code::InvalidArgument; }
     bool isLocked() const { return m_code == Code::Locked; }
     bool isUnsupported() const { return m_code == Code::Unsupported; }
+    bool isAlreadyExists() const { return m_code == Code::AlreadyExists; }
     Code code() const { return m_code; }
     const std::string& message() const { return m_message ? *m_message : noMessage(); }
 

@@ -31,6 +31,7 @@ struct TAG4INFO {
 constexpr int r4success = 0;
 constexpr int r4eof = 3;      // top or skip ran past the last record (or the table is empty)
 constexpr int r4notFound = 2; // seek found no record with that key
+constexpr int r4exists = 4;   // FileCopy: the destination exists, and was left as it was
 constexpr int r4error = -1;   // anything else; the context's lastError says what
 
 CODE4* code4init();
@@ -57,13 +58,19 @@ int treplace(DATA4* data, const std::string& field, bool value);
 int dreplace(DATA4* data, const std::string& field, double value);
 double dfetch(DATA4* data, const std::string& field);
 
-int FileCopy(const std::string& source, const std::string& destination);
+// The destination appears only as a whole, checked copy, and never replaces a
+// file: one there already answers r4exists. With a context, a failure's reason
+// becomes its lastError, and its sync mode applies.
+int FileCopy(const std::string& source, const std::string& destination, CODE4* code = nullptr);
 int32_t atoi(std::string_view text);
 double atod(std::string_view text);
 std::string CopyLeft(const std::string& text, uint8_t count);
 
-// Beyond the original calls: what went wrong last under this context, and the
-// writes to fields the table lacks, by field name, since the table was opened.
+// Beyond the original calls: opens the table at `basePath` read-only and closes
+// it again, r4success when its header, fields, size and index can be read.
+int CheckTable(CODE4* code, const std::string& basePath);
+// What went wrong last under this context, and the writes to fields the table
+// lacks, by field name, since the table was opened.
 const std::string& lastError(const CODE4* code);
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data);
 // Numbers too wide for their field (stored as all '*'), by field name.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Table speed with index upkeep on rate tables of 10^4, 10^5 and 10^6 records:
-// appends, seeks, and the conversion's per-cell pattern.
+// appends, seeks, the conversion's per-cell pattern, and making an index.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -217,6 +217,35 @@ void BM_ConversionCell(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Making the KEY index of a table that has none: built under a temporary name,
+// checked (every record read, every key of the tag walked), then put in place.
+// With a second argument of 1 the new file and its folder are synced.
+void BM_CreateIndex(benchmark::State& state)
+{
+    const auto records = static_cast<uint32_t>(state.range(0));
+    const std::string source = sampleTable(records);
+    // The sample's flag says it has an index, so making one leaves the copy as it is.
+    const std::string copy = source + ".unindexed.dbf";
+    const std::string index = copy.substr(0, copy.size() - 4) + ".cdx";
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    TableOptions options = benchOptions();
+    if (state.range(1) != 0) options.syncMode = SyncMode::Full;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(index);
+        state.ResumeTiming();
+        auto table = Table::open(copy, options);
+        if (!table.ok() || !table.value()->createIndex({{"KEY", "KEY", "", false, false}}).isOk() ||
+            !table.value()->close().isOk()) {
+            state.SkipWithError("the index was not made");
+            break;
+        }
+    }
+    fs::remove(copy);
+    fs::remove(index);
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
 BENCHMARK(BM_AppendWithIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SortedArraySearch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
@@ -228,6 +257,11 @@ BENCHMARK(BM_ConversionCell)
     ->Args({1000000, 0})
     ->Args({1000000, 1})
     ->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_CreateIndex)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

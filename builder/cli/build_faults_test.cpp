@@ -17,6 +17,7 @@
 #include "core/messages.h"
 #include "core/testing/temp_folder.h"
 #include "tables/io_faults.h"
+#include "tables/table.h"
 
 namespace vessa::cli {
 namespace {
@@ -84,6 +85,11 @@ protected:
     {
         const std::string table = folder.path() + "vessa.dbf";
         if (!fs::exists(table)) return "(no table)";
+        {
+            // As the next build finds it: a change the failure left half done is put back.
+            auto writer = tables::Table::open(table);
+            EXPECT_TRUE(writer.ok()) << writer.status().message();
+        }
         std::ostringstream checked;
         std::ostringstream checkErr;
         EXPECT_EQ(runCheck(table, checked, checkErr), kExitOk) << checked.str() << checkErr.str();

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Runs the built `vessa` program on copies of the example rate files, of the
 // folders in testdata/ and of the sample tables, and checks exit codes and output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -269,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The table may not grow past 64 KB: the file that crosses it is rolled back.
         BuildCase{"FileSizeLimit", "rates", "", "", "trap '' XFSZ; ulimit -f 128; ", 2,
                   "File too large", false}),
-    [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BuildCase>& param) { return param.param.name; });
 
 TEST_F(VessaProgramTest, BuildsGetThroughWhileAReaderRunsInALoop)
 {
@@ -464,6 +468,94 @@ TEST_F(VessaProgramTest, ReadableDumpListsFilledFieldsOfTheFirstRecords)
     EXPECT_NE(dump.out.find("Record 2\n"), std::string::npos);
     EXPECT_EQ(dump.out.find("Record 3\n"), std::string::npos);
     EXPECT_NE(dump.out.find("2 of 3002 records listed\n"), std::string::npos);
+}
+
+// The rows of a CSV dump below its header, sorted: the records whatever their order.
+std::vector<std::string> sortedRows(const std::string& dump)
+{
+    std::vector<std::string> rows = lines(dump);
+    if (!rows.empty()) rows.erase(rows.begin());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Starts `vessa build folder` with its output in `output`; its process.
+pid_t startBuild(const fs::path& folder, const fs::path& output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const std::string program = VESSA_PROGRAM, command = "build", where = folder.string();
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(command.c_str()),
+                          const_cast<char*>(where.c_str()), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int exitCodeOf(pid_t pid)
+{
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two runs that find no table make it at the same moment, many times over. The
+// table is made once and never replaced, so every run that ends well has all
+// its records in it; a run that finds the table in use refuses and says so.
+TEST_F(VessaProgramTest, RunsRacingToMakeTheTableLoseNoRecords)
+{
+    const fs::path clean = copyFolder(VESSA_EXAMPLES_DIR, "clean");
+    ASSERT_EQ(run("build " + quoted(clean.string())).exitCode, 0);
+    const std::vector<std::string> wanted =
+        sortedRows(run("dump --csv " + quoted((clean / "vessa.dbf").string())).out);
+    std::set<std::string> namesAfter = namesIn(VESSA_EXAMPLES_DIR);
+    namesAfter.insert({"vessa.dbf", "vessa.cdx"});
+    int runsEndedWell = 0;
+    for (int pair = 0; pair < 20; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "race");
+        const fs::path outputs[] = {m_dir / "first.txt", m_dir / "second.txt"};
+        const pid_t first = startBuild(rates, outputs[0]);
+        const pid_t second = startBuild(rates, outputs[1]);
+        const int exitCodes[] = {exitCodeOf(first), exitCodeOf(second)};
+
+        const std::string table = quoted((rates / "vessa.dbf").string());
+        const Outcome check = run("check " + table);
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        const std::vector<std::string> rows = sortedRows(run("dump --csv " + table).out);
+        std::set<std::string> keys;
+        for (const std::string& row : rows) {
+            const std::string key = row.substr(2, row.find(',', 2) - 2);
+            EXPECT_TRUE(keys.insert(key).second) << "key twice: " << key;
+        }
+        for (int i = 0; i < 2; ++i) {
+            const std::string said = readFile(outputs[i]);
+            if (exitCodes[i] == 0) {
+                ++runsEndedWell;
+                EXPECT_TRUE(rows == wanted) << said;
+            } else {
+                EXPECT_NE(said.find("table is in use by another program"), std::string::npos)
+                    << "exit " << exitCodes[i] << ": " << said;
+            }
+        }
+        EXPECT_EQ(namesIn(rates), namesAfter);
+        fs::remove_all(rates);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(runsEndedWell, 0);
 }
 
 TEST_F(VessaProgramTest, MissingTableIsReportedWithExitTwo)

@@ -46,9 +46,14 @@ inline std::string cannotOpenRateTable(const std::string& tablePath, const std::
 {
     return "Cannot open the rate table " + tablePath + ": " + reason;
 }
-inline std::string cannotCopyTemplate(const std::string& tablePath)
+inline std::string cannotCopyTemplate(const std::string& tablePath, const std::string& reason)
 {
-    return "Cannot create the rate table " + tablePath + " from corvels.dbf";
+    return "Cannot create the rate table " + tablePath + " from corvels.dbf: " + reason;
+}
+inline std::string damagedTemplate(const std::string& templatePath, const std::string& reason)
+{
+    return "The template " + templatePath +
+           " is damaged, no rate table was made from it: " + reason;
 }
 inline std::string cannotPrepareIndex(const std::string& indexPath, const std::string& reason)
 {

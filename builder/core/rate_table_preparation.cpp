@@ -20,9 +20,18 @@ bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::
             m_frontEnd.showMessage(messages::kMissingTemplate);
             return false;
         }
+        // A damaged template would give a table that no later run can open.
+        if (xbase::CheckTable(m_code, appPath + "corvels") != xbase::r4success) {
+            m_frontEnd.showMessage(
+                messages::damagedTemplate(templatePath, xbase::lastError(m_code)));
+            return false;
+        }
         // Without the table every file of the run would fail; stop here instead.
-        if (xbase::FileCopy(templatePath, tablePath) != 0 || !isExistingFile(tablePath)) {
-            m_frontEnd.showMessage(messages::cannotCopyTemplate(tablePath));
+        // A run that made the table at the same moment wins, and its table serves this one.
+        const int copied = xbase::FileCopy(templatePath, tablePath, m_code);
+        if (copied != xbase::r4success && copied != xbase::r4exists) {
+            m_frontEnd.showMessage(
+                messages::cannotCopyTemplate(tablePath, xbase::lastError(m_code)));
             return false;
         }
     }

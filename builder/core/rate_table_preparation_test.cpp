@@ -2,6 +2,9 @@
 // PrepareRateTable and EnsureKeyIndex: the rate table and its KEY tag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "core/key_index.h"
@@ -109,8 +112,14 @@ TEST_F(PrepareRateTableTest, ATemplateThatCannotBeCopiedEndsThePreparationWithAM
 {
     const std::string folder = work.path() + "missing/";
     EXPECT_FALSE(builder->PrepareRateTable(folder, app.path()));
-    EXPECT_EQ(frontEnd.messages, std::vector<std::string>{"Cannot create the rate table " + folder +
-                                                          "vessa.dbf from corvels.dbf"});
+    ASSERT_EQ(frontEnd.messages.size(), 1u);
+    const std::string& message = frontEnd.messages[0];
+    const std::string prefix =
+        "Cannot create the rate table " + folder + "vessa.dbf from corvels.dbf: ";
+    const std::string reason = std::strerror(ENOENT);  // the system's, for the missing folder
+    EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), reason.size())), reason)
+        << message;
 }
 
 class MultiPiecePassTest : public RateTableFixture {};

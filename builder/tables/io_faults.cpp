@@ -130,5 +130,35 @@ bool renameFile(const char* from, const char* to)
     return std::rename(from, to) == 0;
 }
 
+bool linkFile(const char* from, const char* to)
+{
+    if (!IoFaults::allow()) {
+        errno = EIO;
+        return false;
+    }
+    return ::link(from, to) == 0;
+}
+
+bool closeFile(int fd)
+{
+    const bool allowed = IoFaults::allow();
+    const bool closed = ::close(fd) == 0;
+    if (!allowed) errno = EIO;
+    return allowed && closed;
+}
+
+bool syncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = syncFile(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
 }  // namespace io
 }  // namespace tables

@@ -3,14 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 #include <sys/uio.h>
 
 namespace tables {
 
-// The few system calls through which every byte of a table or index reaches
-// the disk. Tests arm a fault to make the Nth call and every later one fail,
-// which looks to the file layer like a full disk or a power cut.
+// The few system calls through which every byte and every new name of a table
+// or index reaches the disk. Tests arm a fault to make the Nth call and every
+// later one fail, which looks to the file layer like a full disk or a power cut.
 namespace io {
 
 // Writes all n bytes at offset, retrying short writes; false on failure (errno set).
@@ -26,6 +27,12 @@ bool truncateFile(int fd, uint64_t size);
 bool removeFile(const char* path);
 // Renames a file, replacing any file of the new name at once.
 bool renameFile(const char* from, const char* to);
+// Gives the file at `from` the second name `to`, failing when `to` exists.
+bool linkFile(const char* from, const char* to);
+// Closes fd whatever the answer; false when the system reported a failure.
+bool closeFile(int fd);
+// Syncs the folder holding `path`, so that names made or removed there last.
+bool syncFolderOf(const std::string& path);
 
 }  // namespace io
 

@@ -92,17 +92,6 @@ void endRecord(std::string& out, size_t start)
     putAt<uint32_t>(out.data() + start, static_cast<uint32_t>(out.size() - start - 8));
 }
 
-bool syncFolder(const std::string& path)
-{
-    std::string folder = folderOf(path);
-    if (folder.empty()) folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = io::syncFile(fd);
-    ::close(fd);
-    return ok;
-}
-
 std::string errnoText() { return std::strerror(errno); }
 
 }  // namespace
@@ -257,7 +246,7 @@ Status Journal::flushOriginals()
     TABLES_RETURN_IF_ERROR(writeBuffered());
     if (!m_unsynced) return Status::ok();
     if (m_mode == SyncMode::Full) {
-        if (!io::syncFile(m_fd) || (m_newlyCreated && !syncFolder(m_path))) {
+        if (!io::syncFile(m_fd) || (m_newlyCreated && !io::syncFolderOf(m_path))) {
             return Status::ioError(m_path + ": cannot sync journal: " + errnoText());
         }
     }
@@ -292,7 +281,7 @@ Status Journal::commit()
     }
     for (PagedFile* file : m_files) file->endTransaction();
     resetTransaction();
-    if (m_mode == SyncMode::Full && !syncFolder(m_path)) {
+    if (m_mode == SyncMode::Full && !io::syncFolderOf(m_path)) {
         return Status::ioError(m_path + ": committed, but the folder could not be synced: " + errnoText());
     }
     return Status::ok();

@@ -87,7 +87,7 @@ Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Jour
     if (options.pageSize == 0 || options.pageSize > (1u << 20) || options.cachePages < 2) {
         return Status::invalidArgument(path + ": page size and cache must not be empty");
     }
-    if (!options.readOnly && journal == nullptr) {
+    if (!options.readOnly && !options.unjournaled && journal == nullptr) {
         return Status::invalidArgument(path + ": a writable file needs a journal");
     }
     int flags = (options.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
@@ -101,6 +101,11 @@ Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Jour
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return Status::ioError(path + ": not a regular file");
+    }
+    // With bytes already there, an unjournaled file could not be rolled back.
+    if (options.unjournaled && st.st_size != 0) {
+        ::close(fd);
+        return Status::invalidArgument(path + ": an unjournaled file must start empty");
     }
     auto file = std::unique_ptr<PagedFile>(
         new PagedFile(path, fd, journal, options, static_cast<uint64_t>(st.st_size), create));
@@ -351,7 +356,7 @@ Result<uint32_t> PagedFile::freeSlot()
             continue;
         }
         if (page.dirty) {
-            TABLES_RETURN_IF_ERROR(m_journal->flushOriginals());
+            if (m_journal != nullptr) TABLES_RETURN_IF_ERROR(m_journal->flushOriginals());
             TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
         }
         if (page.pageNo != kNoPage) m_map.erase(page.pageNo);

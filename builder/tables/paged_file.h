@@ -25,10 +25,15 @@ public:
         size_t pageSize = 4096;
         size_t cachePages = 2048;  // memory use is bounded by pageSize * cachePages
         bool readOnly = false;
+        // An empty file no one else sees yet, written whole before it is put in
+        // place: it has nothing to protect, so it needs no journal, and its
+        // owner writes it out with writeDirtyPages().
+        bool unjournaled = false;
     };
 
     // Opens an existing file, or creates an empty one when `create` is set
-    // (failing if it exists). `journal` must outlive the file; null only for read-only files.
+    // (failing if it exists). `journal` must outlive the file; null only for
+    // read-only and unjournaled files.
     static Result<std::unique_ptr<PagedFile>> open(const std::string& path, Journal* journal,
                                                    Options options, bool create = false);
     ~PagedFile();

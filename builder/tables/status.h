@@ -14,7 +14,7 @@ namespace tables {
 // Messages are short, lower-case and name the file, page or record concerned.
 class Status {
 public:
-    enum class Code { Ok, NotFound, Corruption, IoError, InvalidArgument, Locked, Unsupported, OutOfRange };
+    enum class Code { Ok, NotFound, Corruption, IoError, InvalidArgument, Locked, Unsupported, OutOfRange, AlreadyExists };
 
     Status() = default;
     Status(const Status& other) : m_code(other.m_code), m_message(copyOf(other.m_message)) {}
@@ -39,6 +39,7 @@ public:
     static Status unsupported(std::string m) { return {Code::Unsupported, std::move(m)}; }
     // A value that the field cannot hold; nothing was stored.
     static Status outOfRange(std::string m) { return {Code::OutOfRange, std::move(m)}; }
+    static Status alreadyExists(std::string m) { return {Code::AlreadyExists, std::move(m)}; }
 
     bool isOk() const { return m_code == Code::Ok; }
     bool isNotFound() const { return m_code == Code::NotFound; }
@@ -48,6 +49,7 @@ public:
     bool isLocked() const { return m_code == Code::Locked; }
     bool isUnsupported() const { return m_code == Code::Unsupported; }
     bool isOutOfRange() const { return m_code == Code::OutOfRange; }
+    bool isAlreadyExists() const { return m_code == Code::AlreadyExists; }
     Code code() const { return m_code; }
     const std::string& message() const { return m_message ? *m_message : noMessage(); }
 

@@ -2,6 +2,7 @@
 #include "tables/table.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include "tables/dbf_file.h"
 #include "tables/dbf_format.h"
 #include "tables/field_codec.h"
+#include "tables/file_publish.h"
+#include "tables/index_key_counts.h"
 #include "tables/short_bytes.h"
 #include "tables/table_lock.h"
 
@@ -42,6 +45,14 @@ std::string indexPathFor(const std::string& dbfPath)
 }
 
 std::string journalPathFor(const std::string& dbfPath) { return dbfPath + "-journal"; }
+
+PagedFile::Options pageOptions(const TableOptions& options)
+{
+    PagedFile::Options fileOptions;
+    fileOptions.pageSize = kPageSize;
+    fileOptions.cachePages = options.cachePages < 2 ? 2 : options.cachePages;
+    return fileOptions;
+}
 
 }  // namespace
 
@@ -221,19 +232,71 @@ Status Table::createIndex(const std::vector<TagSpec>& tags)
 {
     TABLES_RETURN_IF_ERROR(writable());
     if (m_index) return addMissingTags(tags);
-    TABLES_RETURN_IF_ERROR(storeCurrent());
-    PagedFile::Options fileOptions;
-    fileOptions.pageSize = kPageSize;
-    fileOptions.cachePages = m_options.cachePages < 2 ? 2 : m_options.cachePages;
-    Result<std::unique_ptr<PagedFile>> file = PagedFile::open(m_indexPath, m_journal.get(), fileOptions, true);
-    if (!file.ok()) return file.status();
+    // Built from the stored records alone, so that the new index agrees with
+    // the table on disk whatever becomes of a later transaction.
+    TABLES_RETURN_IF_ERROR(commit());
+    bool inPlace = false;
+    Status made = publishNewFile(
+        m_indexPath, [&](const NewFile& temp) { return writeNewIndex(temp.path, tags); },
+        [&](const std::string& temp) { return checkNewIndex(temp, tags); }, m_options.syncMode,
+        &inPlace);
+    // No one uses the index without the table's lock, which is ours: a file
+    // left in place can go.
+    if (!made.isOk()) {
+        if (inPlace) ::unlink(m_indexPath.c_str());
+        return made;
+    }
+    Result<std::unique_ptr<PagedFile>> file =
+        PagedFile::open(m_indexPath, m_journal.get(), pageOptions(m_options));
     Result<std::unique_ptr<CompoundIndex>> index =
-        CompoundIndex::create(std::move(file).value(), m_dbf->layout(), tags, *this);
-    if (!index.ok()) return fail(index.status().withContext(m_indexPath));
+        file.ok() ? CompoundIndex::open(std::move(file).value(), m_dbf->layout()) : file.status();
+    if (!index.ok()) {
+        ::unlink(m_indexPath.c_str());
+        return index.status().withContext(m_indexPath);
+    }
     m_index = std::move(index).value();
     m_dbf->setIndexFlag(true);
     noteTagFields();
-    return Status::ok();
+    Status flagged = commit();
+    if (!flagged.isOk() && !indexFlagCommitted()) {
+        // The table stays (or, through its journal, becomes again) as it was: without the index.
+        m_index.reset();
+        ::unlink(m_indexPath.c_str());
+    }
+    return flagged;
+}
+
+Status Table::writeNewIndex(const std::string& path, const std::vector<TagSpec>& tags)
+{
+    PagedFile::Options options = pageOptions(m_options);
+    options.unjournaled = true;
+    Result<std::unique_ptr<PagedFile>> file = PagedFile::open(path, nullptr, options);
+    if (!file.ok()) return file.status();
+    Result<std::unique_ptr<CompoundIndex>> index =
+        CompoundIndex::create(std::move(file).value(), m_dbf->layout(), tags, *this);
+    if (!index.ok()) return index.status().withContext(m_indexPath);
+    TABLES_RETURN_IF_ERROR(index.value()->flush());
+    return index.value()->file().writeDirtyPages(false);
+}
+
+Status Table::checkNewIndex(const std::string& path, const std::vector<TagSpec>& tags)
+{
+    PagedFile::Options options = pageOptions(m_options);
+    options.readOnly = true;
+    Result<std::unique_ptr<PagedFile>> file = PagedFile::open(path, nullptr, options);
+    if (!file.ok()) return file.status();
+    Result<std::unique_ptr<CompoundIndex>> index =
+        CompoundIndex::open(std::move(file).value(), m_dbf->layout());
+    if (!index.ok()) return index.status().withContext(path);
+    return checkKeyCounts(*index.value(), tags, *this).withContext(path);
+}
+
+bool Table::indexFlagCommitted() const
+{
+    if (Journal::isHot(journalPathFor(m_path))) return false;
+    uint8_t flags = 0;
+    return ::pread(m_dbf->file().fd(), &flags, 1, dbf::kFlagsAt) == 1 &&
+           (flags & dbf::kFlagStructuralIndex) != 0;
 }
 
 Status Table::addMissingTags(const std::vector<TagSpec>& tags)

@@ -71,7 +71,11 @@ public:
     // --- index ---
     CompoundIndex* index() { return m_index.get(); }
     // Makes the .cdx with these tags over every record; with an index already
-    // there, adds the tags it lacks. Sets the structural-index flag.
+    // there, adds the tags it lacks. Sets the structural-index flag. Changes
+    // so far are committed first; the new .cdx is built and checked under a
+    // temporary name and appears only complete, never over an existing file.
+    // On failure there is no .cdx, and the table is (or after recovery of its
+    // journal will be) as it was before the flag was set.
     Status createIndex(const std::vector<TagSpec>& tags);
     Status addMissingTags(const std::vector<TagSpec>& tags);
     // Writes every tag of the index anew from the records, keeping each tag's
@@ -136,6 +140,11 @@ private:
     Status openParts(bool create, const std::vector<FieldInfo>& fields);
 
     Status readRecord(uint32_t recno, std::string& out) override;
+    // createIndex's steps: the index into the empty file at `path`, the check
+    // that it holds the tags, and whether the flag is on disk for good.
+    Status writeNewIndex(const std::string& path, const std::vector<TagSpec>& tags);
+    Status checkNewIndex(const std::string& path, const std::vector<TagSpec>& tags);
+    bool indexFlagCommitted() const;
 
     // Inline: every operation asks, and nearly always the answer is yes.
     Status usable() const { return !m_closed && m_failure.isOk() ? Status::ok() : unusable(); }

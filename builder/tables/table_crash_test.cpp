@@ -90,7 +90,9 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
             reading.readOnly = true;
             auto reader = Table::open(dbf, reading);
             EXPECT_EQ(reader.ok(), !hot) << "after " << calls << " calls";
-            if (!reader.ok()) EXPECT_TRUE(reader.status().isLocked()) << reader.status().message();
+            if (!reader.ok()) {
+                EXPECT_TRUE(reader.status().isLocked()) << reader.status().message();
+            }
             EXPECT_EQ(readFile(dbf), dbfBefore);
             EXPECT_EQ(Journal::isHot(dbf + "-journal"), hot);
         }

@@ -15,7 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include "tables/file_publish.h"
 #include "tables/index_verifier.h"
+#include "tables/io_faults.h"
 #include "tables/table.h"
 
 namespace xbase {
@@ -90,6 +92,59 @@ int withTable(CODE4* code, const std::string& basePath,
     tables::Status done = (table.value().get()->*operation)(tagList(tags));
     tables::Status closed = table.value()->close();
     return report(code, done.isOk() ? closed : done);
+}
+
+// Reads up to n bytes at offset; the count read, -1 on failure (errno set).
+ssize_t readAt(int fd, char* into, size_t n, off_t offset)
+{
+    ssize_t got;
+    do {
+        got = ::pread(fd, into, n, offset);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+constexpr size_t kCopyChunk = 64 * 1024;
+
+tables::Status copyBytes(int in, const std::string& source, const tables::NewFile& out)
+{
+    std::vector<char> buffer(kCopyChunk);
+    for (off_t at = 0;;) {
+        const ssize_t got = readAt(in, buffer.data(), buffer.size(), at);
+        if (got < 0)
+            return tables::Status::ioError(source + ": cannot read: " + std::strerror(errno));
+        if (got == 0) return tables::Status::ok();
+        if (!tables::io::writeAt(out.fd, buffer.data(), size_t(got), uint64_t(at))) {
+            return tables::Status::ioError(out.path + ": cannot write: " + std::strerror(errno));
+        }
+        at += got;
+    }
+}
+
+// The copy holds the source's bytes, no more and no fewer.
+tables::Status sameBytes(int in, const std::string& source, const std::string& copyPath)
+{
+    const int copy = ::open(copyPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (copy < 0)
+        return tables::Status::ioError(copyPath + ": cannot open: " + std::strerror(errno));
+    std::vector<char> wanted(kCopyChunk), found(kCopyChunk);
+    tables::Status status;
+    for (off_t at = 0; status.isOk();) {
+        const ssize_t a = readAt(in, wanted.data(), wanted.size(), at);
+        const ssize_t b = readAt(copy, found.data(), found.size(), at);
+        if (a < 0 || b < 0) {
+            status = tables::Status::ioError((a < 0 ? source : copyPath) +
+                                             ": cannot read: " + std::strerror(errno));
+        } else if (a != b || std::memcmp(wanted.data(), found.data(), size_t(a)) != 0) {
+            status = tables::Status::corruption(copyPath + ": differs from " + source +
+                                                " near byte " + std::to_string(at));
+        } else if (a == 0) {
+            break;
+        }
+        at += a;
+    }
+    ::close(copy);
+    return status;
 }
 
 const char* skipBlanks(const char* p, const char* end)
@@ -272,48 +327,39 @@ double dfetch(DATA4* data, const std::string& field)
     return data->table->number(field);
 }
 
-int FileCopy(const std::string& source, const std::string& destination)
+int CheckTable(CODE4* code, const std::string& basePath)
 {
-    // A whole-file copy, not table work: plain file calls. The copy is made under
-    // a temporary name beside the destination and renamed into place, so a half
-    // copy never carries the destination's name.
+    if (code == nullptr) return r4error;
+    tables::TableOptions options;
+    options.readOnly = true;
+    tables::Result<std::unique_ptr<tables::Table>> table =
+        tables::Table::open(basePath + ".dbf", options);
+    if (!table.ok()) return report(code, table.status());
+    return report(code, table.value()->close());
+}
+
+int FileCopy(const std::string& source, const std::string& destination, CODE4* code)
+{
+    // A whole-file copy, not table work: plain file calls, through the fault hooks.
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return r4error;
+    if (in < 0)
+        return report(code,
+                      tables::Status::ioError(source + ": cannot open: " + std::strerror(errno)));
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
-        return r4error;
+        return report(code, tables::Status::ioError(source + ": not a regular file"));
     }
-    std::string temp = destination + ".XXXXXX";
-    const int out = ::mkstemp(temp.data());
-    if (out < 0) {
-        ::close(in);
-        return r4error;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        for (ssize_t done = 0; done < got && ok;) {
-            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) ok = false;
-            else done += put;
-        }
-        if (!ok) break;
-    }
-    ok = ok && ::fchmod(out, st.st_mode & 0777) == 0 && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
+    const tables::Status copied = tables::publishNewFile(
+        destination, [&](const tables::NewFile& out) { return copyBytes(in, source, out); },
+        [&](const std::string& copy) { return sameBytes(in, source, copy); },
+        code != nullptr ? code->options.syncMode : tables::SyncMode::Full);
     ::close(in);
-    ok = ok && std::rename(temp.c_str(), destination.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return r4error;
+    if (copied.isAlreadyExists()) {
+        if (code != nullptr) code->lastError = copied.message();
+        return r4exists;
     }
-    return r4success;
+    return report(code, copied);
 }
 
 int32_t atoi(std::string_view text)

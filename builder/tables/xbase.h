@@ -35,6 +35,7 @@ constexpr int r4eof = 3;      // top or skip ran past the last record (or the ta
 constexpr int r4notFound = 2; // seek found no record with that key
 constexpr int r4noField = 4;  // a field write to a field the table lacks: nothing stored, counted
 constexpr int r4tooWide = 5;  // a number too wide for its field: nothing stored, the field kept its value
+constexpr int r4exists = 6;   // FileCopy: the destination exists, and was left as it was
 constexpr int r4error = -1;   // anything else; the context's lastError says what
 constexpr int r4indexDamaged = -2;  // VerifyIndex: the index does not match its table
 
@@ -75,13 +76,19 @@ int treplace(DATA4* data, const std::string& field, bool value);
 int dreplace(DATA4* data, const std::string& field, double value);
 double dfetch(DATA4* data, const std::string& field);
 
-int FileCopy(const std::string& source, const std::string& destination);
+// The destination appears only as a whole, checked copy, and never replaces a
+// file: one there already answers r4exists. With a context, a failure's reason
+// becomes its lastError, and its sync mode applies.
+int FileCopy(const std::string& source, const std::string& destination, CODE4* code = nullptr);
 int32_t atoi(std::string_view text);
 double atod(std::string_view text);
 std::string CopyLeft(const std::string& text, uint8_t count);
 
-// Beyond the original calls: what went wrong last under this context, and the
-// writes to fields the table lacks, by field name, since the table was opened.
+// Beyond the original calls: opens the table at `basePath` read-only and closes
+// it again, r4success when its header, fields, size and index can be read.
+int CheckTable(CODE4* code, const std::string& basePath);
+// What went wrong last under this context, and the writes to fields the table
+// lacks, by field name, since the table was opened.
 const std::string& lastError(const CODE4* code);
 const std::string& lastErrorOf(const DATA4* data);  // of the context the table was opened under
 // Whether dreplace() would store `value` in the field (true for a field the table lacks).

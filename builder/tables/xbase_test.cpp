@@ -233,9 +233,13 @@ TEST_F(XbaseTest, FileCopyCopiesByteForByteAndNeverLeavesAHalfCopy)
     EXPECT_NE(xbase::FileCopy(path("absent.dbf"), path("other.dbf")), 0);
     EXPECT_NE(xbase::FileCopy(source, path("no_folder/vessa.dbf")), 0);
     EXPECT_NE(xbase::FileCopy(m_dir.string(), path("folder.dbf")), 0);
+    // A file already there is never replaced.
+    writeFile(path("theirs.dbf"), "theirs");
+    EXPECT_EQ(xbase::FileCopy(source, path("theirs.dbf")), xbase::r4exists);
+    EXPECT_EQ(readFile(path("theirs.dbf")), "theirs");
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir)) ++files;
-    EXPECT_EQ(files, 1u);  // only vessa.dbf: no temporary or partial file left
+    EXPECT_EQ(files, 2u);  // vessa.dbf and theirs.dbf: no temporary or partial file left
 }
 
 }  // namespace

@@ -231,6 +231,7 @@ struct BuildCase {
     std::string rateFile;  // written into rates/ first when not empty: name, then its text
     std::string rateText;
     std::string shell;     // run before the program
+    std::string blocked;   // a folder made in rates/ under this name first
     int exitCode;
     std::string err;       // stderr holds this
     bool complete;         // "Process Complete." was shown
@@ -244,6 +245,7 @@ TEST_P(VessaBuildExitTest, ExitCodeAndMessageSayHowTheRunEnded)
     const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
     fs::create_directories(m_dir / "empty");
     if (!c.rateFile.empty()) std::ofstream(rates / c.rateFile) << c.rateText;
+    if (!c.blocked.empty()) fs::create_directories(rates / c.blocked);
 
     const Outcome build = run("build " + quoted((m_dir / c.path).string()), VESSA_PROGRAM, c.shell);
     EXPECT_EQ(build.exitCode, c.exitCode) << build.out << build.err;
@@ -265,14 +267,17 @@ TEST_P(VessaBuildExitTest, ExitCodeAndMessageSayHowTheRunEnded)
 INSTANTIATE_TEST_SUITE_P(
     Build, VessaBuildExitTest,
     testing::Values(
-        BuildCase{"TrailingSeparator", "rates/", "", "", "", 0, "", true},
-        BuildCase{"MistypedFolder", "rates/mistyped", "", "", "", 64, "no such file or folder", false},
-        BuildCase{"NoRateFile", "empty/", "", "", "", 1, "No rate files (*.csv) in ", true},
-        BuildCase{"RateTooWide", "rates", "USA_RIV_KG.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n", "", 1,
-                  "too wide for the rate table, not stored: line 2 RIV_PKG 1e10", true},
+        BuildCase{"TrailingSeparator", "rates/", "", "", "", "", 0, "", true},
+        BuildCase{"MistypedFolder", "rates/mistyped", "", "", "", "", 64, "no such file or folder", false},
+        BuildCase{"NoRateFile", "empty/", "", "", "", "", 1, "No rate files (*.csv) in ", true},
+        BuildCase{"RateTooWide", "rates", "USA_RIV_KG.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n", "", "",
+                  1, "too wide for the rate table, not stored: line 2 RIV_PKG 1e10", true},
         // The table may not grow past 64 KB: the file that crosses it is rolled back.
-        BuildCase{"FileSizeLimit", "rates", "", "", "trap '' XFSZ; ulimit -f 128; ", 2,
-                  "File too large", false}),
+        BuildCase{"FileSizeLimit", "rates", "", "", "trap '' XFSZ; ulimit -f 128; ", "", 2,
+                  "File too large", false},
+        // The journal cannot be made where it must go.
+        BuildCase{"JournalCannotBeCreated", "rates", "", "", "", "vessa.dbf-journal", 2,
+                  "vessa.dbf-journal: cannot create journal: Is a directory", false}),
     [](const testing::TestParamInfo<BuildCase>& param) { return param.param.name; });
 
 TEST_F(VessaProgramTest, BuildsGetThroughWhileAReaderRunsInALoop)

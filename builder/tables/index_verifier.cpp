@@ -145,6 +145,9 @@ private:
             // The index decoded this header when it opened.
             if (!header.ok()) return header.status().withContext("tag " + tag.name() + " header");
             checkTagOptions(header.value(), problems);
+            if (tag.expressionKeyLength() != tag.keyLength())
+                problems.add("key length " + std::to_string(tag.keyLength()) + ", its expression gives " +
+                             std::to_string(tag.expressionKeyLength()) + "-byte keys");
             shape.root = header.value().root;
             walkTree(m_index.file(), shape, m_claims, entries);
         }

@@ -4,6 +4,7 @@
 #include "tables/table_file_verifier.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 #include <string>
@@ -96,6 +97,83 @@ inline const char* numberProblem(const char* v, size_t width, unsigned decimals)
     while (i > 0 && v[i - 1] == ' ') --i;
     return i == 0 ? nullptr : numberTextProblem(v, width, decimals);
 }
+
+// A numeric field of up to 16 bytes, tested eight bytes at once: its last
+// eight bytes (all of it when shorter) as masks of each byte's high bit, the
+// bytes that must be digits, the point, and the part before the point
+// (blanks, a minus, digits); any bytes before those must be blanks. Anything
+// the masks do not accept goes to numberTextProblem(), which says what is
+// wrong.
+class ShortNumber {
+public:
+    static constexpr uint64_t kHigh = 0x8080808080808080ull;
+    static constexpr uint64_t kSpaces = 0x2020202020202020ull;
+
+    // Whether a field of this shape at `offset` can be tested here.
+    static bool fits(uint32_t offset, size_t width, unsigned decimals, size_t recordLength)
+    {
+        const size_t tail = std::min<size_t>(width, 8);
+        return std::endian::native == std::endian::little && width >= 1 && width <= 16 &&
+               (decimals == 0 || decimals + 1 < tail) && offset + std::max<size_t>(width, 8) <= recordLength;
+    }
+    ShortNumber(size_t width, unsigned decimals)
+        : m_width(width), m_decimals(decimals), m_lead(width > 8 ? width - 8 : 0)
+    {
+        const auto bytes = [](size_t from, size_t to) {
+            uint64_t mask = 0;
+            for (size_t i = from; i < to; ++i) mask |= uint64_t(0x80) << (8 * i);
+            return mask;
+        };
+        const size_t tail = width - m_lead;
+        const size_t point = decimals > 0 ? tail - decimals - 1 : tail;
+        m_field = bytes(0, tail);
+        m_before = bytes(0, point);
+        m_point = decimals > 0 ? bytes(point, point + 1) : 0;
+        m_after = decimals > 0 ? bytes(point + 1, tail) : 0;
+        m_leadBytes = m_lead == 0 ? 0 : m_lead == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * m_lead)) - 1;
+    }
+
+    // Requires: max(width, 8) bytes readable at `v`.
+    const char* problem(const char* v) const
+    {
+        uint64_t x;
+        if (m_lead > 0) {
+            std::memcpy(&x, v, 8);
+            if (((x ^ kSpaces) & m_leadBytes) != 0) return slow(v);
+        }
+        std::memcpy(&x, v + m_lead, 8);
+        const uint64_t spaces = equal(x, ' ') & m_field;
+        if (spaces == m_field) return nullptr;
+        const uint64_t digits = digitBytes(x) & m_field;
+        if ((digits & m_after) != m_after || (equal(x, '.') & m_field) != m_point) return slow(v);
+        const uint64_t text = m_before & ~spaces;
+        if (text == 0) return m_decimals > 0 ? nullptr : slow(v);
+        const uint64_t first = text & (0 - text);
+        if ((spaces & m_before & ~(first - 1)) != 0) return slow(v);  // a blank after the text began
+        const uint64_t rest = (equal(x, '-') & first) != 0 ? text & ~first : text;
+        if ((digits & rest) != rest || (m_decimals == 0 && rest == 0)) return slow(v);
+        return nullptr;
+    }
+
+private:
+    // The high bit of each byte that equals c; exact, no carry crosses bytes.
+    static uint64_t equal(uint64_t x, char c)
+    {
+        const uint64_t y = x ^ (0x0101010101010101ull * uint8_t(c));
+        return ~(((y & ~kHigh) + ~kHigh) | y) & kHigh;
+    }
+    static uint64_t digitBytes(uint64_t x)
+    {
+        const uint64_t t = x ^ 0x3030303030303030ull;
+        return ~(((t & ~kHigh) + 0x7676767676767676ull) | t) & kHigh;
+    }
+    const char* slow(const char* v) const { return numberTextProblem(v, m_width, m_decimals); }
+
+    size_t m_width;
+    unsigned m_decimals;
+    size_t m_lead;  // bytes before the last eight
+    uint64_t m_field = 0, m_before = 0, m_point = 0, m_after = 0, m_leadBytes = 0;
+};
 
 const char* dateProblem(const char* v, size_t width)
 {
@@ -329,8 +407,11 @@ private:
         Fields checked;
         for (const FieldInfo& f : m_fields) {
             if (f.offset + f.width > m_recordLength) continue;
-            if (f.type == 'N' || f.type == 'F')
-                checked.numbers.push_back({f.offset, f.width, f.decimals, uint16_t(&f - m_fields.data())});
+            const uint16_t index = uint16_t(&f - m_fields.data());
+            if ((f.type == 'N' || f.type == 'F') && ShortNumber::fits(f.offset, f.width, f.decimals, m_recordLength))
+                checked.shortNumbers.push_back({f.offset, ShortNumber(f.width, f.decimals), index});
+            else if (f.type == 'N' || f.type == 'F')
+                checked.numbers.push_back({f.offset, f.width, f.decimals, index});
             else if (f.type != '\0' && std::strchr("DLM", f.type) != nullptr)
                 checked.others.push_back(f);
         }
@@ -354,7 +435,13 @@ private:
         uint8_t decimals;
         uint16_t field;  // in m_fields
     };
+    struct Short {
+        uint32_t offset;
+        ShortNumber test;
+        uint16_t field;
+    };
     struct Fields {
+        std::vector<Short> shortNumbers;
         std::vector<Number> numbers;
         std::vector<FieldInfo> others;
     };
@@ -364,6 +451,8 @@ private:
         if (*record != dbf::kLiveRecord && *record != dbf::kDeletedRecord)
             problem("record " + std::to_string(recno) + ": deletion flag " + hexByte(uint8_t(*record)) +
                     " is neither ' ' nor '*'");
+        for (const Short& n : fields.shortNumbers)
+            if (const char* why = n.test.problem(record + n.offset)) fieldProblem(recno, m_fields[n.field], record, why);
         for (const Number& n : fields.numbers)
             if (const char* why = numberProblem(record + n.offset, n.width, n.decimals))
                 fieldProblem(recno, m_fields[n.field], record, why);

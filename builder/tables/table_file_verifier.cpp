@@ -4,7 +4,6 @@
 #include "tables/table_file_verifier.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <set>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "tables/cdx_format.h"
 #include "tables/dbf_format.h"
+#include "tables/field_text_check.h"
 #include "tables/key_expression.h"
 #include "tables/record_layout.h"
 
@@ -42,190 +42,13 @@ std::string shown(const char* bytes, size_t n)
     return out + "\"";
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-// Eight bytes at a time: most numeric fields of a rate table are blank.
-inline bool allSpaces(const char* v, size_t n)
-{
-    constexpr uint64_t kSpaces = 0x2020202020202020ull;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, v + i, 8);
-        if (word != kSpaces) return false;
-    }
-    for (; i < n; ++i)
-        if (v[i] != ' ') return false;
-    return true;
-}
-
-// What is wrong with a numeric field's text that is not blank; null when
-// nothing. Optional leading blanks, a minus, digits, and a point followed by
-// exactly the field's decimals.
-const char* numberTextProblem(const char* v, size_t width, unsigned decimals)
-{
-    size_t i = 0;
-    while (i < width && v[i] == ' ') ++i;
-    if (v[width - 1] == ' ') return "is not right-aligned";
-    if (v[i] == '-') ++i;
-    size_t before = 0, after = 0;
-    while (i < width && isDigit(v[i])) ++i, ++before;
-    const bool point = i < width && v[i] == '.';
-    if (point)
-        for (++i; i < width && isDigit(v[i]); ++i) ++after;
-    if (i != width || before + after == 0) return "is not a number";
-    if (decimals > 0 && (!point || after != decimals)) return "has not the field's decimals";
-    if (decimals == 0 && point) return "has a decimal point, the field has no decimals";
-    return nullptr;
-}
-
-// The same read from the right, for the usual sound number: every record's
-// every numeric field passes here, so it stays short.
-inline const char* numberProblem(const char* v, size_t width, unsigned decimals)
-{
-    if (v[width - 1] == ' ') return allSpaces(v, width) ? nullptr : "is not right-aligned";
-    size_t i = width;
-    if (decimals > 0) {
-        if (decimals >= width) return numberTextProblem(v, width, decimals);
-        for (size_t end = width - decimals; i > end;)
-            if (!isDigit(v[--i])) return numberTextProblem(v, width, decimals);
-        if (v[--i] != '.') return numberTextProblem(v, width, decimals);
-    }
-    const size_t digitsEnd = i;
-    while (i > 0 && isDigit(v[i - 1])) --i;
-    if (decimals == 0 && i == digitsEnd) return numberTextProblem(v, width, decimals);
-    if (i > 0 && v[i - 1] == '-') --i;
-    while (i > 0 && v[i - 1] == ' ') --i;
-    return i == 0 ? nullptr : numberTextProblem(v, width, decimals);
-}
-
-// A numeric field of up to 16 bytes, tested eight bytes at once: its last
-// eight bytes (all of it when shorter) as masks of each byte's high bit, the
-// bytes that must be digits, the point, and the part before the point
-// (blanks, a minus, digits); any bytes before those must be blanks. Anything
-// the masks do not accept goes to numberTextProblem(), which says what is
-// wrong.
-class ShortNumber {
-public:
-    static constexpr uint64_t kHigh = 0x8080808080808080ull;
-    static constexpr uint64_t kSpaces = 0x2020202020202020ull;
-
-    // Whether a field of this shape at `offset` can be tested here.
-    static bool fits(uint32_t offset, size_t width, unsigned decimals, size_t recordLength)
-    {
-        const size_t tail = std::min<size_t>(width, 8);
-        return std::endian::native == std::endian::little && width >= 1 && width <= 16 &&
-               (decimals == 0 || decimals + 1 < tail) && offset + std::max<size_t>(width, 8) <= recordLength;
-    }
-    ShortNumber(size_t width, unsigned decimals)
-        : m_width(width), m_decimals(decimals), m_lead(width > 8 ? width - 8 : 0)
-    {
-        const auto bytes = [](size_t from, size_t to) {
-            uint64_t mask = 0;
-            for (size_t i = from; i < to; ++i) mask |= uint64_t(0x80) << (8 * i);
-            return mask;
-        };
-        const size_t tail = width - m_lead;
-        const size_t point = decimals > 0 ? tail - decimals - 1 : tail;
-        m_field = bytes(0, tail);
-        m_before = bytes(0, point);
-        m_point = decimals > 0 ? bytes(point, point + 1) : 0;
-        m_after = decimals > 0 ? bytes(point + 1, tail) : 0;
-        m_leadBytes = m_lead == 0 ? 0 : m_lead == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * m_lead)) - 1;
-    }
-
-    // Requires: max(width, 8) bytes readable at `v`.
-    const char* problem(const char* v) const
-    {
-        uint64_t x;
-        if (m_lead > 0) {
-            std::memcpy(&x, v, 8);
-            if (((x ^ kSpaces) & m_leadBytes) != 0) return slow(v);
-        }
-        std::memcpy(&x, v + m_lead, 8);
-        const uint64_t spaces = equal(x, ' ') & m_field;
-        if (spaces == m_field) return nullptr;
-        const uint64_t digits = digitBytes(x) & m_field;
-        if ((digits & m_after) != m_after || (equal(x, '.') & m_field) != m_point) return slow(v);
-        const uint64_t text = m_before & ~spaces;
-        if (text == 0) return m_decimals > 0 ? nullptr : slow(v);
-        const uint64_t first = text & (0 - text);
-        if ((spaces & m_before & ~(first - 1)) != 0) return slow(v);  // a blank after the text began
-        const uint64_t rest = (equal(x, '-') & first) != 0 ? text & ~first : text;
-        if ((digits & rest) != rest || (m_decimals == 0 && rest == 0)) return slow(v);
-        return nullptr;
-    }
-
-private:
-    // The high bit of each byte that equals c; exact, no carry crosses bytes.
-    static uint64_t equal(uint64_t x, char c)
-    {
-        const uint64_t y = x ^ (0x0101010101010101ull * uint8_t(c));
-        return ~(((y & ~kHigh) + ~kHigh) | y) & kHigh;
-    }
-    static uint64_t digitBytes(uint64_t x)
-    {
-        const uint64_t t = x ^ 0x3030303030303030ull;
-        return ~(((t & ~kHigh) + 0x7676767676767676ull) | t) & kHigh;
-    }
-    const char* slow(const char* v) const { return numberTextProblem(v, m_width, m_decimals); }
-
-    size_t m_width;
-    unsigned m_decimals;
-    size_t m_lead;  // bytes before the last eight
-    uint64_t m_field = 0, m_before = 0, m_point = 0, m_after = 0, m_leadBytes = 0;
-};
-
-const char* dateProblem(const char* v, size_t width)
-{
-    if (width != 8 || allSpaces(v, width)) return nullptr;  // a wrong width is the descriptor's problem
-    int parts[3] = {0, 0, 0};
-    const int sizes[3] = {4, 2, 2};
-    size_t at = 0;
-    for (int part = 0; part < 3; ++part) {
-        for (int i = 0; i < sizes[part]; ++i, ++at) {
-            if (!isDigit(v[at])) return "is neither YYYYMMDD nor blank";
-            parts[part] = parts[part] * 10 + (v[at] - '0');
-        }
-    }
-    return julianDay(parts[0], parts[1], parts[2]) == 0 ? "is not a real date" : nullptr;
-}
-
-// Blank, or a block number: digits right-aligned.
-const char* memoProblem(const char* v, size_t width)
-{
-    size_t i = 0;
-    while (i < width && v[i] == ' ') ++i;
-    if (i == width) return nullptr;
-    for (; i < width; ++i)
-        if (!isDigit(v[i])) return "is not a memo block number";
-    return nullptr;
-}
-
-const char* valueProblem(const FieldInfo& field, const char* v)
-{
-    switch (field.type) {
-        case 'N':
-        case 'F':
-            return numberProblem(v, field.width, field.decimals);
-        case 'D':
-            return dateProblem(v, field.width);
-        case 'L':
-            if (field.width != 1 || (*v != '\0' && std::strchr(dbf::kLogicalBytes, *v) != nullptr)) return nullptr;
-            return "is not a logical (T F Y N ? or blank)";
-        case 'M':
-            return memoProblem(v, field.width);
-        default:
-            return nullptr;  // character text and binary types hold any bytes
-    }
-}
-
 bool validName(const char* name, size_t length)
 {
     if (length == 0 || length > dbf::kMaxNameLength) return false;
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     if (!letter(name[0])) return false;
     for (size_t i = 1; i < length; ++i)
-        if (!letter(name[i]) && !isDigit(name[i])) return false;
+        if (!letter(name[i]) && !(name[i] >= '0' && name[i] <= '9')) return false;
     return true;
 }
 
@@ -404,17 +227,7 @@ private:
     {
         // A field past the record length has no bytes to check; the record
         // length's problem says so already.
-        Fields checked;
-        for (const FieldInfo& f : m_fields) {
-            if (f.offset + f.width > m_recordLength) continue;
-            const uint16_t index = uint16_t(&f - m_fields.data());
-            if ((f.type == 'N' || f.type == 'F') && ShortNumber::fits(f.offset, f.width, f.decimals, m_recordLength))
-                checked.shortNumbers.push_back({f.offset, ShortNumber(f.width, f.decimals), index});
-            else if (f.type == 'N' || f.type == 'F')
-                checked.numbers.push_back({f.offset, f.width, f.decimals, index});
-            else if (f.type != '\0' && std::strchr("DLM", f.type) != nullptr)
-                checked.others.push_back(f);
-        }
+        const FieldTextChecks checked(m_fields, m_recordLength);
         const size_t perRead = std::max<size_t>(1, (size_t(64) << 10) / m_recordLength);
         std::string chunk;
         for (uint32_t first = 1; first <= complete; first += uint32_t(perRead)) {
@@ -428,41 +241,15 @@ private:
         return Status::ok();
     }
 
-    // The fields whose text has rules, numbers apart: most are numbers.
-    struct Number {
-        uint32_t offset;
-        uint8_t width;
-        uint8_t decimals;
-        uint16_t field;  // in m_fields
-    };
-    struct Short {
-        uint32_t offset;
-        ShortNumber test;
-        uint16_t field;
-    };
-    struct Fields {
-        std::vector<Short> shortNumbers;
-        std::vector<Number> numbers;
-        std::vector<FieldInfo> others;
-    };
-
-    void checkRecord(uint32_t recno, const char* record, const Fields& fields)
+    void checkRecord(uint32_t recno, const char* record, const FieldTextChecks& fields)
     {
         if (*record != dbf::kLiveRecord && *record != dbf::kDeletedRecord)
             problem("record " + std::to_string(recno) + ": deletion flag " + hexByte(uint8_t(*record)) +
                     " is neither ' ' nor '*'");
-        for (const Short& n : fields.shortNumbers)
-            if (const char* why = n.test.problem(record + n.offset)) fieldProblem(recno, m_fields[n.field], record, why);
-        for (const Number& n : fields.numbers)
-            if (const char* why = numberProblem(record + n.offset, n.width, n.decimals))
-                fieldProblem(recno, m_fields[n.field], record, why);
-        for (const FieldInfo& f : fields.others)
-            if (const char* why = valueProblem(f, record + f.offset)) fieldProblem(recno, f, record, why);
-    }
-    void fieldProblem(uint32_t recno, const FieldInfo& f, const char* record, const char* why)
-    {
-        problem("record " + std::to_string(recno) + ": field " + f.name + " " + shown(record + f.offset, f.width) +
-                " " + why);
+        fields.check(record, m_found);
+        for (const FieldTextChecks::Problem& p : m_found)
+            problem("record " + std::to_string(recno) + ": field " + p.field->name + " " +
+                    shown(record + p.field->offset, p.field->width) + " " + p.why);
     }
 
     PagedFile& m_file;
@@ -475,6 +262,7 @@ private:
     uint32_t m_records = 0;
     std::string m_header;
     std::vector<FieldInfo> m_fields;
+    std::vector<FieldTextChecks::Problem> m_found;  // reused for every record
 };
 
 }  // namespace

@@ -100,8 +100,7 @@ const std::vector<HandMade>& handMade()
         {"file header without its own option bit",
          [](auto&, auto& cdx, auto&) { cdx[tables::cdx::kHdrOptions] = char(tables::cdx::kTagHeaderOptions); }},
         {"FOR bit on a tag without FOR",
-         [](auto&, auto& cdx, auto& tag) {
-             (void)tag;
+         [](auto&, auto& cdx, auto&) {
              // Every tag header of the directory; the first without a FOR text gets the bit.
              const TreePages directory = tables::test::treePages(cdx, 0);
              for (uint32_t page : directory.levels.back()) {

@@ -211,6 +211,8 @@ TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHa
             EXPECT_NE(ours, 0) << name << " " << handNames[name] << ": the validator found problems\n" << said;
         }
         if (handNames.count(name) != 0) EXPECT_NE(ours, 0) << handNames[name] << "\n" << said;
+        // Every case has its index file, whatever its damage.
+        EXPECT_EQ(said.find("the index file is missing"), std::string::npos) << name << "\n" << said;
     }
     EXPECT_GT(validatorFound, 100);  // the random damage is mostly visible
 }

@@ -220,7 +220,7 @@ Result<IndexReport> verifyUndecodedTable(const std::string& dbfPath, const Statu
     std::error_code error;
     report.hasIndex = std::filesystem::exists(indexPathFor(dbfPath), error);
     ProblemLog(report, options.problemsKeptPerTag).addTable("cannot be opened: " + why.message());
-    TABLES_RETURN_IF_ERROR(addTableFileProblems(*file.value(), options, false, report));
+    TABLES_RETURN_IF_ERROR(addTableFileProblems(*file.value(), options, report.hasIndex, report));
     return report;
 }
 

@@ -7,7 +7,6 @@
 #include "cli/open_options.h"
 #include "cli/table_path.h"
 #include "tables/index_verifier.h"
-#include "tables/table.h"
 
 namespace vessa::cli {
 
@@ -22,11 +21,22 @@ void printProblems(const tables::IndexReport& report, const std::string& tag, ui
     const std::string prefix = tag.empty() ? std::string("index: ") : "tag " + tag + ": ";
     uint64_t shown = 0;
     for (const tables::IndexProblem& problem : report.problems) {
-        if (problem.tag != tag) continue;
+        if (problem.inTable || problem.tag != tag) continue;
         out << prefix << problem.text << '\n';
         ++shown;
     }
     if (found > shown) out << prefix << "further problems not shown\n";
+}
+
+void printTableProblems(const tables::IndexReport& report, std::ostream& out)
+{
+    uint64_t shown = 0;
+    for (const tables::IndexProblem& problem : report.problems) {
+        if (!problem.inTable) continue;
+        out << "table: " << problem.text << '\n';
+        ++shown;
+    }
+    if (report.tableProblems > shown) out << "table: further problems not shown\n";
 }
 
 void printTag(const tables::TagReport& tag, std::ostream& out)
@@ -42,27 +52,24 @@ void printTag(const tables::TagReport& tag, std::ostream& out)
 
 int runCheck(const std::string& tablePath, std::ostream& out, std::ostream& err)
 {
-    auto opened = tables::Table::open(tablePathFor(tablePath), readerOptions(err));
-    if (!opened.ok()) {
-        err << "vessa check: " << opened.status().message() << '\n';
-        return kExitRunFailed;
-    }
-    tables::Table& table = *opened.value();
-
+    const std::string path = tablePathFor(tablePath);
     tables::VerifyOptions options;
     options.seekEveryKey = true;
     options.problemsKeptPerTag = kProblemsShownPerTag;
-    const auto verified = tables::verifyIndex(table, options);
+    options.checkTableFile = true;
+    options.checkIndexFlag = true;
+    const auto verified = tables::verifyTableIndex(path, options, readerOptions(err));
     if (!verified.ok()) {
         err << "vessa check: " << verified.status().message() << '\n';
         return kExitRunFailed;
     }
     const tables::IndexReport& report = verified.value();
-    if (!report.hasIndex) out << "note: " << table.path() << " has no index\n";
+    if (!report.hasIndex) out << "note: " << path << " has no index\n";
 
     uint64_t tagProblems = 0;
     for (const tables::TagReport& tag : report.tags) tagProblems += tag.problems;
-    printProblems(report, "", report.problemCount - tagProblems, out);
+    printTableProblems(report, out);
+    printProblems(report, "", report.problemCount - tagProblems - report.tableProblems, out);
     for (const tables::TagReport& tag : report.tags) {
         printProblems(report, tag.name, tag.problems, out);
         printTag(tag, out);

@@ -16,6 +16,8 @@ bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& 
     if (verified == xbase::r4success) return true;
     if (verified == xbase::r4indexDamaged)
         frontEnd.showMessage(messages::damagedIndex(indexPath, tablePath, xbase::lastError(code)));
+    else if (verified == xbase::r4tableDamaged)
+        frontEnd.showMessage(messages::damagedTable(tablePath, xbase::lastError(code)));
     else
         frontEnd.showMessage(messages::cannotOpenRateTable(tablePath, xbase::lastError(code)));
     return false;

@@ -8,9 +8,9 @@
 
 namespace vessa {
 
-// Before a run writes anything: the index of the rate table in `workingFolder`
-// verified against the table, once. A damaged index, or a table that cannot
-// be read, is shown to the user and answers false: the run must end with the
+// Before a run writes anything: the rate table in `workingFolder` and its
+// index verified against the table, once. A damaged table or index, or a
+// table that cannot be read, is shown to the user and answers false: the run must end with the
 // files as they are. Without a table or an index there is nothing to verify.
 bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& workingFolder);
 

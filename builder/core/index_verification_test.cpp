@@ -88,5 +88,30 @@ TEST_F(DamagedIndexTest, ATableThatCannotBeReadEndsTheRunToo)
     EXPECT_FALSE(completed());
 }
 
+class DamagedTableTest : public RateTableFixture {};
+
+TEST_F(DamagedTableTest, ARunLeavesADamagedTableFileAlone)
+{
+    ASSERT_TRUE(prepare());
+    convert("USA_LUN_LB.CSV", "FROM,TO,M,TIER,201,202\n0,1,,,1,2\n0,2,,,3,4\n");
+    // The first record's deletion flag is neither blank nor '*'.
+    std::string table = tables::test::slurp(tablePath());
+    const size_t headerLength = uint8_t(table[8]) | size_t(uint8_t(table[9])) << 8;
+    table[headerLength] = '#';
+    tables::test::spit(tablePath(), table);
+    const std::string indexBefore = tables::test::slurp(work.path() + "vessa.cdx");
+
+    frontEnd = testing::FakeFrontEnd{};
+    frontEnd.input = work.path();
+    builder->runBatch();
+    ASSERT_EQ(frontEnd.messages.size(), 1u);
+    EXPECT_EQ(frontEnd.messages[0].rfind("The rate table " + tablePath() + " is damaged, nothing was written: "
+                                         "table: record 1: deletion flag 0x23", 0),
+              0u)
+        << frontEnd.messages[0];
+    EXPECT_EQ(tables::test::slurp(tablePath()), table);
+    EXPECT_EQ(tables::test::slurp(work.path() + "vessa.cdx"), indexBefore);
+}
+
 }  // namespace
 }  // namespace vessa

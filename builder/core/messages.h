@@ -68,6 +68,12 @@ inline std::string damagedIndex(const std::string& indexPath, const std::string&
            ". Rebuild it with \"vessa reindex " + tablePath + "\", or delete " + indexPath +
            " so that the next run makes it anew.";
 }
+// The table file failed its verification before the run wrote anything.
+inline std::string damagedTable(const std::string& tablePath, const std::string& problems)
+{
+    return "The rate table " + tablePath + " is damaged, nothing was written: " + problems +
+           ". Restore it from a copy, or delete it so that the next run makes it anew.";
+}
 // `columns` reads like "TOVI_PKG (12), PKG (3)": each missing column and the rates it lost.
 inline std::string ratesNotStored(const std::string& path, const std::string& columns)
 {

@@ -30,6 +30,7 @@ public:
     bool unique() const override { return m_unique; }
     bool descending() const override { return m_descending; }
     uint16_t keyLength() const override { return m_tree.keyLength(); }
+    uint16_t expressionKeyLength() const override { return m_key.keyLength(); }
     char keyType() const override { return m_key.keyType(); }
 
     void makeKey(const uint8_t* record, std::string& key) const override;

@@ -50,6 +50,9 @@ public:
     virtual bool unique() const = 0;
     virtual bool descending() const = 0;
     virtual uint16_t keyLength() const = 0;
+    // The length of the keys the expression gives; a character tag whose
+    // header says otherwise has its keys cut or padded to keyLength().
+    virtual uint16_t expressionKeyLength() const = 0;
     virtual char keyType() const = 0;                   // 'C' character, 'N' numeric/date, 'L' logical
 
     // The key this tag holds for a record, and whether the record belongs to the tag (FOR).

@@ -43,11 +43,16 @@ constexpr size_t kHeaderLengthAt = 8;
 constexpr size_t kRecordLengthAt = 10;
 constexpr size_t kFlagsAt = 28;
 constexpr size_t kCodePageAt = 29;
+// Reserved header bytes, zero: [12, 28) and [30, 32).
+constexpr size_t kReservedAt = 12;
+constexpr size_t kReservedEnd = 28;
+constexpr size_t kReservedTailAt = 30;
 
 constexpr size_t kFieldTypeAt = 11;
 constexpr size_t kFieldOffsetAt = 12;
 constexpr size_t kFieldWidthAt = 16;
 constexpr size_t kFieldDecimalsAt = 17;
+constexpr size_t kFieldReservedAt = 18;  // to the descriptor's end: zero outside Visual FoxPro
 
 constexpr uint8_t kVersionDbase3 = 0x03;         // no memo; what we write
 constexpr uint8_t kVersionDbase3Memo = 0x83;     // memo in a .dbt
@@ -66,5 +71,28 @@ constexpr char kDeletedRecord = '*';
 constexpr uint8_t kMaxNumericWidth = 20;
 
 inline bool isVisualFoxPro(uint8_t version) { return version == kVersionVisualFoxPro; }
+
+// Every version byte of the xBase family: FoxBASE (0x02, 0xFB), dBASE III and
+// IV (0x03, 0x83, 0x8B, SQL tables 0x43, 0x63, 0xCB), FoxPro 2.x (0xF5) and
+// Visual FoxPro (0x30, 0x31 autoincrement, 0x32 varchar).
+inline bool isKnownVersion(uint8_t version)
+{
+    switch (version) {
+        case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x43:
+        case 0x63: case 0x83: case 0x8B: case 0xCB: case 0xF5: case 0xFB:
+            return true;
+        default:
+            return false;
+    }
+}
+// Visual FoxPro tables of every kind: the backlink after the descriptors,
+// field flags in the descriptors and more field types.
+inline bool isVisualFoxProFamily(uint8_t version) { return version >= 0x30 && version <= 0x32; }
+
+// Field type letters: dBASE III / FoxPro 2.x, and those Visual FoxPro adds.
+constexpr const char* kFieldTypes = "CNFLDM";
+constexpr const char* kVisualFoxProFieldTypes = "CNFLDMYTBIGPVWQ0";
+// Logical field bytes readers accept; blank and '?' read as unknown (false).
+constexpr const char* kLogicalBytes = "TtFfYyNn? ";
 
 }  // namespace tables::dbf

@@ -41,6 +41,16 @@ public:
         return owner == 0 ? none : m_parts[owner - 1];
     }
 
+    uint32_t partOf(uint32_t offset) const { return m_owner.at(offset / cdx::kPageSize); }
+    // The whole pages (byte offsets) that no part claimed, in file order.
+    std::vector<uint32_t> unclaimed() const
+    {
+        std::vector<uint32_t> pages;
+        for (size_t i = 0; i < m_owner.size(); ++i)
+            if (m_owner[i] == 0) pages.push_back(uint32_t(i * cdx::kPageSize));
+        return pages;
+    }
+
 private:
     std::vector<uint32_t> m_owner;  // by page number; 0 when unclaimed
     std::vector<std::string> m_parts;

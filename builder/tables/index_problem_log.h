@@ -11,7 +11,7 @@
 namespace tables::verify {
 
 // Adds problems to a report: every one is counted, the first ones of each
-// tag (and of the file, tag "") are kept.
+// tag (and of the index file, tag "", and of the table file) are kept.
 class ProblemLog {
 public:
     ProblemLog(IndexReport& report, size_t keptPerTag) : m_report(report), m_kept(keptPerTag) {}
@@ -20,6 +20,12 @@ public:
     {
         ++m_report.problemCount;
         if (++m_counts[tag] <= m_kept) m_report.problems.push_back({tag, std::move(text)});
+    }
+    // A problem of the table file; kept like those of a tag.
+    void addTable(std::string text)
+    {
+        ++m_report.problemCount;
+        if (++m_report.tableProblems <= m_kept) m_report.problems.push_back({"", std::move(text), true});
     }
     uint64_t countFor(const std::string& tag) const
     {

@@ -10,7 +10,10 @@ std::string IndexReport::firstProblems(size_t count) const
     for (const IndexProblem& problem : problems) {
         if (shown == count) break;
         if (shown++ > 0) text += "; ";
-        text += (problem.tag.empty() ? std::string("index") : "tag " + problem.tag) + ": " + problem.text;
+        text += (problem.inTable ? std::string("table")
+                 : problem.tag.empty() ? std::string("index")
+                                       : "tag " + problem.tag) +
+                ": " + problem.text;
     }
     if (problemCount > shown)
         text += " (and " + std::to_string(problemCount - shown) + " more problem" +

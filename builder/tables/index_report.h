@@ -8,11 +8,13 @@
 
 namespace tables {
 
-// One thing wrong with an index: the tag it concerns (empty for the file
-// itself and its tag directory) and what, naming the node, record or key.
+// One thing wrong with a table or its index: the tag it concerns (empty for
+// the index file itself, its tag directory and free list, and for the table
+// file) and what, naming the node, page, record or key.
 struct IndexProblem {
     std::string tag;
     std::string text;
+    bool inTable = false;  // in the table file (.dbf) rather than the index
 };
 
 // What a verification found in one tag.
@@ -29,17 +31,19 @@ struct TagReport {
 };
 
 // What a verification of an index against its table found. Problems are kept
-// in the order they were found, up to a number per tag; all are counted.
+// in the order they were found, up to a number per tag (and for the index
+// file, and for the table file); all are counted.
 struct IndexReport {
     bool hasIndex = false;
     uint32_t records = 0;
     std::vector<TagReport> tags;
     std::vector<IndexProblem> problems;
     uint64_t problemCount = 0;
+    uint64_t tableProblems = 0;  // of problemCount, those of the table file
 
     bool ok() const { return problemCount == 0; }
     // The first `count` problems on one line, "tag KEY: node 2048: ...; ...",
-    // and how many more there are.
+    // and how many more there are. Table file problems read "table: ...".
     std::string firstProblems(size_t count) const;
 };
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The index verifier: the file, then the tag directory, then the records read
-// once for every tag, then each tag's tree walked once against them. Each
-// part is a check of its own (index_tree_walk, index_entry_check,
-// index_seek_check) writing to one problem log. More checks take their place
-// in Verification::run(): the free list and the pages no part reaches after
-// the tags, from the same page claims; the table file itself beside
-// readExpectedKeys(), which reads every record.
+// once for every tag, then each tag's tree walked once against them, then the
+// free list and the pages nothing reached, from the same page claims; the
+// table file beside it. Each part is a check of its own (index_tree_walk,
+// index_entry_check, index_seek_check, index_free_list, table_file_verifier)
+// writing to one problem log.
 #include "tables/index_verifier.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -15,11 +15,15 @@
 #include "tables/cdx_header.h"
 #include "tables/index_entry_check.h"
 #include "tables/index_expected_keys.h"
+#include "tables/index_free_list.h"
+#include "tables/index_key_text.h"
 #include "tables/index_page_claims.h"
 #include "tables/index_problem_log.h"
 #include "tables/index_seek_check.h"
 #include "tables/index_tree_walk.h"
 #include "tables/table.h"
+#include "tables/table_file_verifier.h"
+#include "tables/table_lock.h"
 
 namespace tables {
 
@@ -30,6 +34,16 @@ using namespace verify;
 
 const std::string kFile;  // problems of the file itself carry no tag name
 
+// Letters, digits and '_', not starting with a digit.
+bool validTagName(const std::string& name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (const char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
 // The tag directory's entries: tag names and where their headers are.
 class DirectoryEntries final : public TreeVisitor {
 public:
@@ -39,7 +53,8 @@ public:
     {
         std::string name(key);
         name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
-        m_headers.emplace(std::move(name), headerPage);
+        if (!validTagName(name)) problem("tag name " + showKey(key, true) + " is not a name");
+        if (!m_headers.emplace(name, headerPage).second) problem("tag " + name + " is listed twice");
     }
     const std::map<std::string, uint32_t>& headers() const { return m_headers; }
 
@@ -74,6 +89,10 @@ public:
         if (!expected.ok()) return expected.status();
         for (size_t i = 0; i < m_index.tagCount(); ++i)
             TABLES_RETURN_IF_ERROR(checkTag(m_index.tag(i), expected.value()[i], directory));
+        walkFreeList(file, m_freeList, m_claims, m_claims.part("the free list"),
+                     [this](std::string text) { m_log.add(kFile, std::move(text)); });
+        for (const uint32_t page : m_claims.unclaimed())
+            m_log.add(kFile, "page " + std::to_string(page) + " belongs to no tree and is not free");
         return std::move(m_report);
     }
 
@@ -82,6 +101,10 @@ private:
     {
         Result<TreeHeader> header = readHeader(0);
         if (!header.ok()) return header.status().withContext("index header");
+        m_freeList = header.value().freeList;
+        if ((header.value().options & kFileHeaderOptions) != kFileHeaderOptions)
+            m_log.add(kFile, "file header options " + std::to_string(header.value().options) + " lack " +
+                                 std::to_string(kFileHeaderOptions));
         TreeShape shape;
         shape.root = header.value().root;
         shape.keyLength = kDirectoryKeyLength;
@@ -121,6 +144,10 @@ private:
             Result<TreeHeader> header = readHeader(found->second);
             // The index decoded this header when it opened.
             if (!header.ok()) return header.status().withContext("tag " + tag.name() + " header");
+            checkTagOptions(header.value(), problems);
+            if (tag.expressionKeyLength() != tag.keyLength())
+                problems.add("key length " + std::to_string(tag.keyLength()) + ", its expression gives " +
+                             std::to_string(tag.expressionKeyLength()) + "-byte keys");
             shape.root = header.value().root;
             walkTree(m_index.file(), shape, m_claims, entries);
         }
@@ -131,6 +158,18 @@ private:
         summary.problems = m_log.countFor(tag.name());
         m_report.tags.push_back(std::move(summary));
         return Status::ok();
+    }
+
+    // The file header's own bit is not a tag's; the FOR bit says whether there is a FOR text.
+    static void checkTagOptions(const TreeHeader& header, TagProblems& problems)
+    {
+        if ((header.options & kOptFileHeader) != 0)
+            problems.add("header options " + std::to_string(header.options) + " hold the file header's bit " +
+                         std::to_string(kOptFileHeader));
+        const bool forBit = (header.options & kOptFor) != 0;
+        if (forBit != !header.filter.empty())
+            problems.add(forBit ? "header says FOR, but has no FOR expression"
+                                : "header has a FOR expression, but not the FOR bit");
     }
 
     // The header's two pages belong to the tag and nothing else.
@@ -153,7 +192,37 @@ private:
     IndexReport m_report;
     ProblemLog m_log;
     PageClaims m_claims;
+    uint32_t m_freeList = 0;
 };
+
+// The table file's problems joined to a report of its index.
+Status addTableFileProblems(PagedFile& file, const VerifyOptions& options, bool indexThere, IndexReport& report)
+{
+    verify::TableFileChecks checks;
+    checks.indexFlag = options.checkIndexFlag;
+    checks.indexThere = indexThere;
+    ProblemLog log(report, options.problemsKeptPerTag);
+    return verifyTableFile(file, checks, log);
+}
+
+// A table whose header cannot be decoded: its file's problems, checked under
+// a reader's lock.
+Result<IndexReport> verifyUndecodedTable(const std::string& dbfPath, const Status& why,
+                                         const VerifyOptions& options, const TableOptions& opening)
+{
+    Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(dbfPath, false, opening.lockWait);
+    if (!lock.ok()) return lock.status();
+    PagedFile::Options readOnly;
+    readOnly.readOnly = true;
+    Result<std::unique_ptr<PagedFile>> file = PagedFile::open(dbfPath, nullptr, readOnly);
+    if (!file.ok()) return file.status();
+    IndexReport report;
+    std::error_code error;
+    report.hasIndex = std::filesystem::exists(indexPathFor(dbfPath), error);
+    ProblemLog(report, options.problemsKeptPerTag).addTable("cannot be opened: " + why.message());
+    TABLES_RETURN_IF_ERROR(addTableFileProblems(*file.value(), options, report.hasIndex, report));
+    return report;
+}
 
 // An open table's records, for the verifier.
 class TableRecords final : public RecordSource {
@@ -186,13 +255,20 @@ Result<IndexReport> verifyIndex(CompoundIndex& index, RecordSource& records,
 
 Result<IndexReport> verifyIndex(Table& table, const VerifyOptions& options)
 {
+    Result<IndexReport> report = IndexReport{};
     if (table.index() == nullptr) {
-        IndexReport report;
-        report.records = table.recordCount();
-        return report;
+        report.value().records = table.recordCount();
+    } else {
+        TableRecords records(table);
+        report = verifyIndex(*table.index(), records, options);
+        if (!report.ok()) return report;
     }
-    TableRecords records(table);
-    return verifyIndex(*table.index(), records, options);
+    if (options.checkTableFile) {
+        // A table opens its index whenever the file is there.
+        const bool indexThere = table.index() != nullptr;
+        TABLES_RETURN_IF_ERROR(addTableFileProblems(table.file(), options, indexThere, report.value()));
+    }
+    return report;
 }
 
 Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOptions& options,
@@ -205,11 +281,18 @@ Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOpt
     recordsOnly.readOnly = true;
     recordsOnly.withoutIndex = true;
     Result<std::unique_ptr<Table>> bare = Table::open(dbfPath, recordsOnly);
-    if (!bare.ok()) return table.status();
+    if (!bare.ok()) {
+        const Status& why = bare.status();
+        if (options.checkTableFile && (why.isCorruption() || why.isUnsupported()))
+            return verifyUndecodedTable(dbfPath, why, options, opening);
+        return table.status();
+    }
     IndexReport report;
     report.hasIndex = true;
     report.records = bare.value()->recordCount();
     ProblemLog(report, options.problemsKeptPerTag).add(kFile, "cannot be opened: " + table.status().message());
+    if (options.checkTableFile)
+        TABLES_RETURN_IF_ERROR(addTableFileProblems(bare.value()->file(), options, true, report));
     return report;
 }
 

@@ -240,6 +240,43 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
     }
 }
 
+TEST_F(IndexVerifierTest, EveryPageIsUsedOnceOrFree)
+{
+    // On the empty sample: the file header, the directory's leaf at 1024, the
+    // tag KEY's header at 1536 and its root leaf at 2560.
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
+        {"page 3072 belongs to no tree and is not free", [](std::string& cdx) { cdx.append(cdx::kPageSize, '\0'); }},
+        {"free list: the free list's head points to 2560, which belongs to tag KEY",
+         [](std::string& cdx) { putU32(cdx, cdx::kHdrFreeList, 2560); }},
+        {"free list: free page 3584 points to 3072, met before: the list loops",
+         [](std::string& cdx) {
+             cdx.append(2 * cdx::kPageSize, '\0');
+             putU32(cdx, 3072, 3584);
+             putU32(cdx, 3584, 3072);
+             putU32(cdx, cdx::kHdrFreeList, 3072);
+         }},
+        {"free list: free page 3072 points to 512, not a page of the file past its header",
+         [](std::string& cdx) {
+             cdx.append(cdx::kPageSize, '\0');
+             putU32(cdx, 3072, 512);
+             putU32(cdx, cdx::kHdrFreeList, 3072);
+         }},
+        {"file header options 96 lack 224", [](std::string& cdx) { cdx[cdx::kHdrOptions] = 0x60; }},
+        {"key length 12, its expression gives 13-byte keys", [](std::string& cdx) { putU16(cdx, 1536 + cdx::kHdrKeyLength, 12); }},
+        {"header says FOR, but has no FOR expression", [](std::string& cdx) { cdx[1536 + cdx::kHdrOptions] |= cdx::kOptFor; }},
+    };
+    const std::string dbf = copyFixture("empty");
+    const std::string sound = readFile(path("empty.cdx"));
+    for (const auto& [reported, damage] : damages) {
+        std::string cdx = sound;
+        damage(cdx);
+        writeFile(path("empty.cdx"), cdx);
+        const IndexReport report = verified(dbf);
+        EXPECT_NE(report.firstProblems(5).find(reported), std::string::npos) << reported << "\n"
+                                                                             << report.firstProblems(5);
+    }
+}
+
 TEST_F(IndexVerifierTest, KeepsTheFirstProblemsAndCountsThemAll)
 {
     const std::string dbf = copyFixture("keyed");

@@ -30,6 +30,18 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string journalPathFor(const std::string& dbfPath) { return dbfPath + "-journal"; }
+
+PagedFile::Options pageOptions(const TableOptions& options)
+{
+    PagedFile::Options fileOptions;
+    fileOptions.pageSize = kPageSize;
+    fileOptions.cachePages = options.cachePages < 2 ? 2 : options.cachePages;
+    return fileOptions;
+}
+
+}  // namespace
+
 // The structural index shares the table's base name: vessa.dbf -> vessa.cdx,
 // keeping the case of the extension (VESSA.DBF -> VESSA.CDX).
 std::string indexPathFor(const std::string& dbfPath)
@@ -43,18 +55,6 @@ std::string indexPathFor(const std::string& dbfPath)
     }
     return dbfPath + ".cdx";
 }
-
-std::string journalPathFor(const std::string& dbfPath) { return dbfPath + "-journal"; }
-
-PagedFile::Options pageOptions(const TableOptions& options)
-{
-    PagedFile::Options fileOptions;
-    fileOptions.pageSize = kPageSize;
-    fileOptions.cachePages = options.cachePages < 2 ? 2 : options.cachePages;
-    return fileOptions;
-}
-
-}  // namespace
 
 Result<std::unique_ptr<Table>> Table::open(const std::string& dbfPath, const TableOptions& options)
 {
@@ -168,6 +168,7 @@ Table::~Table()
 
 const RecordLayout& Table::layout() const { return m_dbf->layout(); }
 uint32_t Table::recordCount() const { return m_dbf ? m_dbf->recordCount() : 0; }
+PagedFile& Table::file() { return m_dbf->file(); }
 
 Status Table::fail(Status status)
 {

@@ -21,6 +21,10 @@ namespace tables {
 
 class DbfFile;
 
+// The structural index of a table: the same base name, .cdx (vessa.dbf ->
+// vessa.cdx, VESSA.DBF -> VESSA.CDX).
+std::string indexPathFor(const std::string& dbfPath);
+
 struct TableOptions {
     bool readOnly = false;            // shared lock, no journal, writes refused
     SyncMode syncMode = SyncMode::Full;
@@ -67,6 +71,8 @@ public:
     const std::string& indexPath() const { return m_indexPath; }  // whether or not it exists
     const RecordLayout& layout() const;
     uint32_t recordCount() const override;
+    // The table file's pages as they stand, for checks that read its bytes.
+    PagedFile& file();
 
     // --- index ---
     CompoundIndex* index() { return m_index.get(); }

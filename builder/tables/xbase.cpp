@@ -251,15 +251,19 @@ int VerifyIndex(CODE4* code, const std::string& basePath)
     // entry and the keys in order across all nodes, a descent for any key
     // reaches the leaf that holds it, and every record's key is checked to
     // be there; a seek could find nothing more.
+    // A run writes into the table file too: a damaged one is left alone. The
+    // structural-index flag is not asked for, the run sets it.
     constexpr size_t kProblemsNamed = 3;
     tables::VerifyOptions options;
     options.problemsKeptPerTag = kProblemsNamed;
+    options.checkTableFile = true;
     const tables::Result<tables::IndexReport> verified =
         tables::verifyTableIndex(basePath + ".dbf", options, code->options);
     if (!verified.ok()) return report(code, verified.status());
-    if (verified.value().ok()) return r4success;
-    code->lastError = verified.value().firstProblems(kProblemsNamed);
-    return r4indexDamaged;
+    const tables::IndexReport& found = verified.value();
+    if (found.ok()) return r4success;
+    code->lastError = found.firstProblems(kProblemsNamed);
+    return found.tableProblems > 0 ? r4tableDamaged : r4indexDamaged;
 }
 
 int d4seek(DATA4* data, const char* key)

@@ -38,6 +38,7 @@ constexpr int r4tooWide = 5;  // a number too wide for its field: nothing stored
 constexpr int r4exists = 6;   // FileCopy: the destination exists, and was left as it was
 constexpr int r4error = -1;   // anything else; the context's lastError says what
 constexpr int r4indexDamaged = -2;  // VerifyIndex: the index does not match its table
+constexpr int r4tableDamaged = -3;  // VerifyIndex: the table file itself is damaged
 
 CODE4* code4init();
 int CloseData(CODE4* code);  // releases the context and everything still open under it
@@ -56,10 +57,11 @@ void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName);
 int CreateIndex(CODE4* code, const std::string& basePath, const TAG4INFO* tags);
 int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags);
-// Verifies the index of basePath + ".dbf" against the table's records, reading
-// both without writing: r4success when it is sound (or there is none),
-// r4indexDamaged when it is not (lastError names the first problems), r4error
-// when the table cannot be read (lastError says why).
+// Verifies the table file basePath + ".dbf" and its index against the
+// table's records, reading both without writing: r4success when both are
+// sound (or there is no index), r4tableDamaged when the table file is not,
+// else r4indexDamaged when the index is not (lastError names the first
+// problems), r4error when the table cannot be read (lastError says why).
 int VerifyIndex(CODE4* code, const std::string& basePath);
 
 int d4seek(DATA4* data, const char* key);

@@ -141,6 +141,27 @@ TEST_F(XbaseTest, VerifyIndexTellsSoundDamagedAndUnreadableApart)
     EXPECT_EQ(readFile(path("keyed.cdx")), index);  // verifying writes nothing
 }
 
+TEST_F(XbaseTest, VerifyIndexRefusesADamagedTableFile)
+{
+    copyFixture("keyed");
+    const std::string sound = readFile(path("keyed.dbf"));
+    // Record 2's ZONE (N 3 at byte 22 of a 279-byte record after a 1218-byte header).
+    std::string table = sound;
+    table[1218 + 279 + 22] = 'x';
+    writeFile(path("keyed.dbf"), table);
+    EXPECT_EQ(xbase::VerifyIndex(m_code, base("keyed")), xbase::r4tableDamaged);
+    EXPECT_EQ(xbase::lastError(m_code).rfind("table: record 2: field ZONE ", 0), 0u) << xbase::lastError(m_code);
+    EXPECT_EQ(readFile(path("keyed.dbf")), table);
+
+    // A header the table cannot be opened with: its problems, not just the refusal.
+    table = sound;
+    table[10] = 20;  // the record length
+    writeFile(path("keyed.dbf"), table);
+    EXPECT_EQ(xbase::VerifyIndex(m_code, base("keyed")), xbase::r4tableDamaged);
+    EXPECT_EQ(xbase::lastError(m_code).rfind("table: cannot be opened: ", 0), 0u) << xbase::lastError(m_code);
+    EXPECT_NE(xbase::lastError(m_code).find("after the last record"), std::string::npos) << xbase::lastError(m_code);
+}
+
 TEST_F(XbaseTest, WalkVisitsEveryRecordOnceAndStoresChanges)
 {
     copyFixture("multitag", false);

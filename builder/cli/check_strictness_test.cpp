@@ -210,7 +210,9 @@ TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHa
             ++validatorFound;
             EXPECT_NE(ours, 0) << name << " " << handNames[name] << ": the validator found problems\n" << said;
         }
-        if (handNames.count(name) != 0) EXPECT_NE(ours, 0) << handNames[name] << "\n" << said;
+        if (handNames.count(name) != 0) {
+            EXPECT_NE(ours, 0) << handNames[name] << "\n" << said;
+        }
         // Every case has its index file, whatever its damage.
         EXPECT_EQ(said.find("the index file is missing"), std::string::npos) << name << "\n" << said;
     }

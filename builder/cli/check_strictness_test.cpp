@@ -29,10 +29,10 @@ constexpr size_t kRecordLength = 279;
 size_t recordAt(size_t recno) { return kHeaderLength + (recno - 1) * kRecordLength; }
 size_t descriptorAt(size_t field) { return tables::dbf::kHeaderSize + (field - 1) * tables::dbf::kDescriptorSize; }
 
-void putU32(std::string& file, size_t offset, uint32_t value) { tables::cdx::putU32(tables::test::bytesAt(file, offset), value); }
+void putU32(std::string& file, size_t offset, uint32_t value) { tables::putU32(tables::test::bytesAt(file, offset), value); }
 uint32_t getU32(const std::string& file, size_t offset)
 {
-    return tables::cdx::getU32(reinterpret_cast<const uint8_t*>(file.data() + offset));
+    return tables::getU32(reinterpret_cast<const uint8_t*>(file.data() + offset));
 }
 
 using Damage = std::function<void(std::string& dbf, std::string& cdx, const TreePages& tag)>;
@@ -95,7 +95,7 @@ const std::vector<HandMade>& handMade()
         {"leaf key count one short",
          [](auto&, auto& cdx, auto& tag) {
              auto* count = tables::test::bytesAt(cdx, tag.levels.back()[0] + tables::cdx::kNodeCount);
-             tables::cdx::putU16(count, uint16_t(tables::cdx::getU16(count) - 1));
+             tables::putU16(count, uint16_t(tables::getU16(count) - 1));
          }},
         {"file header without its own option bit",
          [](auto&, auto& cdx, auto&) { cdx[tables::cdx::kHdrOptions] = char(tables::cdx::kTagHeaderOptions); }},

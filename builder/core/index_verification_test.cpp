@@ -33,7 +33,7 @@ protected:
         std::string cdx = tables::test::slurp(indexPath());
         const tables::test::TreePages tag = tables::test::tagPages(cdx, "KEY");
         ASSERT_GE(tag.levels.size(), 2u);
-        tables::cdx::putU16(tables::test::bytesAt(cdx, tag.levels.back().at(0) + tables::cdx::kNodeCount), 0);
+        tables::putU16(tables::test::bytesAt(cdx, tag.levels.back().at(0) + tables::cdx::kNodeCount), 0);
         tables::test::spit(indexPath(), cdx);
         tableBefore = tables::test::slurp(tablePath());
         indexBefore = cdx;

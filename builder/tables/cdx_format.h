@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tables/byte_coding.h"
+
 namespace tables::cdx {
 
 constexpr uint32_t kPageSize = 512;
@@ -86,33 +88,6 @@ inline uint8_t entryBytesFor(uint32_t maxRecno, uint16_t keyLength)
         if ((uint64_t(1) << r) - 1 >= maxRecno) return s;
     }
     return 0;
-}
-
-// Little- and big-endian helpers for the page bytes.
-inline uint16_t getU16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-inline uint32_t getU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint32_t getU32BE(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline void putU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void putU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline void putU32BE(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
 }
 
 }  // namespace tables::cdx

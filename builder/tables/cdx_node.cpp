@@ -67,20 +67,12 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-inline uint64_t loadBigEndian(const char* p)
-{
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
-    return x;
-}
-
 // A key of 8 to 16 bytes as one big-endian 128-bit number: its first eight
 // bytes, then its last eight. Where they overlap, the overlap is equal on both
 // sides once the first words are, so numbers order as the bytes do.
 inline Wide wideKey(const char* p, size_t length)
 {
-    return (static_cast<Wide>(loadBigEndian(p)) << 64) | loadBigEndian(p + length - 8);
+    return (static_cast<Wide>(loadU64BE(p)) << 64) | loadU64BE(p + length - 8);
 }
 
 // Index of the first entry that `before` does not place ahead of the target:

@@ -8,15 +8,16 @@
 #include <nmmintrin.h>
 #endif
 
+#include "tables/byte_coding.h"
+
 namespace tables {
 
 namespace {
 // Slicing by eight: table k gives the CRC of a byte followed by k zero bytes,
 // so eight input bytes are folded in with eight lookups and no dependency chain
-// from byte to byte. One set of tables per (reflected) polynomial.
+// from byte to byte.
 using Tables = std::array<std::array<uint32_t, 256>, 8>;
 
-constexpr uint32_t kIeeePolynomial = 0xEDB88320u;
 constexpr uint32_t kCastagnoliPolynomial = 0x82F63B78u;
 
 Tables makeTables(uint32_t polynomial)
@@ -33,18 +34,13 @@ Tables makeTables(uint32_t polynomial)
     return t;
 }
 
-uint32_t load32le(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 uint32_t crcByTables(const Tables& t, const void* data, size_t n, uint32_t seed)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t c = seed ^ 0xFFFFFFFFu;
     for (; n >= 8; n -= 8, p += 8) {
-        const uint32_t lo = load32le(p) ^ c;
-        const uint32_t hi = load32le(p + 4);
+        const uint32_t lo = getU32(p) ^ c;
+        const uint32_t hi = getU32(p + 4);
         c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
             t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
     }
@@ -75,12 +71,6 @@ bool hasCrcInstruction()
 }
 #endif
 }  // namespace
-
-uint32_t crc32(const void* data, size_t n, uint32_t seed)
-{
-    static const Tables t = makeTables(kIeeePolynomial);
-    return crcByTables(t, data, n, seed);
-}
 
 uint32_t crc32cByTable(const void* data, size_t n, uint32_t seed)
 {

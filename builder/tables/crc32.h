@@ -6,9 +6,6 @@
 
 namespace tables {
 
-// CRC-32 (IEEE 802.3, as zip uses it); `seed` continues an earlier value.
-uint32_t crc32(const void* data, size_t n, uint32_t seed = 0);
-
 // CRC-32C (Castagnoli, as iSCSI and ext4 use it), with the processor's CRC
 // instruction where it has one; `seed` continues an earlier value.
 uint32_t crc32c(const void* data, size_t n, uint32_t seed = 0);

@@ -28,7 +28,6 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"CRC-32", crc32, 0xEDB88320u, 0xCBF43926u},
     {"CRC-32C", crc32c, 0x82F63B78u, 0xE3069283u},
     {"CRC-32C by table", crc32cByTable, 0x82F63B78u, 0xE3069283u},
 };

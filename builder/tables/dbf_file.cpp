@@ -5,6 +5,7 @@
 #include <ctime>
 #include <utility>
 
+#include "tables/byte_coding.h"
 #include "tables/dbf_format.h"
 
 namespace tables {
@@ -23,8 +24,7 @@ Result<std::unique_ptr<DbfFile>> DbfFile::open(std::unique_ptr<PagedFile> file)
                                   " bytes)").withContext(file->path());
     }
     TABLES_RETURN_IF_ERROR(file->read(0, block.data(), block.size()).withContext(file->path()));
-    const uint64_t headerLength = uint8_t(block[dbf::kHeaderLengthAt]) |
-                                  (uint64_t(uint8_t(block[dbf::kHeaderLengthAt + 1])) << 8);
+    const uint64_t headerLength = getLittle<uint16_t>(block.data() + dbf::kHeaderLengthAt);
     if (headerLength > dbf::kHeaderSize && headerLength <= size) {
         block.resize(headerLength);
         TABLES_RETURN_IF_ERROR(file->read(0, block.data(), block.size()).withContext(file->path()));

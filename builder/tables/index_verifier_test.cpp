@@ -83,7 +83,7 @@ TEST_F(IndexVerifierTest, IndexesThisEngineBuiltAndKeptReportNothing)
         ASSERT_TRUE(t.close().isOk());
     }
     std::string index = readFile(path("keyed.cdx"));
-    EXPECT_NE(cdx::getU32(test::bytesAt(index, cdx::kHdrFreeList)), 0u);  // nodes were freed
+    EXPECT_NE(tables::getU32(test::bytesAt(index, cdx::kHdrFreeList)), 0u);  // nodes were freed
     const IndexReport report = verified(dbf);
     EXPECT_TRUE(report.ok()) << report.firstProblems(5);
     EXPECT_EQ(report.tags.size(), 5u);
@@ -105,11 +105,11 @@ struct Damage {
 
 void putU16(std::string& file, size_t offset, uint16_t value)
 {
-    cdx::putU16(test::bytesAt(file, offset), value);
+    tables::putU16(test::bytesAt(file, offset), value);
 }
 void putU32(std::string& file, size_t offset, uint32_t value)
 {
-    cdx::putU32(test::bytesAt(file, offset), value);
+    tables::putU32(test::bytesAt(file, offset), value);
 }
 uint32_t leaf(const TreePages& tag, size_t i)
 {
@@ -132,7 +132,7 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
         {"leaf free space misstated",
          [](auto&, auto& cdx, auto& tag) {
              putU16(cdx, leaf(tag, 10) + cdx::kLeafFree,
-                    uint16_t(cdx::getU16(test::bytesAt(cdx, leaf(tag, 10) + cdx::kLeafFree)) + 1));
+                    uint16_t(tables::getU16(test::bytesAt(cdx, leaf(tag, 10) + cdx::kLeafFree)) + 1));
          },
          "free space says"},
         {"keys swapped within a leaf",
@@ -214,9 +214,9 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          [](auto&, auto& cdx, auto&) { putU16(cdx, cdx::kHdrKeyLength, 0); }, "cannot be opened"},
         {"record appended behind the index's back",
          [](auto& dbf, auto&, auto&) {
-             const uint32_t count = cdx::getU32(test::bytesAt(dbf, 4));
-             const size_t headerLength = cdx::getU16(test::bytesAt(dbf, 8));
-             const size_t recordLength = cdx::getU16(test::bytesAt(dbf, 10));
+             const uint32_t count = tables::getU32(test::bytesAt(dbf, 4));
+             const size_t headerLength = tables::getU16(test::bytesAt(dbf, 8));
+             const size_t recordLength = tables::getU16(test::bytesAt(dbf, 10));
              putU32(dbf, 4, count + 1);
              dbf.insert(headerLength + count * recordLength, dbf.substr(headerLength, recordLength));
          },

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 
+#include "tables/byte_coding.h"
 #include "tables/crc32.h"
 #include "tables/io_faults.h"
 #include "tables/paged_file.h"
@@ -21,10 +22,8 @@ namespace tables {
 
 namespace {
 
-// Version 02 checks records with CRC-32C, which processors compute in one
-// instruction; journals of version 01 (CRC-32) are still recovered.
+// Records are checked with CRC-32C, which processors compute in one instruction.
 constexpr char kMagic[8] = {'V', 'S', 'J', 'R', 'N', 'L', '0', '2'};
-constexpr char kMagicCrc32[8] = {'V', 'S', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr uint8_t kFileRecord = 1;
 constexpr uint8_t kPageRecord = 2;
 constexpr size_t kRangeHead = 8 + 11;  // frame, then kind, file index and offset
@@ -51,32 +50,6 @@ std::string printable(const std::string& name)
     return shown;
 }
 
-template <class T>
-void put(std::string& out, T value)
-{
-    for (size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-template <class T>
-void putAt(char* out, T value)
-{
-    for (size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-template <class T>
-T getAt(const char* in)
-{
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) value |= T(uint8_t(in[i])) << (8 * i);
-    return value;
-}
-
-template <class T>
-T get(const std::string& in, size_t at)
-{
-    return getAt<T>(in.data() + at);
-}
-
 // A record is framed as body length, CRC of the body, body. beginRecord
 // leaves room for the frame; endRecord fills in the length once the body
 // follows. The CRC is filled in when the buffer goes to the journal file.
@@ -89,7 +62,7 @@ size_t beginRecord(std::string& out)
 
 void endRecord(std::string& out, size_t start)
 {
-    putAt<uint32_t>(out.data() + start, static_cast<uint32_t>(out.size() - start - 8));
+    putLittle<uint32_t>(out.data() + start, static_cast<uint32_t>(out.size() - start - 8));
 }
 
 std::string errnoText() { return std::strerror(errno); }
@@ -154,8 +127,8 @@ Status Journal::recordFile(PagedFile& file)
     std::string record;
     const size_t start = beginRecord(record);
     record.push_back(static_cast<char>(kFileRecord));
-    put<uint16_t>(record, index);
-    put<uint64_t>(record, file.sizeAtTransactionStart());
+    appendLittle<uint16_t>(record, index);
+    appendLittle<uint64_t>(record, file.sizeAtTransactionStart());
     record.push_back(file.createdInTransaction() ? 1 : 0);
     record += nameOf(file.path());
     endRecord(record, start);
@@ -183,18 +156,18 @@ Status Journal::saveOriginal(PagedFile& file, uint64_t offset, const uint8_t* by
     // writeBuffered(), when no record grows any more.
     if (m_openRange != kNoRange && m_openFile == index && m_openEnd == offset) {
         std::memcpy(extendBuffer(n), from, n);
-        putAt<uint32_t>(m_buffer.get() + m_openRange, static_cast<uint32_t>(m_buffered - m_openRange - 8));
+        putLittle<uint32_t>(m_buffer.get() + m_openRange, static_cast<uint32_t>(m_buffered - m_openRange - 8));
         m_openEnd += n;
     } else {
         m_openRange = m_buffered;
         m_openFile = index;
         m_openEnd = offset + n;
         char* record = extendBuffer(kRangeHead + n);
-        putAt<uint32_t>(record, static_cast<uint32_t>(kRangeHead - 8 + n));
-        putAt<uint32_t>(record + 4, 0);  // the CRC, filled in by writeBuffered()
+        putLittle<uint32_t>(record, static_cast<uint32_t>(kRangeHead - 8 + n));
+        putLittle<uint32_t>(record + 4, 0);  // the CRC, filled in by writeBuffered()
         record[8] = static_cast<char>(kPageRecord);
-        putAt<uint16_t>(record + 9, index);
-        putAt<uint64_t>(record + 11, offset);
+        putLittle<uint16_t>(record + 9, index);
+        putLittle<uint64_t>(record + 11, offset);
         std::memcpy(record + kRangeHead, from, n);
     }
     // Bounded memory: large transactions move their originals to the journal
@@ -226,8 +199,8 @@ Status Journal::writeBuffered()
     char* const buffer = m_buffer.get();
     for (size_t at = 0; at < m_buffered;) {
         char* record = buffer + at;
-        const uint32_t length = getAt<uint32_t>(record);
-        putAt<uint32_t>(record + 4, crc32c(record + 8, length));
+        const uint32_t length = getLittle<uint32_t>(record);
+        putLittle<uint32_t>(record + 4, crc32c(record + 8, length));
         at += 8 + size_t(length);
     }
     m_openRange = kNoRange;
@@ -349,18 +322,16 @@ Status Journal::recover(const std::string& journalPath, const std::vector<Target
     auto startsWith = [&data](const char(&magic)[8]) {
         return data.size() >= sizeof magic && data.compare(0, sizeof magic, magic, sizeof magic) == 0;
     };
-    const bool older = startsWith(kMagicCrc32);
-    const bool valid = older || startsWith(kMagic);
-    auto crcOf = older ? crc32 : crc32c;
+    const bool valid = startsWith(kMagic);
     while (valid && at + 8 <= data.size()) {
-        const uint32_t length = get<uint32_t>(data, at);
-        const uint32_t crc = get<uint32_t>(data, at + 4);
+        const uint32_t length = getLittle<uint32_t>(data.data() + at);
+        const uint32_t crc = getLittle<uint32_t>(data.data() + at + 4);
         if (length < 11 || length > data.size() - at - 8) break;
         const size_t body = at + 8;
-        if (crcOf(data.data() + body, length, 0) != crc) break;
+        if (crc32c(data.data() + body, length, 0) != crc) break;
         at = body + length;
         const uint8_t kind = uint8_t(data[body]);
-        const uint16_t index = get<uint16_t>(data, body + 1);
+        const uint16_t index = getLittle<uint16_t>(data.data() + body + 1);
         if (kind == kFileRecord && length > 12 && targets.count(index) == 0) {
             const std::string name = data.substr(body + 12, length - 12);
             const auto known = std::find_if(allowed.begin(), allowed.end(), [&](const Target& t) {
@@ -372,11 +343,11 @@ Status Journal::recover(const std::string& journalPath, const std::vector<Target
             }
             Restored& target = targets[index];
             target.path = known->path;
-            target.size = get<uint64_t>(data, body + 3);
+            target.size = getLittle<uint64_t>(data.data() + body + 3);
             target.created = known->mayRemove && data[body + 11] != 0;
             order.push_back(index);
         } else if (kind == kPageRecord && targets.count(index) != 0) {
-            restores.push_back({index, get<uint64_t>(data, body + 3), body + 11, length - 11u});
+            restores.push_back({index, getLittle<uint64_t>(data.data() + body + 3), body + 11, length - 11u});
         } else {
             break;
         }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <random>
 
-#include "tables/crc32.h"
 #include "tables/io_faults.h"
 #include "tables/paged_file.h"
 
@@ -326,32 +325,6 @@ TEST_F(JournalTest, TornJournalTailIsIgnored)
     const std::string now = slurp(path("t.dbf"));
     ASSERT_EQ(now.size(), original.size());
     EXPECT_EQ(now.substr(0, 512), original.substr(0, 512));
-}
-
-// A hot journal written by the first version of the format (records checked
-// by CRC-32, magic "VSJRNL01") is recovered as well as a current one.
-TEST_F(JournalTest, HotJournalOfTheFirstVersionIsRecovered)
-{
-    const std::string original = pattern(3000, 6);
-    ASSERT_TRUE(leaveHotJournal(original).isOk());
-    ASSERT_NE(slurp(path("t.dbf")), original);
-    // Rewrite the journal as the first version would have: magic and CRCs.
-    std::string journal = slurp(path("t.jnl"));
-    ASSERT_EQ(journal.substr(0, 8), "VSJRNL02");
-    journal[7] = '1';
-    size_t records = 0;
-    for (size_t at = 8; at + 8 <= journal.size(); ++records) {
-        const uint32_t length = uint8_t(journal[at]) | uint8_t(journal[at + 1]) << 8 |
-                                uint8_t(journal[at + 2]) << 16 | uint32_t(uint8_t(journal[at + 3])) << 24;
-        const uint32_t crc = crc32(journal.data() + at + 8, length);
-        for (int i = 0; i < 4; ++i) journal[at + 4 + i] = char((crc >> (8 * i)) & 0xFF);
-        at += 8 + length;
-    }
-    ASSERT_GT(records, 1u);
-    spit(path("t.jnl"), journal);
-    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
-    EXPECT_EQ(slurp(path("t.dbf")), original);
-    EXPECT_FALSE(fs::exists(path("t.jnl")));
 }
 
 TEST_F(JournalTest, ReadPastTheEndIsAnError)

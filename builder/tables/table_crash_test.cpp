@@ -131,7 +131,7 @@ TEST_F(ReindexCrashTest, InterruptedReindexIsWhollyOldOrWhollyNew)
     // The sample with a leaf's key count zeroed: the index to be rebuilt.
     std::string oldCdx = readFile(fixture("keyed.cdx"));
     const tables::test::TreePages tag = tables::test::tagPages(oldCdx, "KEY");
-    cdx::putU16(tables::test::bytesAt(oldCdx, tag.levels.back().at(5) + cdx::kNodeCount), 0);
+    tables::putU16(tables::test::bytesAt(oldCdx, tag.levels.back().at(5) + cdx::kNodeCount), 0);
     const std::string oldDbf = readFile(fixture("keyed.dbf"));
     // A cache small enough that pages spill before the commit.
     TableOptions tinyCache;

@@ -19,8 +19,6 @@ namespace tables::verify {
 
 namespace {
 
-using cdx::getU16;
-using cdx::getU32;
 
 std::string hexByte(uint8_t v)
 {

@@ -56,16 +56,16 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
         {"a leaf's key count zeroed", "keyed",
          [](auto&, auto& cdx) {
              const test::TreePages tag = test::tagPages(cdx, "KEY");
-             cdx::putU16(test::bytesAt(cdx, tag.levels.back().at(5) + cdx::kNodeCount), 0);
+             tables::putU16(test::bytesAt(cdx, tag.levels.back().at(5) + cdx::kNodeCount), 0);
          },
          false},
         // The new index outgrows the old file.
         {"records doubled behind the index's back", "keyed",
          [](auto& dbf, auto&) {
-             const uint32_t count = cdx::getU32(test::bytesAt(dbf, 4));
-             const size_t headerLength = cdx::getU16(test::bytesAt(dbf, 8));
-             const size_t recordLength = cdx::getU16(test::bytesAt(dbf, 10));
-             cdx::putU32(test::bytesAt(dbf, 4), 2 * count);
+             const uint32_t count = tables::getU32(test::bytesAt(dbf, 4));
+             const size_t headerLength = tables::getU16(test::bytesAt(dbf, 8));
+             const size_t recordLength = tables::getU16(test::bytesAt(dbf, 10));
+             tables::putU32(test::bytesAt(dbf, 4), 2 * count);
              dbf.insert(headerLength + count * recordLength, dbf.substr(headerLength, count * recordLength));
          },
          false},

@@ -130,7 +130,7 @@ TEST_F(XbaseTest, VerifyIndexTellsSoundDamagedAndUnreadableApart)
 
     std::string index = readFile(path("keyed.cdx"));
     const uint32_t leaf = tables::test::tagPages(index, "KEY").levels.back().at(0);
-    tables::cdx::putU16(tables::test::bytesAt(index, leaf + tables::cdx::kNodeCount), 0);
+    tables::putU16(tables::test::bytesAt(index, leaf + tables::cdx::kNodeCount), 0);
     writeFile(path("keyed.cdx"), index);
     EXPECT_EQ(xbase::VerifyIndex(m_code, base("keyed")), xbase::r4indexDamaged);
     EXPECT_EQ(xbase::lastError(m_code).rfind("tag KEY: node " + std::to_string(leaf) + ": ", 0), 0u)

@@ -136,7 +136,7 @@ bool putNumber(const FieldInfo& field, double value, char* out)
     // Round the shortest text that reads back as this double, not the binary
     // value: 2.675 is typed as 2.675 and must become 2.68 in N(5,2), although
     // the nearest double lies just below it.
-    char shortest[400];
+    char shortest[400] = {};  // zeroed: the compiler cannot see that to_chars fills what is read
     const double magnitude = std::fabs(value);
     // Whole numbers below 2^53 print as their integer digits alone; the integer
     // conversion gives that same text much faster.
@@ -149,6 +149,11 @@ bool putNumber(const FieldInfo& field, double value, char* out)
     const size_t point = text.find('.');
     std::string_view whole = text.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    // Too long already without a carry: refused before the digits are laid out.
+    if (whole.size() + decimals + (decimals > 0 ? 1 : 0) > width) {
+        std::memset(out, '*', width);
+        return false;
+    }
 
     // Digits of the result, without the point: whole part then `decimals` digits.
     char digits[400];

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "tables/field_codec.h"
 #include "tables/key_expression_tree.h"
 
 namespace tables {
@@ -18,21 +18,6 @@ using Kind = Expr::Kind;
 using Type = KeyExpression::Type;
 
 const char kBlankDate[] = "        ";
-
-// Field text to a number: blanks and text that is no number read as 0.
-// from_chars keeps the conversion exact and free of the process locale.
-double parseNumber(const char* p, size_t width)
-{
-    size_t begin = 0, end = width;
-    while (begin < end && p[begin] == ' ') ++begin;
-    while (end > begin && p[end - 1] == ' ') --end;
-    if (begin < end && p[begin] == '+') ++begin;
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(p + begin, p + end, value);
-    if (ec != std::errc() || !std::isfinite(value)) return 0;
-    (void)ptr;
-    return value;
-}
 
 void parseDate(const char* p, ExpressionValue& out)
 {
@@ -56,43 +41,19 @@ void parseDate(const char* p, ExpressionValue& out)
         out.text.assign(p, 8);
 }
 
-// Rounds decimal digits half away from zero, as xBase formats numbers.
-std::string fixedText(double value, int decimals)
-{
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
-    std::string digits(buffer, result.ptr);
-    const size_t point = digits.find('.');
-    std::string whole = point == std::string::npos ? digits : digits.substr(0, point);
-    std::string fraction = point == std::string::npos ? std::string() : digits.substr(point + 1);
-    bool up = fraction.size() > size_t(decimals) && fraction[size_t(decimals)] >= '5';
-    fraction.resize(size_t(decimals), '0');
-    std::string all = whole + fraction;
-    for (size_t i = all.size(); up && i-- > 0;) {
-        if (all[i] == '9') {
-            all[i] = '0';
-        } else {
-            ++all[i];
-            up = false;
-        }
-    }
-    if (up) all.insert(all.begin(), '1');
-    whole = all.substr(0, all.size() - size_t(decimals));
-    fraction = all.substr(all.size() - size_t(decimals));
-    const bool zero = all.find_first_not_of('0') == std::string::npos;
-    std::string text = (value < 0 && !zero ? "-" : "") + whole;
-    if (decimals > 0) text += "." + fraction;
-    return text;
-}
-
-// STR(): right-aligned in `length`; decimals are dropped before the number
-// overflows, and a number that still does not fit gives asterisks.
+// STR(): right-aligned in `length`, written as a numeric field of that width
+// is; decimals are dropped before the number overflows, and a number that
+// still does not fit gives asterisks.
 std::string strText(double value, size_t length, int decimals)
 {
-    for (int d = decimals; d >= 0; --d) {
-        const std::string text = fixedText(value, d);
-        if (text.size() <= length) return std::string(length - text.size(), ' ') + text;
+    FieldInfo field;
+    field.type = 'N';
+    field.width = static_cast<uint8_t>(length);
+    char out[256];
+    // More decimals than the length never fit.
+    for (int d = std::min(decimals, static_cast<int>(length)); d >= 0; --d) {
+        field.decimals = static_cast<uint8_t>(d);
+        if (codec::putNumber(field, value, out)) return std::string(out, length);
     }
     return std::string(length, '*');
 }
@@ -145,13 +106,13 @@ void evaluate(const Expr& e, const uint8_t* record, ExpressionValue& out)
                     out.text.assign(p, e.field.width);
                     break;
                 case Type::Numeric:
-                    out.number = parseNumber(p, e.field.width);
+                    out.number = codec::readNumber(std::string_view(p, e.field.width));
                     break;
                 case Type::Date:
                     parseDate(p, out);
                     break;
                 case Type::Logical:
-                    out.truth = *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
+                    out.truth = codec::readLogical(*p);
                     break;
             }
             return;

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileName{"Extension", "name.profile", "name_profile"},
         HostileName{"NonAscii", "Caf\xE9 \xC3\xA9t\xC3\xA9", "Caf_t"},
         HostileName{"TooLong", std::string(100, 'K'), std::string(64, 'K')}),
-    [](const ::testing::TestParamInfo<HostileName>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<HostileName>& param) { return param.param.label; });
 // clang-format on
 
 ContractRecord record(uint32_t recno, std::vector<ContractField> fields, std::vector<char> types)

@@ -140,17 +140,23 @@ void convertFolder(benchmark::State& state, tables::SyncMode syncMode)
         double(folder.files.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     // Records of one conversion: the summary adds up every iteration.
-    state.counters["records"] =
-        double(builder.summary().recordsAdded) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["records"] = double(builder.summary().recordsAdded) /
+                                double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     xbase::CloseData(code);
 }
 
 // As the builder runs: every commit waits for the disk.
-void BM_ConvertFolder(benchmark::State& state) { convertFolder(state, tables::SyncMode::Full); }
+void BM_ConvertFolder(benchmark::State& state)
+{
+    convertFolder(state, tables::SyncMode::Full);
+}
 BENCHMARK(BM_ConvertFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same work without the waits for the disk: the engine's own cost.
-void BM_ConvertFolderNoSync(benchmark::State& state) { convertFolder(state, tables::SyncMode::None); }
+void BM_ConvertFolderNoSync(benchmark::State& state)
+{
+    convertFolder(state, tables::SyncMode::None);
+}
 BENCHMARK(BM_ConvertFolderNoSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The least the disk itself must do for the folder, with no table work at
@@ -183,7 +189,8 @@ void BM_DiskFloor(benchmark::State& state)
     auto writeGroup = [&](size_t group) {
         for (size_t done = 0; ok && done < groupBytes; done += kBatch) {
             const size_t take = std::min(kBatch, groupBytes - done);
-            ok = ::pwrite(table, bytes.data(), take, off_t(group * groupBytes + done)) == ssize_t(take);
+            ok = ::pwrite(table, bytes.data(), take, off_t(group * groupBytes + done)) ==
+                 ssize_t(take);
         }
     };
     for (size_t group = 0; group < kGroups; ++group) writeGroup(group);
@@ -193,12 +200,15 @@ void BM_DiskFloor(benchmark::State& state)
             // Files come country by country, service by service, unit by unit.
             const size_t units = std::size(kUnits);
             const size_t group = file / (kServiceGroups * units) * units + file % units;
-            const int journal = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ok = journal >= 0 && ::pwrite(journal, bytes.data(), journalBytes, 0) == ssize_t(journalBytes) &&
+            const int journal =
+                ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ok = journal >= 0 &&
+                 ::pwrite(journal, bytes.data(), journalBytes, 0) == ssize_t(journalBytes) &&
                  ::fdatasync(journal) == 0 && ::fsync(dir) == 0;
             if (journal >= 0) ::close(journal);
             writeGroup(group);
-            ok = ok && ::fdatasync(table) == 0 && ::unlink(journalPath.c_str()) == 0 && ::fsync(dir) == 0;
+            ok = ok && ::fdatasync(table) == 0 && ::unlink(journalPath.c_str()) == 0 &&
+                 ::fsync(dir) == 0;
         }
     }
     if (table >= 0) ::close(table);

@@ -68,7 +68,8 @@ std::unique_ptr<Table> openCopy(uint32_t records, size_t cachePages = TableOptio
     const std::string copy = source + ".work.dbf";
     const std::string sourceIndex = source.substr(0, source.size() - 4) + ".cdx";
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-    fs::copy_file(sourceIndex, copy.substr(0, copy.size() - 4) + ".cdx", fs::copy_options::overwrite_existing);
+    fs::copy_file(sourceIndex, copy.substr(0, copy.size() - 4) + ".cdx",
+                  fs::copy_options::overwrite_existing);
     TableOptions options = benchOptions();
     options.cachePages = cachePages;
     auto table = Table::open(copy, options);
@@ -248,7 +249,11 @@ void BM_CreateIndex(benchmark::State& state)
 
 BENCHMARK(BM_AppendWithIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_SortedArraySearch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_SortedArraySearch)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_MemoryLatency)->Arg(256)->Arg(32 << 10)->Arg(256 << 10)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_PageReadAndWriteBack)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ConversionCell)

@@ -44,7 +44,8 @@ protected:
     void SetUp() override
     {
         fs::copy_file(VESSA_FORMATS_DIR "/fixtures/template.dbf", m_app.path() + "corvels.dbf");
-        fs::permissions(m_app.path() + "corvels.dbf", fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(m_app.path() + "corvels.dbf",
+                        fs::perms::owner_read | fs::perms::owner_write);
     }
     void TearDown() override { tables::IoFaults::reset(); }
 
@@ -58,7 +59,8 @@ protected:
     static std::vector<std::string> allFiles()
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(fs::path(VESSA_CLI_TESTDATA_DIR) / "faults")) {
+        for (const auto& entry :
+             fs::directory_iterator(fs::path(VESSA_CLI_TESTDATA_DIR) / "faults")) {
             names.push_back(entry.path().filename().string());
         }
         return names;
@@ -163,17 +165,19 @@ TEST_F(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndKeepsWhatWasCommitt
         const std::vector<std::string> files = processed(run, work);
         if (run.out.find(messages::kConvertingMultiPiece) != std::string::npos) {
             ++failedInPass;
-            EXPECT_EQ(run.err.rfind("Cannot convert single piece rates to multi piece in " + work.path() +
-                                        "vessa.dbf: ",
+            EXPECT_EQ(run.err.rfind("Cannot convert single piece rates to multi piece in " +
+                                        work.path() + "vessa.dbf: ",
                                     0),
                       0u);
             EXPECT_TRUE(now == firstFiles.back() || (afterCommitPoint && now == whole));
         } else if (!files.empty()) {
             ++failedInFiles;
             const size_t k = files.size();
-            EXPECT_EQ(run.err.rfind(messages::cannotStoreRates(work.path() + files.back(), ""), 0), 0u);
+            EXPECT_EQ(run.err.rfind(messages::cannotStoreRates(work.path() + files.back(), ""), 0),
+                      0u);
             EXPECT_TRUE(now == firstFiles[k - 1] || (afterCommitPoint && now == firstFiles[k]))
-                << "expected the table of the first " << k - 1 << " files, found\n" << now;
+                << "expected the table of the first " << k - 1 << " files, found\n"
+                << now;
         } else {
             // The preparation: no file was converted, and no half-made table or index stays.
             EXPECT_TRUE(now == "(no table)" || now == firstFiles[0]) << now;

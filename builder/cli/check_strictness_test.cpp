@@ -26,10 +26,19 @@ using tables::test::TreePages;
 // 22 of a record, LB logical at 21, the rate columns N(8,2) from 31.
 constexpr size_t kHeaderLength = 1218;
 constexpr size_t kRecordLength = 279;
-size_t recordAt(size_t recno) { return kHeaderLength + (recno - 1) * kRecordLength; }
-size_t descriptorAt(size_t field) { return tables::dbf::kHeaderSize + (field - 1) * tables::dbf::kDescriptorSize; }
+size_t recordAt(size_t recno)
+{
+    return kHeaderLength + (recno - 1) * kRecordLength;
+}
+size_t descriptorAt(size_t field)
+{
+    return tables::dbf::kHeaderSize + (field - 1) * tables::dbf::kDescriptorSize;
+}
 
-void putU32(std::string& file, size_t offset, uint32_t value) { tables::putU32(tables::test::bytesAt(file, offset), value); }
+void putU32(std::string& file, size_t offset, uint32_t value)
+{
+    tables::putU32(tables::test::bytesAt(file, offset), value);
+}
 uint32_t getU32(const std::string& file, size_t offset)
 {
     return tables::getU32(reinterpret_cast<const uint8_t*>(file.data() + offset));
@@ -49,29 +58,44 @@ const std::vector<HandMade>& handMade()
     static const std::vector<HandMade> cases = {
         {"bytes after the end marker", [](auto& dbf, auto&, auto&) { dbf += "junk"; }},
         {"end marker replaced", [](auto& dbf, auto&, auto&) { dbf.back() = '\0'; }},
-        {"end marker and a record's worth cut off", [](auto& dbf, auto&, auto&) { dbf.resize(dbf.size() - 100); }},
-        {"letters in a numeric field", [](auto& dbf, auto&, auto&) { dbf[recordAt(7) + 22] = 'x'; }},
-        {"numeric field not right-aligned", [](auto& dbf, auto&, auto&) { dbf.replace(recordAt(8) + 22, 3, "4  "); }},
-        {"rate without its decimals", [](auto& dbf, auto&, auto&) { dbf.replace(recordAt(9) + 31, 8, "    1234"); }},
-        {"logical neither true nor false", [](auto& dbf, auto&, auto&) { dbf[recordAt(10) + 21] = 'X'; }},
-        {"deletion flag neither blank nor star", [](auto& dbf, auto&, auto&) { dbf[recordAt(11)] = '#'; }},
-        {"junk after a field name", [](auto& dbf, auto&, auto&) { dbf[descriptorAt(2) + 9] = 'Q'; }},
-        {"field name with a blank", [](auto& dbf, auto&, auto&) { dbf[descriptorAt(3) + 1] = ' '; }},
+        {"end marker and a record's worth cut off",
+         [](auto& dbf, auto&, auto&) { dbf.resize(dbf.size() - 100); }},
+        {"letters in a numeric field",
+         [](auto& dbf, auto&, auto&) { dbf[recordAt(7) + 22] = 'x'; }},
+        {"numeric field not right-aligned",
+         [](auto& dbf, auto&, auto&) { dbf.replace(recordAt(8) + 22, 3, "4  "); }},
+        {"rate without its decimals",
+         [](auto& dbf, auto&, auto&) { dbf.replace(recordAt(9) + 31, 8, "    1234"); }},
+        {"logical neither true nor false",
+         [](auto& dbf, auto&, auto&) { dbf[recordAt(10) + 21] = 'X'; }},
+        {"deletion flag neither blank nor star",
+         [](auto& dbf, auto&, auto&) { dbf[recordAt(11)] = '#'; }},
+        {"junk after a field name",
+         [](auto& dbf, auto&, auto&) { dbf[descriptorAt(2) + 9] = 'Q'; }},
+        {"field name with a blank",
+         [](auto& dbf, auto&, auto&) { dbf[descriptorAt(3) + 1] = ' '; }},
         {"unknown field type", [](auto& dbf, auto&, auto&) { dbf[descriptorAt(4) + 11] = 'Z'; }},
-        {"decimals on a logical field", [](auto& dbf, auto&, auto&) { dbf[descriptorAt(4) + 17] = 2; }},
-        {"junk in a descriptor's offset word", [](auto& dbf, auto&, auto&) { dbf[descriptorAt(5) + 13] = 7; }},
-        {"junk in a descriptor's reserved bytes", [](auto& dbf, auto&, auto&) { dbf[descriptorAt(6) + 25] = 1; }},
-        {"field list without its end", [](auto& dbf, auto&, auto&) { dbf[kHeaderLength - 2] = ' '; }},
-        {"junk in the filler after the field list", [](auto& dbf, auto&, auto&) { dbf[kHeaderLength - 1] = 'z'; }},
-        {"record length unlike the fields", [](auto& dbf, auto&, auto&) { dbf[tables::dbf::kRecordLengthAt] = 20; }},
+        {"decimals on a logical field",
+         [](auto& dbf, auto&, auto&) { dbf[descriptorAt(4) + 17] = 2; }},
+        {"junk in a descriptor's offset word",
+         [](auto& dbf, auto&, auto&) { dbf[descriptorAt(5) + 13] = 7; }},
+        {"junk in a descriptor's reserved bytes",
+         [](auto& dbf, auto&, auto&) { dbf[descriptorAt(6) + 25] = 1; }},
+        {"field list without its end",
+         [](auto& dbf, auto&, auto&) { dbf[kHeaderLength - 2] = ' '; }},
+        {"junk in the filler after the field list",
+         [](auto& dbf, auto&, auto&) { dbf[kHeaderLength - 1] = 'z'; }},
+        {"record length unlike the fields",
+         [](auto& dbf, auto&, auto&) { dbf[tables::dbf::kRecordLengthAt] = 20; }},
         {"unknown version byte", [](auto& dbf, auto&, auto&) { dbf[0] = 0x07; }},
         {"last-update month 13", [](auto& dbf, auto&, auto&) { dbf[2] = 13; }},
         {"reserved header byte set", [](auto& dbf, auto&, auto&) { dbf[30] = 1; }},
         {"index flag cleared", [](auto& dbf, auto&, auto&) { dbf[tables::dbf::kFlagsAt] = 0; }},
-        {"orphan index page",
-         [](auto&, auto& cdx, auto&) { cdx.append(kPageSize, '\0'); }},
+        {"orphan index page", [](auto&, auto& cdx, auto&) { cdx.append(kPageSize, '\0'); }},
         {"free list to a page in use",
-         [](auto&, auto& cdx, auto& tag) { putU32(cdx, tables::cdx::kHdrFreeList, tag.levels.back()[1]); }},
+         [](auto&, auto& cdx, auto& tag) {
+             putU32(cdx, tables::cdx::kHdrFreeList, tag.levels.back()[1]);
+         }},
         {"free list in a loop",
          [](auto&, auto& cdx, auto&) {
              const uint32_t first = uint32_t(cdx.size());
@@ -94,20 +118,25 @@ const std::vector<HandMade>& handMade()
          }},
         {"leaf key count one short",
          [](auto&, auto& cdx, auto& tag) {
-             auto* count = tables::test::bytesAt(cdx, tag.levels.back()[0] + tables::cdx::kNodeCount);
+             auto* count =
+                 tables::test::bytesAt(cdx, tag.levels.back()[0] + tables::cdx::kNodeCount);
              tables::putU16(count, uint16_t(tables::getU16(count) - 1));
          }},
         {"file header without its own option bit",
-         [](auto&, auto& cdx, auto&) { cdx[tables::cdx::kHdrOptions] = char(tables::cdx::kTagHeaderOptions); }},
+         [](auto&, auto& cdx, auto&) {
+             cdx[tables::cdx::kHdrOptions] = char(tables::cdx::kTagHeaderOptions);
+         }},
         {"FOR bit on a tag without FOR",
          [](auto&, auto& cdx, auto&) {
              // Every tag header of the directory; the first without a FOR text gets the bit.
              const TreePages directory = tables::test::treePages(cdx, 0);
              for (uint32_t page : directory.levels.back()) {
-                 const tables::cdx::Node leaf = tables::test::nodeAt(cdx, page, directory.keyLength);
+                 const tables::cdx::Node leaf =
+                     tables::test::nodeAt(cdx, page, directory.keyLength);
                  for (size_t i = 0; i < leaf.count(); ++i) {
                      const uint32_t header = leaf.recnos[i];
-                     if ((cdx[header + tables::cdx::kHdrOptions] & tables::cdx::kOptFor) != 0) continue;
+                     if ((cdx[header + tables::cdx::kHdrOptions] & tables::cdx::kOptFor) != 0)
+                         continue;
                      cdx[header + tables::cdx::kHdrOptions] |= char(tables::cdx::kOptFor);
                      return;
                  }
@@ -121,8 +150,9 @@ class CheckStrictnessTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("vessa-strictness-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() /
+                ("vessa-strictness-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "cases");
     }
@@ -157,7 +187,8 @@ protected:
     int check(const std::string& name, std::string* said = nullptr)
     {
         std::ostringstream out, err;
-        const int code = vessa::cli::runCheck((m_dir / "cases" / name / "t.dbf").string(), out, err);
+        const int code =
+            vessa::cli::runCheck((m_dir / "cases" / name / "t.dbf").string(), out, err);
         if (said != nullptr) *said = out.str() + err.str();
         return code;
     }
@@ -165,7 +196,10 @@ protected:
     fs::path m_dir;
 };
 
-std::string sample(const std::string& name) { return tables::test::slurp(tables::test::fixture(name)); }
+std::string sample(const std::string& name)
+{
+    return tables::test::slurp(tables::test::fixture(name));
+}
 
 TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHand)
 {
@@ -184,17 +218,22 @@ TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHa
     // Byte changes, cut files and junk appended at random places of both
     // files, on a small table with seven tags and on an empty one.
     std::mt19937 random(20261214);
-    const std::pair<std::string, std::string> samples[] = {{dbf, cdx},
-                                                           {sample("empty.dbf"), sample("empty.cdx")}};
+    const std::pair<std::string, std::string> samples[] = {
+        {dbf, cdx}, {sample("empty.dbf"), sample("empty.cdx")}};
     for (int i = 0; i < 300; ++i) {
         auto [d, c] = samples[i % 2];
         std::string& file = random() % 2 == 0 ? d : c;
         const size_t at = random() % file.size();
         switch (random() % 4) {
-            case 0: file.resize(at); break;
-            case 1: file.append(1 + random() % 600, char(random())); break;
+            case 0:
+                file.resize(at);
+                break;
+            case 1:
+                file.append(1 + random() % 600, char(random()));
+                break;
             default:
-                for (int n = 1 + int(random() % 3); n > 0; --n) file[random() % file.size()] = char(random());
+                for (int n = 1 + int(random() % 3); n > 0; --n)
+                    file[random() % file.size()] = char(random());
                 break;
         }
         addCase("random" + std::to_string(1000 + i), d, c);
@@ -208,13 +247,16 @@ TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHa
         const int ours = check(name, &said);
         if (validator != 0) {
             ++validatorFound;
-            EXPECT_NE(ours, 0) << name << " " << handNames[name] << ": the validator found problems\n" << said;
+            EXPECT_NE(ours, 0) << name << " " << handNames[name]
+                               << ": the validator found problems\n"
+                               << said;
         }
         if (handNames.count(name) != 0) {
             EXPECT_NE(ours, 0) << handNames[name] << "\n" << said;
         }
         // Every case has its index file, whatever its damage.
-        EXPECT_EQ(said.find("the index file is missing"), std::string::npos) << name << "\n" << said;
+        EXPECT_EQ(said.find("the index file is missing"), std::string::npos) << name << "\n"
+                                                                             << said;
     }
     EXPECT_GT(validatorFound, 100);  // the random damage is mostly visible
 }
@@ -256,7 +298,8 @@ TEST_F(CheckStrictnessTest, SoundTablesReportNothing)
         }
         ASSERT_TRUE(t.close().isOk());
     }
-    EXPECT_NE(getU32(tables::test::slurp(changed.substr(0, changed.size() - 3) + "cdx"), tables::cdx::kHdrFreeList),
+    EXPECT_NE(getU32(tables::test::slurp(changed.substr(0, changed.size() - 3) + "cdx"),
+                     tables::cdx::kHdrFreeList),
               0u);  // nodes were freed
     {
         auto opened = tables::Table::open(changed);

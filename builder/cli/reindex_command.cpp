@@ -53,12 +53,14 @@ int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& er
     const auto verified = tables::verifyTableIndex(path);
     if (!verified.ok() || !verified.value().ok()) {
         err << "vessa reindex: the rebuilt index does not verify: "
-            << (verified.ok() ? verified.value().firstProblems(3) : verified.status().message()) << '\n';
+            << (verified.ok() ? verified.value().firstProblems(3) : verified.status().message())
+            << '\n';
         return kExitRunFailed;
     }
     const tables::IndexReport& report = verified.value();
     for (const tables::TagReport& tag : report.tags)
-        out << "tag " << tag.name << ": key=\"" << tag.expression << "\" keys=" << tag.keys << " rebuilt\n";
+        out << "tag " << tag.name << ": key=\"" << tag.expression << "\" keys=" << tag.keys
+            << " rebuilt\n";
     out << "reindex: OK tags=" << report.tags.size() << " records=" << report.records << '\n';
     return kExitOk;
 }

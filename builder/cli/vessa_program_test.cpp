@@ -230,14 +230,15 @@ struct BuildCase {
     std::string path;      // under the test's folder, which holds a copy of the examples in rates/
     std::string rateFile;  // written into rates/ first when not empty: name, then its text
     std::string rateText;
-    std::string shell;     // run before the program
-    std::string blocked;   // a folder made in rates/ under this name first
+    std::string shell;    // run before the program
+    std::string blocked;  // a folder made in rates/ under this name first
     int exitCode;
-    std::string err;       // stderr holds this
-    bool complete;         // "Process Complete." was shown
+    std::string err;  // stderr holds this
+    bool complete;    // "Process Complete." was shown
 };
 
-class VessaBuildExitTest : public VessaProgramTest, public testing::WithParamInterface<BuildCase> {};
+class VessaBuildExitTest : public VessaProgramTest,
+                           public testing::WithParamInterface<BuildCase> {};
 
 TEST_P(VessaBuildExitTest, ExitCodeAndMessageSayHowTheRunEnded)
 {
@@ -268,10 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
     Build, VessaBuildExitTest,
     testing::Values(
         BuildCase{"TrailingSeparator", "rates/", "", "", "", "", 0, "", true},
-        BuildCase{"MistypedFolder", "rates/mistyped", "", "", "", "", 64, "no such file or folder", false},
+        BuildCase{"MistypedFolder", "rates/mistyped", "", "", "", "", 64, "no such file or folder",
+                  false},
         BuildCase{"NoRateFile", "empty/", "", "", "", "", 1, "No rate files (*.csv) in ", true},
-        BuildCase{"RateTooWide", "rates", "USA_RIV_KG.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n", "", "",
-                  1, "too wide for the rate table, not stored: line 2 RIV_PKG 1e10", true},
+        BuildCase{"RateTooWide", "rates", "USA_RIV_KG.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n", "",
+                  "", 1, "too wide for the rate table, not stored: line 2 RIV_PKG 1e10", true},
         // The table may not grow past 64 KB: the file that crosses it is rolled back.
         BuildCase{"FileSizeLimit", "rates", "", "", "trap '' XFSZ; ulimit -f 128; ", "", 2,
                   "File too large", false},
@@ -289,8 +291,9 @@ TEST_F(VessaProgramTest, BuildsGetThroughWhileAReaderRunsInALoop)
     const fs::path stopped = m_dir / "stopped";
     // A reader beside the builds, for as long as they run (and a bounded time at most).
     const std::string reader = "(for i in $(seq 2000); do [ -e " + quoted(stop.string()) +
-                               " ] && break; " + quoted(VESSA_PROGRAM) + " dump --limit 1 " + table +
-                               "; done; touch " + quoted(stopped.string()) + ") >/dev/null 2>&1 &";
+                               " ] && break; " + quoted(VESSA_PROGRAM) + " dump --limit 1 " +
+                               table + "; done; touch " + quoted(stopped.string()) +
+                               ") >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(reader.c_str()), 0);
     for (int i = 0; i < 5; ++i) {
         const Outcome build = run("build " + quoted(rates.string()));
@@ -405,11 +408,15 @@ TEST_F(VessaProgramTest, DamagedIndexStopsTheBuildUntilReindexMendsIt)
 
     const Outcome build = run("build " + quoted(rates.string()));
     EXPECT_EQ(build.exitCode, 2);
-    EXPECT_EQ(build.err.rfind("The index " + index.string() + " is damaged, nothing was written: ", 0), 0u)
+    EXPECT_EQ(
+        build.err.rfind("The index " + index.string() + " is damaged, nothing was written: ", 0),
+        0u)
         << build.err;
-    EXPECT_NE(build.err.find("node " + std::to_string(leaf) + ": a leaf without keys"), std::string::npos)
+    EXPECT_NE(build.err.find("node " + std::to_string(leaf) + ": a leaf without keys"),
+              std::string::npos)
         << build.err;
-    EXPECT_NE(build.err.find("\"vessa reindex " + table.string() + "\""), std::string::npos) << build.err;
+    EXPECT_NE(build.err.find("\"vessa reindex " + table.string() + "\""), std::string::npos)
+        << build.err;
     EXPECT_EQ(build.out.find(vessa::messages::kProcessComplete), std::string::npos) << build.out;
     EXPECT_EQ(readFile(table), tableBefore);
     EXPECT_EQ(readFile(index), damaged);

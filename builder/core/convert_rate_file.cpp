@@ -99,8 +99,7 @@ void RateBuilder::ConvertRateFile()
     RateFileTraits traits;
     traits.countryCode = *country;
     traits.unitLetter = *unit;
-    traits.servicePrefix =
-        servicePrefixFor(xbase::atoi(trimmed(header.at(4))), *country);
+    traits.servicePrefix = servicePrefixFor(xbase::atoi(trimmed(header.at(4))), *country);
     traits.multiPiece = xbase::atod(trimmed(rowFields.at(1))) > kMultiPieceWeight;
 
     RateRowWriter writer(table.get(), std::move(traits), header);
@@ -108,7 +107,8 @@ void RateBuilder::ConvertRateFile()
     // back, and the run must not go on as if they were there.
     auto commit = [&] {
         if (table.close() != xbase::r4success) {
-            throw RunError(messages::cannotStoreRates(m_frontEnd.inputPath(), xbase::lastError(m_code)));
+            throw RunError(
+                messages::cannotStoreRates(m_frontEnd.inputPath(), xbase::lastError(m_code)));
         }
         m_summary.recordsAdded += writer.recordsAdded();
         m_summary.recordsUpdated += writer.recordsUpdated();

@@ -293,7 +293,8 @@ struct LongKeyCase {
     std::string tooLong;  // the key that does not
 };
 
-class KeyTooLongTest : public ConvertRateFileTest, public ::testing::WithParamInterface<LongKeyCase> {};
+class KeyTooLongTest : public ConvertRateFileTest,
+                       public ::testing::WithParamInterface<LongKeyCase> {};
 
 TEST_P(KeyTooLongTest, IsNeverCutAndItsRatesAreNotStored)
 {
@@ -317,10 +318,10 @@ TEST_P(KeyTooLongTest, IsNeverCutAndItsRatesAreNotStored)
 
     const int width = c.keyWidth > 0 ? c.keyWidth : 13;
     EXPECT_EQ(frontEnd.messages,
-              std::vector<std::string>{"Keys of " + frontEnd.input +
-                                       " longer than the rate table's KEY field (" +
-                                       std::to_string(width) + " characters), their rates not stored: " +
-                                       "line 3 \"" + c.tooLong + "\""});
+              std::vector<std::string>{
+                  "Keys of " + frontEnd.input + " longer than the rate table's KEY field (" +
+                  std::to_string(width) + " characters), their rates not stored: " + "line 3 \"" +
+                  c.tooLong + "\""});
     const auto stored = records();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.at(c.stored)["HALK_PKG"], "5.50");  // not overwritten by a cut key
@@ -328,11 +329,11 @@ TEST_P(KeyTooLongTest, IsNeverCutAndItsRatesAreNotStored)
     expectTableAndIndexValid();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyTooLongTest,
-    ::testing::Values(LongKeyCase{11, "1,100,,1,5.5\n1,1000,,1,6.5\n", "INT96T 7100", "INT96T 71000"},
-                      LongKeyCase{0, "1,100,,1,5.5\n1,-10000,,1,6.5\n", "INT96T 7100",
-                                  "INT96T 7-10000"}));
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTooLongTest,
+                         ::testing::Values(LongKeyCase{11, "1,100,,1,5.5\n1,1000,,1,6.5\n",
+                                                       "INT96T 7100", "INT96T 71000"},
+                                           LongKeyCase{0, "1,100,,1,5.5\n1,-10000,,1,6.5\n",
+                                                       "INT96T 7100", "INT96T 7-10000"}));
 
 TEST_F(ConvertRateFileTest, ATableThatCannotBeOpenedEndsTheFileWithAMessage)
 {

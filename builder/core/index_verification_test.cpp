@@ -33,7 +33,8 @@ protected:
         std::string cdx = tables::test::slurp(indexPath());
         const tables::test::TreePages tag = tables::test::tagPages(cdx, "KEY");
         ASSERT_GE(tag.levels.size(), 2u);
-        tables::putU16(tables::test::bytesAt(cdx, tag.levels.back().at(0) + tables::cdx::kNodeCount), 0);
+        tables::putU16(
+            tables::test::bytesAt(cdx, tag.levels.back().at(0) + tables::cdx::kNodeCount), 0);
         tables::test::spit(indexPath(), cdx);
         tableBefore = tables::test::slurp(tablePath());
         indexBefore = cdx;
@@ -55,18 +56,31 @@ protected:
 TEST_F(DamagedIndexTest, EveryRunIsRefusedWithTheProblemAndTheWayToRebuild)
 {
     const std::vector<std::pair<const char*, std::function<RunSummary()>>> runs = {
-        {"batch", [&] { frontEnd.input = work.path(); return builder->runBatch(); }},
-        {"single", [&] { frontEnd.input = ratesPath; return builder->runSingle(); }},
+        {"batch",
+         [&] {
+             frontEnd.input = work.path();
+             return builder->runBatch();
+         }},
+        {"single",
+         [&] {
+             frontEnd.input = ratesPath;
+             return builder->runSingle();
+         }},
     };
     for (const auto& [name, run] : runs) {
         frontEnd = testing::FakeFrontEnd{};
         const RunSummary summary = run();
         ASSERT_EQ(frontEnd.messages.size(), 1u) << name;
         const std::string& message = frontEnd.messages[0];
-        EXPECT_EQ(message.rfind("The index " + indexPath() + " is damaged, nothing was written: tag KEY: node ", 0), 0u)
+        EXPECT_EQ(
+            message.rfind(
+                "The index " + indexPath() + " is damaged, nothing was written: tag KEY: node ", 0),
+            0u)
             << name << ": " << message;
-        EXPECT_NE(message.find("a leaf without keys"), std::string::npos) << name << ": " << message;
-        EXPECT_NE(message.find("\"vessa reindex " + tablePath() + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("a leaf without keys"), std::string::npos)
+            << name << ": " << message;
+        EXPECT_NE(message.find("\"vessa reindex " + tablePath() + "\""), std::string::npos)
+            << message;
         EXPECT_FALSE(completed()) << name;
         EXPECT_TRUE(frontEnd.commandsEnabled) << name;
         EXPECT_EQ(summary.filesConverted + summary.filesRejected, 0) << name;
@@ -105,8 +119,10 @@ TEST_F(DamagedTableTest, ARunLeavesADamagedTableFileAlone)
     frontEnd.input = work.path();
     builder->runBatch();
     ASSERT_EQ(frontEnd.messages.size(), 1u);
-    EXPECT_EQ(frontEnd.messages[0].rfind("The rate table " + tablePath() + " is damaged, nothing was written: "
-                                         "table: record 1: deletion flag 0x23", 0),
+    EXPECT_EQ(frontEnd.messages[0].rfind("The rate table " + tablePath() +
+                                             " is damaged, nothing was written: "
+                                             "table: record 1: deletion flag 0x23",
+                                         0),
               0u)
         << frontEnd.messages[0];
     EXPECT_EQ(tables::test::slurp(tablePath()), table);

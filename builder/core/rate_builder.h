@@ -12,11 +12,11 @@ namespace vessa {
 // What one run did, for the command-line tool's closing summary.
 struct RunSummary {
     int filesConverted = 0;
-    int filesRejected = 0;   // refused with a message
-    long recordsAdded = 0;   // appended for a new key
-    long recordsUpdated = 0; // found by key and written again, counted per positive rate
-    long ratesNotStored = 0; // too wide, key too long, or a column the table lacks
-    bool completed = false;  // the run reached its end ("Process Complete.")
+    int filesRejected = 0;    // refused with a message
+    long recordsAdded = 0;    // appended for a new key
+    long recordsUpdated = 0;  // found by key and written again, counted per positive rate
+    long ratesNotStored = 0;  // too wide, key too long, or a column the table lacks
+    bool completed = false;   // the run reached its end ("Process Complete.")
 };
 
 // The builder's work, shared by the window, the command-line tool and the tests.

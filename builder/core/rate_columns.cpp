@@ -59,16 +59,21 @@ char* putPadded(char* out, int value, size_t width)
     return out;
 }
 
-char digitOrBlank(int value, int unit) { return value >= unit ? static_cast<char>('0' + value / unit % 10) : ' '; }
+char digitOrBlank(int value, int unit)
+{
+    return value >= unit ? static_cast<char>('0' + value / unit % 10) : ' ';
+}
 }  // namespace
 
-void formatRateKey(std::string_view country, char unitLetter, int zone, int weight, std::string& key)
+void formatRateKey(std::string_view country, char unitLetter, int zone, int weight,
+                   std::string& key)
 {
     // This runs once per cell. Keys of one file share country, year and unit:
     // those stay in the reused string when they match.
     const size_t prefix = country.size() + 3;
-    const bool samePrefix = key.size() >= prefix && std::string_view(key).substr(0, country.size()) == country &&
-                            key[prefix - 3] == '9' && key[prefix - 2] == '6' && key[prefix - 1] == unitLetter;
+    const bool samePrefix =
+        key.size() >= prefix && std::string_view(key).substr(0, country.size()) == country &&
+        key[prefix - 3] == '9' && key[prefix - 2] == '6' && key[prefix - 1] == unitLetter;
     if (!samePrefix) {
         key.assign(country.data(), country.size());
         key += "96";

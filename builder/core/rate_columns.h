@@ -38,6 +38,7 @@ bool pakCopyAllowed(std::string_view cellCountry, std::string_view servicePrefix
 // "%2d%3d" (space-padded, never cut), e.g. "USA96T 2  1" or "INT96T 71000".
 std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight);
 // The same, into `key`, reusing its storage.
-void formatRateKey(std::string_view country, char unitLetter, int zone, int weight, std::string& key);
+void formatRateKey(std::string_view country, char unitLetter, int zone, int weight,
+                   std::string& key);
 
 }  // namespace vessa

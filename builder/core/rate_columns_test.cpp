@@ -62,7 +62,8 @@ TEST(RateKeyTest, AReusedKeyMatchesPrintfWhateverCameBefore)
                 for (int weight : numbers) {
                     formatRateKey(country, unit, zone, weight, key);
                     char expected[64];
-                    std::snprintf(expected, sizeof expected, "%s96%c%2d%3d", country, unit, zone, weight);
+                    std::snprintf(expected, sizeof expected, "%s96%c%2d%3d", country, unit, zone,
+                                  weight);
                     ASSERT_EQ(key, expected) << country << unit << zone << ' ' << weight;
                 }
             }

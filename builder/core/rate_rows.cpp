@@ -2,8 +2,8 @@
 #include "core/rate_rows.h"
 
 #include "core/csv_line.h"
-#include "core/run_error.h"
 #include "core/rate_columns.h"
+#include "core/run_error.h"
 #include "core/text_trim.h"
 
 namespace vessa {
@@ -50,8 +50,7 @@ RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const S
 {
     // Column codes are read once per file rather than once per cell.
     for (int i = 0; i < header.count(); ++i) {
-        m_headerCodes.push_back(
-            i < kFirstRateField ? 0 : xbase::atoi(trimmed(header.at(i))));
+        m_headerCodes.push_back(i < kFirstRateField ? 0 : xbase::atoi(trimmed(header.at(i))));
     }
 }
 
@@ -160,8 +159,10 @@ bool RateRowWriter::newRecordFits(double rate, std::string_view rateText, const 
                                   const std::string* pakColumn, int weight)
 {
     const std::string* tooWide = nullptr;
-    if (!xbase::numberFits(m_table, column, rate)) tooWide = &column;
-    else if (pakColumn && !xbase::numberFits(m_table, *pakColumn, rate)) tooWide = pakColumn;
+    if (!xbase::numberFits(m_table, column, rate))
+        tooWide = &column;
+    else if (pakColumn && !xbase::numberFits(m_table, *pakColumn, rate))
+        tooWide = pakColumn;
     if (tooWide != nullptr) {
         m_tooWide.push_back({m_line, *tooWide, std::string(rateText)});
     } else if (!xbase::numberFits(m_table, kWeightFieldName, weight)) {

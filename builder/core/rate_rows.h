@@ -30,9 +30,9 @@ RowWeight settleWeight(int intWeight, double floatWeight, char unitLetter);
 
 // A value the rate table could not take, and where it came from.
 struct UnstoredValue {
-    int line = 0;        // of the rate file, counted from 1
-    std::string field;   // the column written, or KEY for a key too long
-    std::string value;   // the cell's text, or the key
+    int line = 0;       // of the rate file, counted from 1
+    std::string field;  // the column written, or KEY for a key too long
+    std::string value;  // the cell's text, or the key
 };
 
 // Writes the rate rows of one rate file into the open rate table: for every
@@ -81,8 +81,8 @@ private:
     std::string m_column;
     std::string m_pakColumn;
     std::string m_mexico = "MEX";
-    int m_keyWidth = 0;   // 0: the table does not say, keys are not checked
-    int m_line = 0;       // the line being written
+    int m_keyWidth = 0;  // 0: the table does not say, keys are not checked
+    int m_line = 0;      // the line being written
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;

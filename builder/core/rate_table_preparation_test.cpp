@@ -172,8 +172,9 @@ TEST_F(MultiPiecePassTest, ATableThatCannotBeOpenedEndsTheRun)
         builder->RunMultiPiecePass(work.path());
         ADD_FAILURE() << "no error raised";
     } catch (const RunError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("Cannot open the rate table " + tablePath() + ": ", 0),
-                  0u);
+        EXPECT_EQ(
+            std::string(error.what()).rfind("Cannot open the rate table " + tablePath() + ": ", 0),
+            0u);
     }
     EXPECT_TRUE(frontEnd.messages.empty());
 }

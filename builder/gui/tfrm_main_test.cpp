@@ -384,7 +384,8 @@ void TfrmMainTest::failedWriteShowsErrorBoxNamingTheFileAndKeepsNothingOfIt()
         bool eventFilter(QObject*, QEvent* event) override
         {
             const QString prefix = q(messages::processing(""));
-            if (event->type() == QEvent::Paint && file->isEmpty() && label->text().startsWith(prefix)) {
+            if (event->type() == QEvent::Paint && file->isEmpty() &&
+                label->text().startsWith(prefix)) {
                 *file = label->text().mid(prefix.size());
                 tables::IoFaults::failAfter(0);
             }
@@ -408,7 +409,8 @@ void TfrmMainTest::failedWriteShowsErrorBoxNamingTheFileAndKeepsNothingOfIt()
     QVERIFY(!m_window->running());
 
     // The failed file's changes were rolled back: the table holds no record.
-    xbase::DATA4* table = xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    xbase::DATA4* table =
+        xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
     QVERIFY(table != nullptr);
     QCOMPARE(xbase::d4top(table), xbase::r4eof);
     QCOMPARE(xbase::d4close(table), xbase::r4success);

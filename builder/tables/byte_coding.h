@@ -32,13 +32,26 @@ inline void putLittle(void* at, T value)
 template <class T>
 inline void appendLittle(std::string& out, T value)
 {
-    for (size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>(uint8_t(value >> (8 * i))));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<char>(uint8_t(value >> (8 * i))));
 }
 
-inline uint16_t getU16(const uint8_t* p) { return getLittle<uint16_t>(p); }
-inline uint32_t getU32(const uint8_t* p) { return getLittle<uint32_t>(p); }
-inline void putU16(uint8_t* p, uint16_t v) { putLittle(p, v); }
-inline void putU32(uint8_t* p, uint32_t v) { putLittle(p, v); }
+inline uint16_t getU16(const uint8_t* p)
+{
+    return getLittle<uint16_t>(p);
+}
+inline uint32_t getU32(const uint8_t* p)
+{
+    return getLittle<uint32_t>(p);
+}
+inline void putU16(uint8_t* p, uint16_t v)
+{
+    putLittle(p, v);
+}
+inline void putU32(uint8_t* p, uint32_t v)
+{
+    putLittle(p, v);
+}
 
 inline uint32_t getU32BE(const uint8_t* p)
 {

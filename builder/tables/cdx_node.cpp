@@ -53,7 +53,8 @@ KeyParts keyParts(const char* prev, const char* key, uint16_t keyLength, char pa
             }
         }
     }
-    while (!settled && parts.shared < limit && prev[parts.shared] == key[parts.shared]) ++parts.shared;
+    while (!settled && parts.shared < limit && prev[parts.shared] == key[parts.shared])
+        ++parts.shared;
     return parts;
 }
 
@@ -97,7 +98,10 @@ size_t partitionPoint(size_t n, Before before)
 
 // The searches for keys of 8 to 16 bytes (the usual key lengths) compare
 // numbers made once for the target, not bytes.
-inline bool wideKeys(uint16_t keyLength) { return keyLength >= 8 && keyLength <= 16; }
+inline bool wideKeys(uint16_t keyLength)
+{
+    return keyLength >= 8 && keyLength <= 16;
+}
 
 }  // namespace
 
@@ -148,7 +152,6 @@ bool Node::overflows() const
     if (leaf) return leafBytes() > kLeafSpace;
     return count() > interiorCapacity(keyLength);
 }
-
 
 void Node::insertEntry(size_t i, std::string_view k, uint32_t recno, uint32_t child)
 {

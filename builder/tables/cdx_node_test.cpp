@@ -153,7 +153,8 @@ TEST(CdxNodeTest, SearchesAgreeWithOrderedPairs)
                 node.recnos.push_back(recno);
             }
             for (int probe = 0; probe < 60; ++probe) {
-                const std::string key = probe % 3 == 0 && count > 0 ? entries[random() % count].first : makeKey();
+                const std::string key =
+                    probe % 3 == 0 && count > 0 ? entries[random() % count].first : makeKey();
                 const uint32_t recno = random() % 6;
                 auto before = [&](const auto& entry) {
                     const int c = std::memcmp(entry.first.data(), key.data(), keyLength);
@@ -163,10 +164,15 @@ TEST(CdxNodeTest, SearchesAgreeWithOrderedPairs)
                     const int c = std::memcmp(entry.first.data(), key.data(), keyLength);
                     return c != 0 ? c < 0 : entry.second <= recno;
                 };
-                const auto lower = size_t(std::partition_point(entries.begin(), entries.end(), before) - entries.begin());
-                const auto upper = size_t(std::partition_point(entries.begin(), entries.end(), notAfter) - entries.begin());
-                ASSERT_EQ(node.lowerBound(key, recno), lower) << "key length " << keyLength << ", " << count << " entries";
-                ASSERT_EQ(node.upperBound(key, recno), upper) << "key length " << keyLength << ", " << count << " entries";
+                const auto lower = size_t(
+                    std::partition_point(entries.begin(), entries.end(), before) - entries.begin());
+                const auto upper =
+                    size_t(std::partition_point(entries.begin(), entries.end(), notAfter) -
+                           entries.begin());
+                ASSERT_EQ(node.lowerBound(key, recno), lower)
+                    << "key length " << keyLength << ", " << count << " entries";
+                ASSERT_EQ(node.upperBound(key, recno), upper)
+                    << "key length " << keyLength << ", " << count << " entries";
             }
         }
     }
@@ -198,7 +204,8 @@ TEST(CdxNodeTest, StoredKeyBytesCountSharedPrefixAndTrailingPad)
         while (trailing < keyLength && key[keyLength - 1 - trailing] == pad) ++trailing;
         uint32_t shared = 0;
         while (shared < keyLength - trailing && prev[shared] == key[shared]) ++shared;
-        ASSERT_EQ(storedKeyBytes(prev.data(), key.data(), keyLength, pad), keyLength - shared - trailing)
+        ASSERT_EQ(storedKeyBytes(prev.data(), key.data(), keyLength, pad),
+                  keyLength - shared - trailing)
             << "'" << prev << "' then '" << key << "'";
         ASSERT_EQ(storedKeyBytes(nullptr, key.data(), keyLength, pad), keyLength - trailing) << key;
     }

@@ -63,7 +63,8 @@ bool CdxTag::keyMayDiffer(const uint8_t* before, const uint8_t* after) const
 std::vector<std::pair<uint32_t, uint32_t>> CdxTag::bytesRead() const
 {
     std::vector<std::pair<uint32_t, uint32_t>> spans = m_key.bytesRead();
-    if (m_filter) spans.insert(spans.end(), m_filter->bytesRead().begin(), m_filter->bytesRead().end());
+    if (m_filter)
+        spans.insert(spans.end(), m_filter->bytesRead().begin(), m_filter->bytesRead().end());
     return spans;
 }
 

@@ -112,7 +112,10 @@ void prefetchBytes(const void* from, size_t bytes)
 // Asks for every cache line of a node's keys at once, before its search
 // starts: in a tree larger than the processor's caches the search's probes
 // then wait for memory together, not one after another.
-void prefetchKeys(const Node& node) { prefetchBytes(node.keys.data(), node.keys.size()); }
+void prefetchKeys(const Node& node)
+{
+    prefetchBytes(node.keys.data(), node.keys.size());
+}
 
 Node::Kid kidFor(Node* node)
 {

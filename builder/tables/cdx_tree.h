@@ -68,7 +68,7 @@ private:
     std::string m_lowest;
     std::vector<Step> m_lookupPath;  // reused by the lookups, which never nest
     std::vector<Step> m_insertPath;  // reused by insert, which never nests
-    Node* m_rootNode = nullptr;  // valid while the store's epoch is m_rootEpoch
+    Node* m_rootNode = nullptr;      // valid while the store's epoch is m_rootEpoch
     uint64_t m_rootEpoch = 0;
 };
 

@@ -58,10 +58,10 @@ Result<PreparedTag> prepare(const TagSpec& wanted, const RecordLayout& layout)
     if (!wanted.filter.empty()) {
         Result<KeyExpression> filter = KeyExpression::compile(wanted.filter, layout);
         if (!filter.ok() || filter.value().type() != KeyExpression::Type::Logical) {
-            return Status::invalidArgument("tag " + p.wanted.name + ": cannot evaluate expression '" +
-                                           wanted.filter + "': " +
-                                           (filter.ok() ? "a FOR condition must be true or false"
-                                                        : filter.status().message()));
+            return Status::invalidArgument(
+                "tag " + p.wanted.name + ": cannot evaluate expression '" + wanted.filter + "': " +
+                (filter.ok() ? "a FOR condition must be true or false"
+                             : filter.status().message()));
         }
     }
     p.header.keyLength = key.value().keyLength();

@@ -44,16 +44,16 @@ class IndexTag {
 public:
     virtual ~IndexTag() = default;
 
-    virtual const std::string& name() const = 0;        // upper case
+    virtual const std::string& name() const = 0;  // upper case
     virtual const std::string& expression() const = 0;
-    virtual const std::string& filter() const = 0;      // empty when none
+    virtual const std::string& filter() const = 0;  // empty when none
     virtual bool unique() const = 0;
     virtual bool descending() const = 0;
     virtual uint16_t keyLength() const = 0;
     // The length of the keys the expression gives; a character tag whose
     // header says otherwise has its keys cut or padded to keyLength().
     virtual uint16_t expressionKeyLength() const = 0;
-    virtual char keyType() const = 0;                   // 'C' character, 'N' numeric/date, 'L' logical
+    virtual char keyType() const = 0;  // 'C' character, 'N' numeric/date, 'L' logical
 
     // The key this tag holds for a record, and whether the record belongs to the tag (FOR).
     virtual void makeKey(const uint8_t* record, std::string& key) const = 0;

@@ -50,7 +50,8 @@ uint32_t crcByTables(const Tables& t, const void* data, size_t n, uint32_t seed)
 
 #if defined(__x86_64__)
 // SSE4.2's crc32 instruction computes CRC-32C, eight bytes per step.
-__attribute__((target("sse4.2"))) uint32_t crc32cByInstruction(const void* data, size_t n, uint32_t seed)
+__attribute__((target("sse4.2"))) uint32_t crc32cByInstruction(const void* data, size_t n,
+                                                               uint32_t seed)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     uint64_t c = seed ^ 0xFFFFFFFFu;

@@ -53,7 +53,8 @@ TEST(Crc32Test, MatchesBitwiseCrcForEveryLengthAndSplit)
             ASSERT_EQ(v.crc(part.data(), n, 0), expected) << v.name << " length " << n;
             for (size_t split = 0; split <= n; ++split) {
                 const uint32_t head = v.crc(part.data(), split, 0);
-                ASSERT_EQ(v.crc(part.data() + split, n - split, head), expected) << v.name << " " << n << "/" << split;
+                ASSERT_EQ(v.crc(part.data() + split, n - split, head), expected)
+                    << v.name << " " << n << "/" << split;
             }
         }
     }

@@ -21,7 +21,8 @@ Result<std::unique_ptr<DbfFile>> DbfFile::open(std::unique_ptr<PagedFile> file)
     std::string block(dbf::kHeaderSize, '\0');
     if (size < dbf::kHeaderSize) {
         return Status::corruption("file too short for a table header (" + std::to_string(size) +
-                                  " bytes)").withContext(file->path());
+                                  " bytes)")
+            .withContext(file->path());
     }
     TABLES_RETURN_IF_ERROR(file->read(0, block.data(), block.size()).withContext(file->path()));
     const uint64_t headerLength = getLittle<uint16_t>(block.data() + dbf::kHeaderLengthAt);
@@ -66,26 +67,31 @@ Status DbfFile::writeRecord(uint32_t recno, const char* record, size_t from, siz
         return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
     }
     if (from >= to || to > recordLength()) {
-        return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(from) + " to " +
-                                       std::to_string(to) + " in a record");
+        return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(from) +
+                                       " to " + std::to_string(to) + " in a record");
     }
     // A record written back unchanged leaves the table, and its date, as they were.
     bool changed = false;
-    TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recno) + from, record + from, to - from, &changed));
+    TABLES_RETURN_IF_ERROR(
+        m_file->write(recordOffset(recno) + from, record + from, to - from, &changed));
     m_changed = m_changed || changed;
     return Status::ok();
 }
 
 Status DbfFile::appendRecord(const char* record)
 {
-    if (recordCount() == UINT32_MAX) return Status::invalidArgument(m_file->path() + ": table is full");
+    if (recordCount() == UINT32_MAX)
+        return Status::invalidArgument(m_file->path() + ": table is full");
     m_changed = true;
     TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recordCount() + 1), record, recordLength()));
     m_header.setRecordCount(recordCount() + 1);
     return Status::ok();
 }
 
-bool DbfFile::hasIndexFlag() const { return (m_header.flags() & dbf::kFlagStructuralIndex) != 0; }
+bool DbfFile::hasIndexFlag() const
+{
+    return (m_header.flags() & dbf::kFlagStructuralIndex) != 0;
+}
 
 void DbfFile::setIndexFlag(bool on)
 {

@@ -54,11 +54,11 @@ constexpr size_t kFieldWidthAt = 16;
 constexpr size_t kFieldDecimalsAt = 17;
 constexpr size_t kFieldReservedAt = 18;  // to the descriptor's end: zero outside Visual FoxPro
 
-constexpr uint8_t kVersionDbase3 = 0x03;         // no memo; what we write
-constexpr uint8_t kVersionDbase3Memo = 0x83;     // memo in a .dbt
+constexpr uint8_t kVersionDbase3 = 0x03;      // no memo; what we write
+constexpr uint8_t kVersionDbase3Memo = 0x83;  // memo in a .dbt
 constexpr uint8_t kVersionDbase4Memo = 0x8B;
-constexpr uint8_t kVersionFoxPro2Memo = 0xF5;    // memo in a .fpt
-constexpr uint8_t kVersionVisualFoxPro = 0x30;   // descriptors carry offsets, backlink follows
+constexpr uint8_t kVersionFoxPro2Memo = 0xF5;   // memo in a .fpt
+constexpr uint8_t kVersionVisualFoxPro = 0x30;  // descriptors carry offsets, backlink follows
 
 constexpr uint8_t kFlagStructuralIndex = 0x01;
 
@@ -70,7 +70,10 @@ constexpr char kDeletedRecord = '*';
 // Largest numeric field we format; wider fields are still read and kept as they are.
 constexpr uint8_t kMaxNumericWidth = 20;
 
-inline bool isVisualFoxPro(uint8_t version) { return version == kVersionVisualFoxPro; }
+inline bool isVisualFoxPro(uint8_t version)
+{
+    return version == kVersionVisualFoxPro;
+}
 
 // Every version byte of the xBase family: FoxBASE (0x02, 0xFB), dBASE III and
 // IV (0x03, 0x83, 0x8B, SQL tables 0x43, 0x63, 0xCB), FoxPro 2.x (0xF5) and
@@ -78,8 +81,18 @@ inline bool isVisualFoxPro(uint8_t version) { return version == kVersionVisualFo
 inline bool isKnownVersion(uint8_t version)
 {
     switch (version) {
-        case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x43:
-        case 0x63: case 0x83: case 0x8B: case 0xCB: case 0xF5: case 0xFB:
+        case 0x02:
+        case 0x03:
+        case 0x30:
+        case 0x31:
+        case 0x32:
+        case 0x43:
+        case 0x63:
+        case 0x83:
+        case 0x8B:
+        case 0xCB:
+        case 0xF5:
+        case 0xFB:
             return true;
         default:
             return false;
@@ -87,7 +100,10 @@ inline bool isKnownVersion(uint8_t version)
 }
 // Visual FoxPro tables of every kind: the backlink after the descriptors,
 // field flags in the descriptors and more field types.
-inline bool isVisualFoxProFamily(uint8_t version) { return version >= 0x30 && version <= 0x32; }
+inline bool isVisualFoxProFamily(uint8_t version)
+{
+    return version >= 0x30 && version <= 0x32;
+}
 
 // Field type letters: dBASE III / FoxPro 2.x, and those Visual FoxPro adds.
 constexpr const char* kFieldTypes = "CNFLDM";

@@ -13,8 +13,9 @@ namespace {
 
 bool supportedVersion(uint8_t v)
 {
-    return v == dbf::kVersionDbase3 || v == dbf::kVersionDbase3Memo || v == dbf::kVersionDbase4Memo ||
-           v == dbf::kVersionFoxPro2Memo || v == dbf::kVersionVisualFoxPro;
+    return v == dbf::kVersionDbase3 || v == dbf::kVersionDbase3Memo ||
+           v == dbf::kVersionDbase4Memo || v == dbf::kVersionFoxPro2Memo ||
+           v == dbf::kVersionVisualFoxPro;
 }
 
 std::string hexByte(uint8_t v)
@@ -31,7 +32,8 @@ std::string fieldProblem(const FieldInfo& f)
     switch (f.type) {
         case 'N':
         case 'F':
-            if (f.decimals > 0 && f.decimals + 2 > f.width) return "has more decimals than its width holds";
+            if (f.decimals > 0 && f.decimals + 2 > f.width)
+                return "has more decimals than its width holds";
             break;
         case 'L':
             if (f.width != 1) return "is logical but not 1 byte wide";
@@ -93,7 +95,8 @@ Result<DbfHeader> DbfHeader::decode(const std::string& block, uint64_t fileSize)
         return Status::corruption("record length " + std::to_string(h.m_recordLength) +
                                   " leaves no room for a field");
     }
-    const uint64_t needed = uint64_t(h.m_headerLength) + uint64_t(h.m_recordCount) * h.m_recordLength;
+    const uint64_t needed =
+        uint64_t(h.m_headerLength) + uint64_t(h.m_recordCount) * h.m_recordLength;
     if (needed > fileSize) {
         return Status::corruption("record count " + std::to_string(h.m_recordCount) + " needs " +
                                   std::to_string(needed) + " bytes but the file has " +
@@ -155,7 +158,8 @@ Result<DbfHeader> DbfHeader::forNewTable(const std::vector<FieldInfo>& fields)
     for (const FieldInfo& field : fields) {
         FieldInfo f = field;
         f.name = upperAscii(f.name);
-        if (!validNewName(f.name)) return Status::invalidArgument("field name '" + f.name + "' is not valid");
+        if (!validNewName(f.name))
+            return Status::invalidArgument("field name '" + f.name + "' is not valid");
         if (std::string("CNFLD").find(f.type) == std::string::npos) {
             return Status::invalidArgument("field " + f.name + " has unsupported type " + f.type);
         }
@@ -169,7 +173,8 @@ Result<DbfHeader> DbfHeader::forNewTable(const std::vector<FieldInfo>& fields)
             return Status::invalidArgument("field " + f.name + " is character but has decimals");
         }
         for (const FieldInfo& other : placed) {
-            if (other.name == f.name) return Status::invalidArgument("field " + f.name + " appears twice");
+            if (other.name == f.name)
+                return Status::invalidArgument("field " + f.name + " appears twice");
         }
         f.offset = offset;
         offset += f.width;

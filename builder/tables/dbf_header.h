@@ -47,8 +47,8 @@ public:
     void setUpdateDate(int year, int month, int day);
 
 private:
-    std::string m_block;                 // the header as read or built, patched on encode
-    std::array<uint8_t, 32> m_fixed{};   // first 32 bytes as read (reserved bytes kept)
+    std::string m_block;                // the header as read or built, patched on encode
+    std::array<uint8_t, 32> m_fixed{};  // first 32 bytes as read (reserved bytes kept)
     uint32_t m_recordCount = 0;
     uint16_t m_headerLength = 0;
     uint16_t m_recordLength = 0;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -148,7 +148,8 @@ bool putNumber(const FieldInfo& field, double value, char* out)
     std::string_view text(shortest, static_cast<size_t>(done.ptr - shortest));
     const size_t point = text.find('.');
     std::string_view whole = text.substr(0, point);
-    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     // Too long already without a carry: refused before the digits are laid out.
     if (whole.size() + decimals + (decimals > 0 ? 1 : 0) > width) {
         std::memset(out, '*', width);
@@ -195,7 +196,8 @@ bool putInteger(const FieldInfo& field, int64_t value, char* out)
 {
     const size_t width = field.width;
     const size_t decimals = field.decimals;
-    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     const size_t digits = decimalDigits(magnitude);
     const size_t length = (value < 0) + digits + (decimals > 0 ? decimals + 1 : 0);
     if (length > width) {
@@ -214,7 +216,10 @@ bool putInteger(const FieldInfo& field, int64_t value, char* out)
     return true;
 }
 
-void putLogical(bool value, char* out) { *out = value ? 'T' : 'F'; }
+void putLogical(bool value, char* out)
+{
+    *out = value ? 'T' : 'F';
+}
 
 bool putDate(int year, int month, int day, char* out)
 {
@@ -250,7 +255,10 @@ double readNumber(std::string_view text)
     return negative ? -value : value;
 }
 
-bool readLogical(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+bool readLogical(char c)
+{
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
 
 std::string_view trimRight(std::string_view text)
 {

@@ -35,13 +35,26 @@ std::string put(double value, uint8_t width, uint8_t decimals, bool* fitted = nu
 TEST(FieldCodecTest, NumbersAreRightAlignedAndRoundedHalfAwayFromZero)
 {
     const NumberCase cases[] = {
-        {12.5, 10, 2, "     12.50"},  {-3, 5, 0, "   -3"},     {0.1, 10, 8, "0.10000000"},
-        {2.5, 3, 0, "  3"},           {-2.5, 3, 0, " -3"},     {1.125, 6, 2, "  1.13"},
-        {0.005, 6, 2, "  0.01"},      {-0.005, 6, 2, " -0.01"}, {2.675, 6, 2, "  2.68"},
-        {-0.004, 6, 2, "  0.00"},     {-0.0, 4, 1, " 0.0"},     {-0.4, 3, 0, "  0"},
-        {9.995, 5, 2, "10.00"},       {99.5, 3, 0, "100"},     {-99.95, 6, 1, "-100.0"},
-        {96, 4, 0, "  96"},           {99999, 6, 0, " 99999"}, {0.0, 8, 2, "    0.00"},
-        {123456789.125, 12, 2, "123456789.13"}, {1e15, 16, 0, "1000000000000000"},
+        {12.5, 10, 2, "     12.50"},
+        {-3, 5, 0, "   -3"},
+        {0.1, 10, 8, "0.10000000"},
+        {2.5, 3, 0, "  3"},
+        {-2.5, 3, 0, " -3"},
+        {1.125, 6, 2, "  1.13"},
+        {0.005, 6, 2, "  0.01"},
+        {-0.005, 6, 2, " -0.01"},
+        {2.675, 6, 2, "  2.68"},
+        {-0.004, 6, 2, "  0.00"},
+        {-0.0, 4, 1, " 0.0"},
+        {-0.4, 3, 0, "  0"},
+        {9.995, 5, 2, "10.00"},
+        {99.5, 3, 0, "100"},
+        {-99.95, 6, 1, "-100.0"},
+        {96, 4, 0, "  96"},
+        {99999, 6, 0, " 99999"},
+        {0.0, 8, 2, "    0.00"},
+        {123456789.125, 12, 2, "123456789.13"},
+        {1e15, 16, 0, "1000000000000000"},
     };
     for (const NumberCase& c : cases) {
         bool fitted = false;
@@ -64,8 +77,9 @@ TEST(FieldCodecTest, TypedDecimalsRoundAsTheirText)
         uint64_t scale = 1;
         for (int k = 0; k < places; ++k) scale *= 10;
         char typed[40];
-        std::snprintf(typed, sizeof typed, "%s%llu.%0*llu", negative ? "-" : "", (unsigned long long)(units / scale),
-                      places, (unsigned long long)(units % scale));
+        std::snprintf(typed, sizeof typed, "%s%llu.%0*llu", negative ? "-" : "",
+                      (unsigned long long)(units / scale), places,
+                      (unsigned long long)(units % scale));
         if (places == 0) typed[std::strlen(typed) - 1] = '\0';  // no point at all
 
         uint64_t expected = units;
@@ -77,7 +91,8 @@ TEST(FieldCodecTest, TypedDecimalsRoundAsTheirText)
         }
         std::string digits = std::to_string(expected);
         if (decimals > 0) {
-            if (digits.size() <= size_t(decimals)) digits.insert(0, size_t(decimals) + 1 - digits.size(), '0');
+            if (digits.size() <= size_t(decimals))
+                digits.insert(0, size_t(decimals) + 1 - digits.size(), '0');
             digits.insert(digits.size() - size_t(decimals), ".");
         }
         if (negative && expected != 0) digits.insert(0, "-");
@@ -93,8 +108,11 @@ TEST(FieldCodecTest, TypedDecimalsRoundAsTheirText)
 TEST(FieldCodecTest, NumbersTooWideBecomeStarsAndReportIt)
 {
     const NumberCase cases[] = {
-        {100000, 5, 0, "*****"},     {99999.995, 8, 2, "********"}, {-10000, 5, 0, "*****"},
-        {9.995, 4, 2, "****"},       {1e300, 10, 2, "**********"},
+        {100000, 5, 0, "*****"},
+        {99999.995, 8, 2, "********"},
+        {-10000, 5, 0, "*****"},
+        {9.995, 4, 2, "****"},
+        {1e300, 10, 2, "**********"},
         {std::numeric_limits<double>::infinity(), 6, 2, "******"},
         {std::numeric_limits<double>::quiet_NaN(), 6, 2, "******"},
     };
@@ -110,8 +128,22 @@ TEST(FieldCodecTest, NumbersTooWideBecomeStarsAndReportIt)
 TEST(FieldCodecTest, WholeNumbersAreStoredAsTheGeneralWriterStoresThem)
 {
     std::mt19937_64 random(11);
-    const int64_t edges[] = {0, 1, -1, 9, 10, -10, 99, 100, 999, 1000, 99999, 100000, INT32_MAX, INT32_MIN,
-                             int64_t(1) << 53, -(int64_t(1) << 53)};
+    const int64_t edges[] = {0,
+                             1,
+                             -1,
+                             9,
+                             10,
+                             -10,
+                             99,
+                             100,
+                             999,
+                             1000,
+                             99999,
+                             100000,
+                             INT32_MAX,
+                             INT32_MIN,
+                             int64_t(1) << 53,
+                             -(int64_t(1) << 53)};
     for (int i = 0; i < 20000; ++i) {
         const uint8_t width = uint8_t(1 + random() % 20);
         const uint8_t decimals = width < 3 ? 0 : uint8_t(random() % (width - 1));

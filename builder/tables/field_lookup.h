@@ -27,7 +27,8 @@ public:
     {
         if (!name.empty() && name.size() <= sizeof(Recent::name)) {
             const Recent& recent = m_recent[recentSlot(name)];
-            if (recent.length == name.size() && sameShortBytes(recent.name, name.data(), name.size())) {
+            if (recent.length == name.size() &&
+                sameShortBytes(recent.name, name.data(), name.size())) {
                 return recent.field;
             }
         }
@@ -50,7 +51,8 @@ private:
     {
         // Length and three letters, mixed by a multiply: the usual field names
         // (KEY, COUNTRY, YEAR, LB, ZONE, WEIGHT, the rate columns) get slots of their own.
-        const uint32_t mix = static_cast<uint32_t>(name.size()) | static_cast<uint8_t>(name.front()) << 8 |
+        const uint32_t mix = static_cast<uint32_t>(name.size()) |
+                             static_cast<uint8_t>(name.front()) << 8 |
                              static_cast<uint8_t>(name[name.size() / 2]) << 16 |
                              static_cast<uint32_t>(static_cast<uint8_t>(name.back())) << 24;
         return (mix * 0x9E3779B1u) >> (32 - kRecentBits);

@@ -15,7 +15,10 @@ namespace {
 constexpr uint64_t kHigh = 0x8080808080808080ull;
 constexpr uint64_t kSpaces = 0x2020202020202020ull;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 // Eight bytes at a time: most numeric fields of a rate table are blank.
 bool allSpaces(const char* v, size_t n)
 {
@@ -52,7 +55,8 @@ const char* numberTextProblem(const char* v, size_t width, unsigned decimals)
 
 const char* dateProblem(const char* v, size_t width)
 {
-    if (width != 8 || allSpaces(v, width)) return nullptr;  // a wrong width is the descriptor's problem
+    if (width != 8 || allSpaces(v, width))
+        return nullptr;  // a wrong width is the descriptor's problem
     int parts[3] = {0, 0, 0};
     const int sizes[3] = {4, 2, 2};
     size_t at = 0;
@@ -103,12 +107,15 @@ FieldTextChecks::Rule FieldTextChecks::ruleFor(const FieldInfo& field, size_t re
     rule.offset = field.offset;
     rule.width = field.width;
     rule.decimals = field.decimals;
-    rule.kind = field.type == 'D' ? Kind::Date : field.type == 'L' ? Kind::Logical : field.type == 'M' ? Kind::Memo
-                                                                                                      : Kind::Number;
+    rule.kind = field.type == 'D'   ? Kind::Date
+                : field.type == 'L' ? Kind::Logical
+                : field.type == 'M' ? Kind::Memo
+                                    : Kind::Number;
     if (rule.kind != Kind::Number) return rule;
     const size_t tail = std::min<size_t>(rule.width, 8);
     if (std::endian::native != std::endian::little || rule.width == 0 || rule.width > 16 ||
-        (rule.decimals > 0 && rule.decimals + 1u >= tail) || rule.offset + std::max<size_t>(rule.width, 8) > recordLength)
+        (rule.decimals > 0 && rule.decimals + 1u >= tail) ||
+        rule.offset + std::max<size_t>(rule.width, 8) > recordLength)
         return rule;
     rule.kind = Kind::ShortNumber;
     rule.lead = uint8_t(rule.width - tail);
@@ -117,7 +124,9 @@ FieldTextChecks::Rule FieldTextChecks::ruleFor(const FieldInfo& field, size_t re
     rule.before = highBits(0, point);
     rule.point = rule.decimals > 0 ? highBits(point, point + 1) : 0;
     rule.after = rule.decimals > 0 ? highBits(point + 1, tail) : 0;
-    rule.leadBytes = rule.lead == 0 ? 0 : rule.lead == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * rule.lead)) - 1;
+    rule.leadBytes = rule.lead == 0   ? 0
+                     : rule.lead == 8 ? ~uint64_t(0)
+                                      : (uint64_t(1) << (8 * rule.lead)) - 1;
     return rule;
 }
 
@@ -133,8 +142,8 @@ namespace {
 
 // Anything the masks do not accept goes to numberTextProblem(), which says
 // what is wrong.
-inline bool soundShortNumber(const char* v, uint8_t lead, uint64_t tail, uint64_t before, uint64_t point,
-                             uint64_t after, uint64_t leadBytes, uint8_t decimals)
+inline bool soundShortNumber(const char* v, uint8_t lead, uint64_t tail, uint64_t before,
+                             uint64_t point, uint64_t after, uint64_t leadBytes, uint8_t decimals)
 {
     uint64_t x;
     if (lead > 0) {
@@ -163,18 +172,23 @@ void FieldTextChecks::check(const char* record, std::vector<Problem>& found) con
         const char* why = nullptr;
         switch (r.kind) {
             case Kind::ShortNumber:
-                if (!soundShortNumber(v, r.lead, r.tail, r.before, r.point, r.after, r.leadBytes, r.decimals))
+                if (!soundShortNumber(v, r.lead, r.tail, r.before, r.point, r.after, r.leadBytes,
+                                      r.decimals))
                     why = numberTextProblem(v, r.width, r.decimals);
                 break;
             case Kind::Number:
                 if (!allSpaces(v, r.width)) why = numberTextProblem(v, r.width, r.decimals);
                 break;
-            case Kind::Date: why = dateProblem(v, r.width); break;
+            case Kind::Date:
+                why = dateProblem(v, r.width);
+                break;
             case Kind::Logical:
                 if (r.width == 1 && (*v == '\0' || std::strchr(dbf::kLogicalBytes, *v) == nullptr))
                     why = "is not a logical (T F Y N ? or blank)";
                 break;
-            case Kind::Memo: why = memoProblem(v, r.width); break;
+            case Kind::Memo:
+                why = memoProblem(v, r.width);
+                break;
         }
         if (why != nullptr) found.push_back({r.field, why});
     }

@@ -7,12 +7,16 @@ namespace tables::verify {
 
 EntryCheck::EntryCheck(const ExpectedKeys& expected, bool unique, bool characterKeys,
                        TagProblems& problems)
-    : m_expected(expected), m_unique(unique), m_characterKeys(characterKeys), m_problems(problems),
+    : m_expected(expected),
+      m_unique(unique),
+      m_characterKeys(characterKeys),
+      m_problems(problems),
       m_seen(expected.records(), 0)
 {
     if (!m_unique) return;
     for (uint32_t recno = 1; recno <= expected.records(); ++recno)
-        if (expected.includes(recno)) m_firstWithKey.emplace(expected.keyOf(recno), KeyHolder{recno});
+        if (expected.includes(recno))
+            m_firstWithKey.emplace(expected.keyOf(recno), KeyHolder{recno});
 }
 
 std::string EntryCheck::show(std::string_view key) const

@@ -19,7 +19,8 @@ namespace tables::verify {
 // once, for the lowest record with it.
 class EntryCheck final : public TreeVisitor {
 public:
-    EntryCheck(const ExpectedKeys& expected, bool unique, bool characterKeys, TagProblems& problems);
+    EntryCheck(const ExpectedKeys& expected, bool unique, bool characterKeys,
+               TagProblems& problems);
 
     void problem(std::string text) override { m_problems.add(std::move(text)); }
     void entry(std::string_view key, uint32_t recno) override;
@@ -27,7 +28,10 @@ public:
     void finish();
 
     uint64_t held() const { return m_held; }
-    uint64_t wanted() const { return m_unique ? m_firstWithKey.size() : m_expected.includedCount(); }
+    uint64_t wanted() const
+    {
+        return m_unique ? m_firstWithKey.size() : m_expected.includedCount();
+    }
 
 private:
     // A unique tag's key: the lowest record that has it, and whether the tag holds the key.

@@ -7,7 +7,9 @@
 namespace tables::verify {
 
 ExpectedKeys::ExpectedKeys(const IndexTag& tag, uint32_t records)
-    : m_tag(tag), m_keyLength(tag.keyLength()), m_keys(size_t(records) * m_keyLength, '\0'),
+    : m_tag(tag),
+      m_keyLength(tag.keyLength()),
+      m_keys(size_t(records) * m_keyLength, '\0'),
       m_included(records, 0)
 {
 }

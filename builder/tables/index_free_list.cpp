@@ -13,13 +13,15 @@ void walkFreeList(PagedFile& file, uint32_t head, PageClaims& claims, uint32_t p
     std::string from = "the free list's head";
     while (page != 0 && page != kNoPage) {
         const std::string link = from + " points to " + std::to_string(page);
-        if (page % kPageSize != 0 || page < kHeaderSize || uint64_t(page) + kPageSize > file.size()) {
+        if (page % kPageSize != 0 || page < kHeaderSize ||
+            uint64_t(page) + kPageSize > file.size()) {
             problem("free list: " + link + ", not a page of the file past its header");
             return;
         }
         if (!claims.claim(page, part)) {
-            problem("free list: " + link + (claims.partOf(page) == part ? ", met before: the list loops"
-                                                                          : ", which belongs to " + claims.ownerOf(page)));
+            problem("free list: " + link +
+                    (claims.partOf(page) == part ? ", met before: the list loops"
+                                                 : ", which belongs to " + claims.ownerOf(page)));
             return;
         }
         uint8_t next[4];

@@ -25,7 +25,8 @@ public:
     void addTable(std::string text)
     {
         ++m_report.problemCount;
-        if (++m_report.tableProblems <= m_kept) m_report.problems.push_back({"", std::move(text), true});
+        if (++m_report.tableProblems <= m_kept)
+            m_report.problems.push_back({"", std::move(text), true});
     }
     uint64_t countFor(const std::string& tag) const
     {

@@ -10,7 +10,7 @@ std::string IndexReport::firstProblems(size_t count) const
     for (const IndexProblem& problem : problems) {
         if (shown == count) break;
         if (shown++ > 0) text += "; ";
-        text += (problem.inTable ? std::string("table")
+        text += (problem.inTable       ? std::string("table")
                  : problem.tag.empty() ? std::string("index")
                                        : "tag " + problem.tag) +
                 ": " + problem.text;

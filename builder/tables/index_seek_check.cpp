@@ -50,8 +50,8 @@ long checkSeeks(IndexTag& tag, const ExpectedKeys& expected, TagProblems& proble
             if (seekLandsOnKey(tag, key, expected))
                 ++found;
             else
-                problems.add("key " + showKey(key, character) + " of record " + std::to_string(recno) +
-                             " is not found by a seek");
+                problems.add("key " + showKey(key, character) + " of record " +
+                             std::to_string(recno) + " is not found by a seek");
         } else if (seekReaches(tag, key, recno, expected.records())) {
             ++found;
         } else {

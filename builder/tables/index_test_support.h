@@ -196,7 +196,8 @@ struct TreePages {
 inline TreePages treePages(const std::string& file, uint32_t headerPage, char pad = ' ')
 {
     TreePages tree;
-    auto header = cdx::decodeHeader(reinterpret_cast<const uint8_t*>(file.data() + headerPage), file.size());
+    auto header =
+        cdx::decodeHeader(reinterpret_cast<const uint8_t*>(file.data() + headerPage), file.size());
     EXPECT_TRUE(header.ok()) << header.status().message();
     if (!header.ok()) return tree;
     tree.root = header.value().root;

@@ -57,7 +57,8 @@ public:
         visit(m_tree.root, 0, nullptr);
         for (const Level& level : m_levels) {
             if (level.lastPage != kNoPage && level.lastRight != kNoPage)
-                problem(nodeName(level.lastPage) + ": last node of its level, but its right sibling is " +
+                problem(nodeName(level.lastPage) +
+                        ": last node of its level, but its right sibling is " +
                         pointerText(level.lastRight));
         }
     }
@@ -117,7 +118,8 @@ void TreeWalk::visit(uint32_t page, size_t depth, const ParentEntry* parent)
         return;
     }
     Node node;
-    const Status decoded = decodeNode(bytes, page, m_tree.keyLength, m_tree.pad, m_file.size(), node);
+    const Status decoded =
+        decodeNode(bytes, page, m_tree.keyLength, m_tree.pad, m_file.size(), node);
     if (!decoded.isOk()) {
         problem(decoded.message());
         return;
@@ -142,15 +144,17 @@ void TreeWalk::checkKind(const Node& node, size_t depth)
 {
     const std::string where = nodeName(node.page);
     if (node.root != (depth == 0))
-        problem(where + (depth == 0 ? ": the root lacks the root mark" : ": marked as a root below the root"));
+        problem(where + (depth == 0 ? ": the root lacks the root mark"
+                                    : ": marked as a root below the root"));
     if (node.leaf) {
         if (!m_leafDepth)
             m_leafDepth = depth;
         else if (*m_leafDepth != depth)
-            problem(where + ": a leaf at depth " + std::to_string(depth) + ", the leaves before it at depth " +
-                    std::to_string(*m_leafDepth));
+            problem(where + ": a leaf at depth " + std::to_string(depth) +
+                    ", the leaves before it at depth " + std::to_string(*m_leafDepth));
     } else if (m_leafDepth && depth >= *m_leafDepth) {
-        problem(where + ": an interior node at depth " + std::to_string(depth) + ", where the leaves are");
+        problem(where + ": an interior node at depth " + std::to_string(depth) +
+                ", where the leaves are");
     }
 }
 

@@ -14,9 +14,9 @@ namespace tables::verify {
 struct TreeShape {
     uint32_t root = 0;
     uint16_t keyLength = 0;
-    char pad = ' ';          // fills a key's tail: space, or NUL for numeric and date keys
+    char pad = ' ';             // fills a key's tail: space, or NUL for numeric and date keys
     bool characterKeys = true;  // how problems show the keys
-    uint32_t part = 0;       // the tree's part in the page claims
+    uint32_t part = 0;          // the tree's part in the page claims
 };
 
 // Hears what a tree walk finds.

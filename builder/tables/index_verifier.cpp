@@ -39,7 +39,8 @@ bool validTagName(const std::string& name)
 {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
     for (const char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_'))
             return false;
     return true;
 }
@@ -54,7 +55,8 @@ public:
         std::string name(key);
         name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
         if (!validTagName(name)) problem("tag name " + showKey(key, true) + " is not a name");
-        if (!m_headers.emplace(name, headerPage).second) problem("tag " + name + " is listed twice");
+        if (!m_headers.emplace(name, headerPage).second)
+            problem("tag " + name + " is listed twice");
     }
     const std::map<std::string, uint32_t>& headers() const { return m_headers; }
 
@@ -66,8 +68,11 @@ private:
 class Verification {
 public:
     Verification(CompoundIndex& index, RecordSource& records, const VerifyOptions& options)
-        : m_index(index), m_records(records), m_options(options),
-          m_log(m_report, options.problemsKeptPerTag), m_claims(index.file().size())
+        : m_index(index),
+          m_records(records),
+          m_options(options),
+          m_log(m_report, options.problemsKeptPerTag),
+          m_claims(index.file().size())
     {
         m_report.hasIndex = true;
         m_report.records = records.recordCount();
@@ -77,8 +82,9 @@ public:
     {
         PagedFile& file = m_index.file();
         if (file.size() % kPageSize != 0)
-            m_log.add(kFile, "file size " + std::to_string(file.size()) + " is not a whole number of " +
-                                 std::to_string(kPageSize) + "-byte pages");
+            m_log.add(kFile, "file size " + std::to_string(file.size()) +
+                                 " is not a whole number of " + std::to_string(kPageSize) +
+                                 "-byte pages");
         const uint32_t header = m_claims.part("the file header");
         m_claims.claim(0, header);
         m_claims.claim(kPageSize, header);
@@ -92,7 +98,8 @@ public:
         walkFreeList(file, m_freeList, m_claims, m_claims.part("the free list"),
                      [this](std::string text) { m_log.add(kFile, std::move(text)); });
         for (const uint32_t page : m_claims.unclaimed())
-            m_log.add(kFile, "page " + std::to_string(page) + " belongs to no tree and is not free");
+            m_log.add(kFile,
+                      "page " + std::to_string(page) + " belongs to no tree and is not free");
         return std::move(m_report);
     }
 
@@ -103,8 +110,8 @@ private:
         if (!header.ok()) return header.status().withContext("index header");
         m_freeList = header.value().freeList;
         if ((header.value().options & kFileHeaderOptions) != kFileHeaderOptions)
-            m_log.add(kFile, "file header options " + std::to_string(header.value().options) + " lack " +
-                                 std::to_string(kFileHeaderOptions));
+            m_log.add(kFile, "file header options " + std::to_string(header.value().options) +
+                                 " lack " + std::to_string(kFileHeaderOptions));
         TreeShape shape;
         shape.root = header.value().root;
         shape.keyLength = kDirectoryKeyLength;
@@ -146,8 +153,9 @@ private:
             if (!header.ok()) return header.status().withContext("tag " + tag.name() + " header");
             checkTagOptions(header.value(), problems);
             if (tag.expressionKeyLength() != tag.keyLength())
-                problems.add("key length " + std::to_string(tag.keyLength()) + ", its expression gives " +
-                             std::to_string(tag.expressionKeyLength()) + "-byte keys");
+                problems.add("key length " + std::to_string(tag.keyLength()) +
+                             ", its expression gives " + std::to_string(tag.expressionKeyLength()) +
+                             "-byte keys");
             shape.root = header.value().root;
             walkTree(m_index.file(), shape, m_claims, entries);
         }
@@ -164,8 +172,8 @@ private:
     static void checkTagOptions(const TreeHeader& header, TagProblems& problems)
     {
         if ((header.options & kOptFileHeader) != 0)
-            problems.add("header options " + std::to_string(header.options) + " hold the file header's bit " +
-                         std::to_string(kOptFileHeader));
+            problems.add("header options " + std::to_string(header.options) +
+                         " hold the file header's bit " + std::to_string(kOptFileHeader));
         const bool forBit = (header.options & kOptFor) != 0;
         if (forBit != !header.filter.empty())
             problems.add(forBit ? "header says FOR, but has no FOR expression"
@@ -178,8 +186,8 @@ private:
         bool free = true;
         for (uint32_t at : {page, page + kPageSize}) {
             if (!m_claims.claim(at, part)) {
-                problems.add("header at " + std::to_string(page) + " shares page " + std::to_string(at) +
-                             " with " + m_claims.ownerOf(at));
+                problems.add("header at " + std::to_string(page) + " shares page " +
+                             std::to_string(at) + " with " + m_claims.ownerOf(at));
                 free = false;
             }
         }
@@ -196,7 +204,8 @@ private:
 };
 
 // The table file's problems joined to a report of its index.
-Status addTableFileProblems(PagedFile& file, const VerifyOptions& options, bool indexThere, IndexReport& report)
+Status addTableFileProblems(PagedFile& file, const VerifyOptions& options, bool indexThere,
+                            IndexReport& report)
 {
     verify::TableFileChecks checks;
     checks.indexFlag = options.checkIndexFlag;
@@ -266,7 +275,8 @@ Result<IndexReport> verifyIndex(Table& table, const VerifyOptions& options)
     if (options.checkTableFile) {
         // A table opens its index whenever the file is there.
         const bool indexThere = table.index() != nullptr;
-        TABLES_RETURN_IF_ERROR(addTableFileProblems(table.file(), options, indexThere, report.value()));
+        TABLES_RETURN_IF_ERROR(
+            addTableFileProblems(table.file(), options, indexThere, report.value()));
     }
     return report;
 }
@@ -290,7 +300,8 @@ Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOpt
     IndexReport report;
     report.hasIndex = true;
     report.records = bare.value()->recordCount();
-    ProblemLog(report, options.problemsKeptPerTag).add(kFile, "cannot be opened: " + table.status().message());
+    ProblemLog(report, options.problemsKeptPerTag)
+        .add(kFile, "cannot be opened: " + table.status().message());
     if (options.checkTableFile)
         TABLES_RETURN_IF_ERROR(addTableFileProblems(bare.value()->file(), options, true, report));
     return report;

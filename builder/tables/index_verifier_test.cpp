@@ -35,7 +35,8 @@ TEST_F(IndexVerifierTest, SoundIndexesOfTheOtherEngineReportNothing)
 {
     VerifyOptions withSeeks;
     withSeeks.seekEveryKey = true;
-    for (const auto& [name, tags] : {std::pair<const char*, size_t>{"keyed", 1}, {"multitag", 7}, {"empty", 1}}) {
+    for (const auto& [name, tags] :
+         {std::pair<const char*, size_t>{"keyed", 1}, {"multitag", 7}, {"empty", 1}}) {
         const IndexReport report = verified(copyFixture(name), withSeeks);
         EXPECT_TRUE(report.ok()) << name << ": " << report.firstProblems(5);
         EXPECT_TRUE(report.hasIndex);
@@ -131,8 +132,9 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          "exceeds the page"},
         {"leaf free space misstated",
          [](auto&, auto& cdx, auto& tag) {
-             putU16(cdx, leaf(tag, 10) + cdx::kLeafFree,
-                    uint16_t(tables::getU16(test::bytesAt(cdx, leaf(tag, 10) + cdx::kLeafFree)) + 1));
+             putU16(
+                 cdx, leaf(tag, 10) + cdx::kLeafFree,
+                 uint16_t(tables::getU16(test::bytesAt(cdx, leaf(tag, 10) + cdx::kLeafFree)) + 1));
          },
          "free space says"},
         {"keys swapped within a leaf",
@@ -146,13 +148,15 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
         {"a leaf's last key above the next leaf's first",
          [](auto&, auto& cdx, auto& tag) {
              test::editNode(cdx, tag, leaf(tag, 4), [](cdx::Node& node) {
-                 node.keys.replace(node.keys.size() - node.keyLength, node.keyLength, "ZZZZZZZZZZZZZ");
+                 node.keys.replace(node.keys.size() - node.keyLength, node.keyLength,
+                                   "ZZZZZZZZZZZZZ");
              });
          },
          "is not above the last of the node before it"},
         {"interior entry unlike its child's last entry",
          [](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, tag.levels[1][1], [](cdx::Node& node) { node.recnos[0] = 999999; });
+             test::editNode(cdx, tag, tag.levels[1][1],
+                            [](cdx::Node& node) { node.recnos[0] = 999999; });
          },
          "its parent's entry"},
         {"leaf entry pointing at another record",
@@ -161,10 +165,14 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          },
          "is under key"},
         {"sibling pointer to its own node",
-         [](auto&, auto& cdx, auto& tag) { putU32(cdx, leaf(tag, 7) + cdx::kNodeRight, leaf(tag, 7)); },
+         [](auto&, auto& cdx, auto& tag) {
+             putU32(cdx, leaf(tag, 7) + cdx::kNodeRight, leaf(tag, 7));
+         },
          "its own sibling"},
         {"left sibling skipping a node",
-         [](auto&, auto& cdx, auto& tag) { putU32(cdx, leaf(tag, 8) + cdx::kNodeLeft, leaf(tag, 6)); },
+         [](auto&, auto& cdx, auto& tag) {
+             putU32(cdx, leaf(tag, 8) + cdx::kNodeLeft, leaf(tag, 6));
+         },
          "left sibling is"},
         {"last leaf with a right sibling",
          [](auto&, auto& cdx, auto& tag) {
@@ -173,12 +181,14 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          "last node of its level"},
         {"child pointer to a node reached already",
          [](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, tag.levels[1][0], [](cdx::Node& node) { node.children[1] = node.children[0]; });
+             test::editNode(cdx, tag, tag.levels[1][0],
+                            [](cdx::Node& node) { node.children[1] = node.children[0]; });
          },
          "is reached again"},
         {"child pointer to a node a level further down",
          [&](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, tag.root, [&](cdx::Node& node) { node.children[0] = leaf(tag, 0); });
+             test::editNode(cdx, tag, tag.root,
+                            [&](cdx::Node& node) { node.children[0] = leaf(tag, 0); });
          },
          "where the leaves are"},
         {"a chain of nodes deeper than any tree",
@@ -206,7 +216,9 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          [](auto&, auto& cdx, auto& tag) { putU16(cdx, tag.root + cdx::kNodeAttributes, 0); },
          "the root lacks the root mark"},
         {"tag directory node its own sibling",
-         [](auto&, auto& cdx, auto&) { putU32(cdx, cdx::kHeaderSize + cdx::kNodeLeft, cdx::kHeaderSize); },
+         [](auto&, auto& cdx, auto&) {
+             putU32(cdx, cdx::kHeaderSize + cdx::kNodeLeft, cdx::kHeaderSize);
+         },
          "tag directory: node 1024: its own sibling"},
         {"index file not in whole pages", [](auto&, auto& cdx, auto&) { cdx.append(100, '\0'); },
          "whole number"},
@@ -218,7 +230,8 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
              const size_t headerLength = tables::getU16(test::bytesAt(dbf, 8));
              const size_t recordLength = tables::getU16(test::bytesAt(dbf, 10));
              putU32(dbf, 4, count + 1);
-             dbf.insert(headerLength + count * recordLength, dbf.substr(headerLength, recordLength));
+             dbf.insert(headerLength + count * recordLength,
+                        dbf.substr(headerLength, recordLength));
          },
          "the records call for 3003"},
     };
@@ -234,8 +247,10 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
         writeFile(path("keyed.cdx"), cdx);
         const IndexReport report = verified(path("keyed.dbf"));
         EXPECT_FALSE(report.ok()) << damage.what;
-        const bool named = std::any_of(report.problems.begin(), report.problems.end(),
-                                       [&](const IndexProblem& p) { return p.text.find(damage.reported) != std::string::npos; });
+        const bool named =
+            std::any_of(report.problems.begin(), report.problems.end(), [&](const IndexProblem& p) {
+                return p.text.find(damage.reported) != std::string::npos;
+            });
         EXPECT_TRUE(named) << damage.what << ": " << report.firstProblems(20);
     }
 }
@@ -245,7 +260,8 @@ TEST_F(IndexVerifierTest, EveryPageIsUsedOnceOrFree)
     // On the empty sample: the file header, the directory's leaf at 1024, the
     // tag KEY's header at 1536 and its root leaf at 2560.
     const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
-        {"page 3072 belongs to no tree and is not free", [](std::string& cdx) { cdx.append(cdx::kPageSize, '\0'); }},
+        {"page 3072 belongs to no tree and is not free",
+         [](std::string& cdx) { cdx.append(cdx::kPageSize, '\0'); }},
         {"free list: the free list's head points to 2560, which belongs to tag KEY",
          [](std::string& cdx) { putU32(cdx, cdx::kHdrFreeList, 2560); }},
         {"free list: free page 3584 points to 3072, met before: the list loops",
@@ -262,8 +278,10 @@ TEST_F(IndexVerifierTest, EveryPageIsUsedOnceOrFree)
              putU32(cdx, cdx::kHdrFreeList, 3072);
          }},
         {"file header options 96 lack 224", [](std::string& cdx) { cdx[cdx::kHdrOptions] = 0x60; }},
-        {"key length 12, its expression gives 13-byte keys", [](std::string& cdx) { putU16(cdx, 1536 + cdx::kHdrKeyLength, 12); }},
-        {"header says FOR, but has no FOR expression", [](std::string& cdx) { cdx[1536 + cdx::kHdrOptions] |= cdx::kOptFor; }},
+        {"key length 12, its expression gives 13-byte keys",
+         [](std::string& cdx) { putU16(cdx, 1536 + cdx::kHdrKeyLength, 12); }},
+        {"header says FOR, but has no FOR expression",
+         [](std::string& cdx) { cdx[1536 + cdx::kHdrOptions] |= cdx::kOptFor; }},
     };
     const std::string dbf = copyFixture("empty");
     const std::string sound = readFile(path("empty.cdx"));
@@ -272,8 +290,9 @@ TEST_F(IndexVerifierTest, EveryPageIsUsedOnceOrFree)
         damage(cdx);
         writeFile(path("empty.cdx"), cdx);
         const IndexReport report = verified(dbf);
-        EXPECT_NE(report.firstProblems(5).find(reported), std::string::npos) << reported << "\n"
-                                                                             << report.firstProblems(5);
+        EXPECT_NE(report.firstProblems(5).find(reported), std::string::npos)
+            << reported << "\n"
+            << report.firstProblems(5);
     }
 }
 

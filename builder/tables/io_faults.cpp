@@ -16,9 +16,18 @@ namespace {
 std::atomic<long> g_remaining{-1};  // -1: not armed
 }
 
-void IoFaults::failAfter(long callsBeforeFailure) { g_remaining = callsBeforeFailure; }
-void IoFaults::reset() { g_remaining = -1; }
-bool IoFaults::armed() { return g_remaining.load() >= 0; }
+void IoFaults::failAfter(long callsBeforeFailure)
+{
+    g_remaining = callsBeforeFailure;
+}
+void IoFaults::reset()
+{
+    g_remaining = -1;
+}
+bool IoFaults::armed()
+{
+    return g_remaining.load() >= 0;
+}
 
 bool IoFaults::allow()
 {

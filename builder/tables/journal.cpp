@@ -65,7 +65,10 @@ void endRecord(std::string& out, size_t start)
     putLittle<uint32_t>(out.data() + start, static_cast<uint32_t>(out.size() - start - 8));
 }
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText()
+{
+    return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -156,7 +159,8 @@ Status Journal::saveOriginal(PagedFile& file, uint64_t offset, const uint8_t* by
     // writeBuffered(), when no record grows any more.
     if (m_openRange != kNoRange && m_openFile == index && m_openEnd == offset) {
         std::memcpy(extendBuffer(n), from, n);
-        putLittle<uint32_t>(m_buffer.get() + m_openRange, static_cast<uint32_t>(m_buffered - m_openRange - 8));
+        putLittle<uint32_t>(m_buffer.get() + m_openRange,
+                            static_cast<uint32_t>(m_buffered - m_openRange - 8));
         m_openEnd += n;
     } else {
         m_openRange = m_buffered;
@@ -255,7 +259,8 @@ Status Journal::commit()
     for (PagedFile* file : m_files) file->endTransaction();
     resetTransaction();
     if (m_mode == SyncMode::Full && !io::syncFolderOf(m_path)) {
-        return Status::ioError(m_path + ": committed, but the folder could not be synced: " + errnoText());
+        return Status::ioError(m_path +
+                               ": committed, but the folder could not be synced: " + errnoText());
     }
     return Status::ok();
 }
@@ -320,7 +325,8 @@ Status Journal::recover(const std::string& journalPath, const std::vector<Target
     // files, since every batch is synced before the pages it protects are written.
     size_t at = sizeof kMagic;
     auto startsWith = [&data](const char(&magic)[8]) {
-        return data.size() >= sizeof magic && data.compare(0, sizeof magic, magic, sizeof magic) == 0;
+        return data.size() >= sizeof magic &&
+               data.compare(0, sizeof magic, magic, sizeof magic) == 0;
     };
     const bool valid = startsWith(kMagic);
     while (valid && at + 8 <= data.size()) {
@@ -347,7 +353,8 @@ Status Journal::recover(const std::string& journalPath, const std::vector<Target
             target.created = known->mayRemove && data[body + 11] != 0;
             order.push_back(index);
         } else if (kind == kPageRecord && targets.count(index) != 0) {
-            restores.push_back({index, getLittle<uint64_t>(data.data() + body + 3), body + 11, length - 11u});
+            restores.push_back(
+                {index, getLittle<uint64_t>(data.data() + body + 3), body + 11, length - 11u});
         } else {
             break;
         }
@@ -365,7 +372,8 @@ Status Journal::recover(const std::string& journalPath, const std::vector<Target
     // in between) the first, truly original bytes are the ones that stay.
     for (auto it = restores.rbegin(); status.isOk() && it != restores.rend(); ++it) {
         const Restored& target = targets[it->file];
-        if (target.fd >= 0 && !io::writeAt(target.fd, data.data() + it->at, it->length, it->offset)) {
+        if (target.fd >= 0 &&
+            !io::writeAt(target.fd, data.data() + it->at, it->length, it->offset)) {
             status = Status::ioError(target.path + ": cannot restore: " + errnoText());
         }
     }

@@ -77,12 +77,12 @@ private:
     SyncMode m_mode;
     std::vector<PagedFile*> m_files;
     int m_fd = -1;
-    uint64_t m_end = 0;  // append position in the journal file
-    Status m_pending;  // a failure outside commit, reported by the next commit
+    uint64_t m_end = 0;           // append position in the journal file
+    Status m_pending;             // a failure outside commit, reported by the next commit
     bool m_newlyCreated = false;  // its folder entry still needs a sync
     bool m_unsynced = false;      // written to the journal file, not yet synced
     std::unordered_map<PagedFile*, uint16_t> m_recorded;  // files named in this transaction
-    std::vector<Target> m_targets;                          // and what a rollback may restore
+    std::vector<Target> m_targets;                        // and what a rollback may restore
     uint32_t m_nextIndex = 0;
     PagedFile* m_lastFile = nullptr;  // the file of the last saved range, and its index
     uint16_t m_lastIndex = 0;

@@ -56,8 +56,8 @@ protected:
 
     // A file of 512-byte pages through a cache of `cachePages` pages: small
     // enough that a few writes make the cache spill.
-    static Result<std::unique_ptr<PagedFile>> openPages(const std::string& p, Journal& journal,
-                                                        size_t cachePages = PagedFile::Options().cachePages)
+    static Result<std::unique_ptr<PagedFile>> openPages(
+        const std::string& p, Journal& journal, size_t cachePages = PagedFile::Options().cachePages)
     {
         PagedFile::Options options;
         options.pageSize = 512;
@@ -133,9 +133,11 @@ TEST_F(JournalTest, PagesReadInRunsKeepChangesAndContent)
         for (size_t step : {1u, 7u, 3u}) {
             for (size_t i = 0; i < 41; ++i) {
                 const uint64_t at = ((i * step) % 41) * 512;
-                std::string got(static_cast<size_t>(std::min<uint64_t>(512, expected.size() - at)), '\0');
+                std::string got(static_cast<size_t>(std::min<uint64_t>(512, expected.size() - at)),
+                                '\0');
                 ASSERT_TRUE(file.value()->read(at, got.data(), got.size()).isOk());
-                ASSERT_EQ(got, expected.substr(at, got.size())) << cachePages << " pages, at " << at;
+                ASSERT_EQ(got, expected.substr(at, got.size()))
+                    << cachePages << " pages, at " << at;
             }
         }
         ASSERT_TRUE(journal.commit().isOk());
@@ -176,7 +178,8 @@ TEST_F(JournalTest, RewritesChangingAFewBytesKeepEveryByte)
         const size_t length = 1 + random() % 100;
         const uint64_t offset = random() % (original.size() - length);
         std::string bytes = original.substr(offset, length);
-        for (unsigned k = 1 + random() % 3; k > 0; --k) bytes[random() % length] ^= char(1 + random() % 255);
+        for (unsigned k = 1 + random() % 3; k > 0; --k)
+            bytes[random() % length] ^= char(1 + random() % 255);
         ASSERT_TRUE(file.value()->write(offset, bytes.data(), bytes.size()).isOk());
         std::string expected = original;
         expected.replace(offset, length, bytes);
@@ -283,7 +286,8 @@ TEST_F(JournalTest, RecoveryTouchesOnlyTheFilesItIsGiven)
         ASSERT_NE(changed, original);
         const std::string journal = slurp(path("t.jnl"));
 
-        const Status recovered = Journal::recover(path("t.jnl"), {{path("t.dbf")}, {path("t.cdx"), true}});
+        const Status recovered =
+            Journal::recover(path("t.jnl"), {{path("t.dbf")}, {path("t.cdx"), true}});
         EXPECT_EQ(recovered.isOk(), c.recovers) << recovered.message();
         if (c.recovers) {
             EXPECT_EQ(slurp(path("t.dbf")), original);
@@ -330,7 +334,8 @@ TEST_F(JournalTest, TornJournalTailIsIgnored)
 TEST_F(JournalTest, ReadPastTheEndIsAnError)
 {
     spit(path("t.dbf"), "12345");
-    auto file = PagedFile::open(path("t.dbf"), nullptr, {.pageSize = 512, .cachePages = 4, .readOnly = true});
+    auto file = PagedFile::open(path("t.dbf"), nullptr,
+                                {.pageSize = 512, .cachePages = 4, .readOnly = true});
     ASSERT_TRUE(file.ok());
     char buf[8];
     EXPECT_TRUE(file.value()->read(2, buf, 3).isOk());

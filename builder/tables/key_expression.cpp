@@ -289,7 +289,8 @@ Result<KeyExpression> KeyExpression::compile(std::string_view text, const Record
     std::vector<std::pair<uint32_t, uint32_t>> merged;
     for (const auto& [offset, length] : compiled.m_bytesRead) {
         if (!merged.empty() && offset <= merged.back().first + merged.back().second) {
-            const uint32_t end = std::max(merged.back().first + merged.back().second, offset + length);
+            const uint32_t end =
+                std::max(merged.back().first + merged.back().second, offset + length);
             merged.back().second = end - merged.back().first;
         } else {
             merged.emplace_back(offset, length);

@@ -46,7 +46,8 @@ void PageBuffers::give(std::unique_ptr<uint8_t[]> buffer, size_t bytes)
     if (bytes > m_limit - m_kept) return;  // freed on return
     auto kind = m_bySize.begin();
     while (kind != m_bySize.end() && kind->first != bytes) ++kind;
-    if (kind == m_bySize.end()) kind = m_bySize.emplace(kind, bytes, std::vector<std::unique_ptr<uint8_t[]>>());
+    if (kind == m_bySize.end())
+        kind = m_bySize.emplace(kind, bytes, std::vector<std::unique_ptr<uint8_t[]>>());
     kind->second.push_back(std::move(buffer));
     m_kept += bytes;
 }

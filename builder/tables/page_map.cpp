@@ -7,7 +7,10 @@ namespace {
 constexpr int kFirstBits = 6;
 }
 
-PageMap::PageMap() { resize(kFirstBits); }
+PageMap::PageMap()
+{
+    resize(kFirstBits);
+}
 
 void PageMap::resize(int bits)
 {

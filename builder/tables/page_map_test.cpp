@@ -29,7 +29,8 @@ TEST(PageMapTest, AgreesWithAStandardMapUnderChurn)
         }
         const uint64_t probe = gen() % 300;
         const auto it = model.find(probe);
-        ASSERT_EQ(map.find(probe), it == model.end() ? PageMap::kNone : it->second) << "step " << step;
+        ASSERT_EQ(map.find(probe), it == model.end() ? PageMap::kNone : it->second)
+            << "step " << step;
     }
     map.clear();
     for (const auto& entry : model) EXPECT_EQ(map.find(entry.first), PageMap::kNone);

@@ -22,7 +22,10 @@
 namespace tables {
 
 namespace {
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText()
+{
+    return std::strerror(errno);
+}
 
 // Where two ranges first differ, and one past where they last differ:
 // sixteen bytes at a time where the processor has SSE2, else eight, then
@@ -222,8 +225,8 @@ Status PagedFile::saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t 
         }
         const size_t begin = runStart * m_chunkSize;
         const size_t end = std::min<uint64_t>(c * m_chunkSize, m_startSize - pageStart);
-        TABLES_RETURN_IF_ERROR(
-            m_journal->saveOriginal(*this, pageStart + begin, page.data.get() + begin, end - begin));
+        TABLES_RETURN_IF_ERROR(m_journal->saveOriginal(*this, pageStart + begin,
+                                                       page.data.get() + begin, end - begin));
     }
     return Status::ok();
 }
@@ -283,7 +286,8 @@ Status PagedFile::readAhead(uint64_t pageNo)
         ++run;
     }
     if (run == 1) return Status::ok();  // the ordinary single-page load does it
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_diskSize - start));
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_diskSize - start));
     // Read straight into new page buffers; the tail past the file's end reads as zeros.
     std::unique_ptr<uint8_t[]> buffers[kMaxRun];
     struct iovec pieces[kMaxRun];
@@ -386,7 +390,8 @@ Status PagedFile::writeDirtyPages(bool sync)
         }
         const uint64_t start = firstPage * m_pageSize;
         if (start < m_size) {
-            const size_t len = static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_size - start));
+            const size_t len =
+                static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_size - start));
             // Straight from the page buffers: the last piece stops at the file's end.
             struct iovec pieces[kMaxRun];
             int count = 0;
@@ -404,11 +409,15 @@ Status PagedFile::writeDirtyPages(bool sync)
     }
     m_dirty.clear();
     m_diskSize = std::max(m_diskSize, m_size);
-    if (sync && !io::syncFile(m_fd)) return Status::ioError(m_path + ": cannot sync: " + errnoText());
+    if (sync && !io::syncFile(m_fd))
+        return Status::ioError(m_path + ": cannot sync: " + errnoText());
     return Status::ok();
 }
 
-void PagedFile::startWriteback() { io::startWriteback(m_fd); }
+void PagedFile::startWriteback()
+{
+    io::startWriteback(m_fd);
+}
 
 Status PagedFile::sync()
 {

@@ -85,7 +85,8 @@ private:
         uint64_t saved[kChunks / 64] = {};
     };
 
-    PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size, bool created);
+    PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
+              bool created);
     Result<Page*> page(uint64_t pageNo);
     Status loadPage(uint64_t pageNo, uint8_t* into);
     Status readAhead(uint64_t pageNo);
@@ -108,7 +109,7 @@ private:
     std::vector<uint32_t> m_dirty;  // slots changed since they were last written
     std::vector<Page> m_slots;      // grows up to m_cachePages
     PageMap m_map;
-    size_t m_hand = 0;              // clock hand for eviction
+    size_t m_hand = 0;  // clock hand for eviction
     size_t m_chunkSize;
     uint64_t m_transaction = 1;
     uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache

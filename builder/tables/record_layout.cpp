@@ -18,7 +18,10 @@ const FieldInfo* RecordLayout::find(std::string_view name) const
     return nullptr;
 }
 
-static char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+static char upperChar(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {

@@ -10,9 +10,9 @@ namespace tables {
 
 // One field of a table record, as its descriptor in the table header gives it.
 struct FieldInfo {
-    std::string name;       // upper case as stored, at most 10 characters
-    char type = 'C';        // C N F L D M, or another letter kept as it is
-    uint32_t offset = 0;    // position inside the record; byte 0 is the deletion flag
+    std::string name;     // upper case as stored, at most 10 characters
+    char type = 'C';      // C N F L D M, or another letter kept as it is
+    uint32_t offset = 0;  // position inside the record; byte 0 is the deletion flag
     uint8_t width = 0;
     uint8_t decimals = 0;
 };

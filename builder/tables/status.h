@@ -14,7 +14,17 @@ namespace tables {
 // Messages are short, lower-case and name the file, page or record concerned.
 class Status {
 public:
-    enum class Code { Ok, NotFound, Corruption, IoError, InvalidArgument, Locked, Unsupported, OutOfRange, AlreadyExists };
+    enum class Code {
+        Ok,
+        NotFound,
+        Corruption,
+        IoError,
+        InvalidArgument,
+        Locked,
+        Unsupported,
+        OutOfRange,
+        AlreadyExists
+    };
 
     Status() = default;
     Status(const Status& other) : m_code(other.m_code), m_message(copyOf(other.m_message)) {}
@@ -88,9 +98,21 @@ public:
 
     bool ok() const { return m_value.has_value(); }
     const Status& status() const { return m_status; }
-    T& value() & { assert(ok()); return *m_value; }
-    const T& value() const& { assert(ok()); return *m_value; }
-    T&& value() && { assert(ok()); return std::move(*m_value); }
+    T& value() &
+    {
+        assert(ok());
+        return *m_value;
+    }
+    const T& value() const&
+    {
+        assert(ok());
+        return *m_value;
+    }
+    T&& value() &&
+    {
+        assert(ok());
+        return std::move(*m_value);
+    }
 
 private:
     std::optional<T> m_value;
@@ -100,8 +122,8 @@ private:
 }  // namespace tables
 
 // Returns early from the enclosing function when the status is not ok.
-#define TABLES_RETURN_IF_ERROR(expr)              \
-    do {                                          \
-        ::tables::Status _st = (expr);            \
-        if (!_st.isOk()) return _st;              \
+#define TABLES_RETURN_IF_ERROR(expr)   \
+    do {                               \
+        ::tables::Status _st = (expr); \
+        if (!_st.isOk()) return _st;   \
     } while (0)

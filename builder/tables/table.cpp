@@ -30,7 +30,10 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string journalPathFor(const std::string& dbfPath) { return dbfPath + "-journal"; }
+std::string journalPathFor(const std::string& dbfPath)
+{
+    return dbfPath + "-journal";
+}
 
 PagedFile::Options pageOptions(const TableOptions& options)
 {
@@ -59,7 +62,8 @@ std::string indexPathFor(const std::string& dbfPath)
 Result<std::unique_ptr<Table>> Table::open(const std::string& dbfPath, const TableOptions& options)
 {
     if (options.withoutIndex && !options.readOnly)
-        return Status::invalidArgument(dbfPath + ": a table opened without its index must be read-only");
+        return Status::invalidArgument(dbfPath +
+                                       ": a table opened without its index must be read-only");
     std::unique_ptr<Table> table(new Table());
     table->m_path = dbfPath;
     table->m_options = options;
@@ -70,7 +74,8 @@ Result<std::unique_ptr<Table>> Table::create(const std::string& dbfPath,
                                              const std::vector<FieldInfo>& fields,
                                              const TableOptions& options)
 {
-    if (options.readOnly) return Status::invalidArgument(dbfPath + ": cannot create a read-only table");
+    if (options.readOnly)
+        return Status::invalidArgument(dbfPath + ": cannot create a read-only table");
     std::unique_ptr<Table> table(new Table());
     table->m_path = dbfPath;
     table->m_options = options;
@@ -105,14 +110,17 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
     if (create) {
         // The new file is made before it can be locked; O_EXCL makes sure it is ours.
         t.m_journal = std::make_unique<Journal>(journalPath, options.syncMode);
-        Result<std::unique_ptr<PagedFile>> made = PagedFile::open(t.m_path, t.m_journal.get(), fileOptions, true);
+        Result<std::unique_ptr<PagedFile>> made =
+            PagedFile::open(t.m_path, t.m_journal.get(), fileOptions, true);
         if (!made.ok()) return made.status();
         dbfPages = std::move(made).value();
-        Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(t.m_path, true, options.lockWait);
+        Result<std::unique_ptr<TableLock>> lock =
+            TableLock::acquire(t.m_path, true, options.lockWait);
         if (!lock.ok()) return lock.status();
         t.m_lock = std::move(lock).value();
     } else {
-        Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(t.m_path, !options.readOnly, options.lockWait);
+        Result<std::unique_ptr<TableLock>> lock =
+            TableLock::acquire(t.m_path, !options.readOnly, options.lockWait);
         if (!lock.ok()) return lock.status();
         t.m_lock = std::move(lock).value();
         // A journal left by an interrupted commit is put back under the lock,
@@ -121,14 +129,17 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
         // this table's two files, named here, never by the journal itself.
         if (Journal::isHot(journalPath)) {
             if (options.readOnly) {
-                return Status::locked(t.m_path + ": a change to it was interrupted, and its journal " +
-                                      journalPath + " waits to be rolled back; a build recovers it");
+                return Status::locked(
+                    t.m_path + ": a change to it was interrupted, and its journal " + journalPath +
+                    " waits to be rolled back; a build recovers it");
             }
             TABLES_RETURN_IF_ERROR(Journal::recover(
                 journalPath, {{t.m_path, false}, {t.m_indexPath, /*mayRemove=*/true}}));
         }
-        if (!options.readOnly) t.m_journal = std::make_unique<Journal>(journalPath, options.syncMode);
-        Result<std::unique_ptr<PagedFile>> opened = PagedFile::open(t.m_path, t.m_journal.get(), fileOptions);
+        if (!options.readOnly)
+            t.m_journal = std::make_unique<Journal>(journalPath, options.syncMode);
+        Result<std::unique_ptr<PagedFile>> opened =
+            PagedFile::open(t.m_path, t.m_journal.get(), fileOptions);
         if (!opened.ok()) return opened.status();
         dbfPages = std::move(opened).value();
     }
@@ -143,7 +154,8 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
     // The index goes with the table when the flag says so or the file is there.
     // A flagged table whose .cdx is gone opens without tags, as other engines do.
     if (!create && !options.withoutIndex && fileExists(t.m_indexPath)) {
-        Result<std::unique_ptr<PagedFile>> cdx = PagedFile::open(t.m_indexPath, t.m_journal.get(), fileOptions);
+        Result<std::unique_ptr<PagedFile>> cdx =
+            PagedFile::open(t.m_indexPath, t.m_journal.get(), fileOptions);
         if (!cdx.ok()) return cdx.status();
         Result<std::unique_ptr<CompoundIndex>> index =
             CompoundIndex::open(std::move(cdx).value(), t.m_dbf->layout());
@@ -166,9 +178,18 @@ Table::~Table()
     m_closed = true;
 }
 
-const RecordLayout& Table::layout() const { return m_dbf->layout(); }
-uint32_t Table::recordCount() const { return m_dbf ? m_dbf->recordCount() : 0; }
-PagedFile& Table::file() { return m_dbf->file(); }
+const RecordLayout& Table::layout() const
+{
+    return m_dbf->layout();
+}
+uint32_t Table::recordCount() const
+{
+    return m_dbf ? m_dbf->recordCount() : 0;
+}
+PagedFile& Table::file()
+{
+    return m_dbf->file();
+}
 
 Status Table::fail(Status status)
 {
@@ -341,7 +362,8 @@ void Table::noteTagFields()
         for (const auto& [offset, length] : m_index->tag(t).bytesRead()) {
             if (offset == 0) m_flagInTags = true;
             for (size_t f = 0; f < fields.size(); ++f) {
-                if (fields[f].offset < offset + length && offset < fields[f].offset + fields[f].width) {
+                if (fields[f].offset < offset + length &&
+                    offset < fields[f].offset + fields[f].width) {
                     m_fieldInTags[f] = 1;
                 }
             }
@@ -509,7 +531,8 @@ Result<bool> Table::seek(std::string_view key)
         // A character key longer than the tag's keys matches none of them: it
         // is never cut, or it would find the record of a shorter key.
         const size_t lastNonBlank = key.find_last_not_of(' ');
-        if (m_tag->keyType() == 'C' && lastNonBlank != std::string_view::npos && lastNonBlank >= keyLength) {
+        if (m_tag->keyType() == 'C' && lastNonBlank != std::string_view::npos &&
+            lastNonBlank >= keyLength) {
             m_recno = 0;
             m_positionKnown = false;
             return false;
@@ -556,7 +579,8 @@ Result<bool> Table::skip(long count)
     }
     const bool forward = (count >= 0) != m_tag->descending();
     for (long left = count < 0 ? -count : count; left > 0; --left) {
-        Result<bool> moved = loadEntry(forward ? m_tag->next(m_position) : m_tag->previous(m_position));
+        Result<bool> moved =
+            loadEntry(forward ? m_tag->next(m_position) : m_tag->previous(m_position));
         if (!moved.ok() || !moved.value()) return moved;
     }
     return count == 0 ? load(m_recno) : Result<bool>(true);
@@ -591,9 +615,15 @@ Status Table::appendBlank()
 
 // --- fields ------------------------------------------------------------------
 
-bool Table::isDeleted() const { return recordReady() && m_record[0] == dbf::kDeletedRecord; }
+bool Table::isDeleted() const
+{
+    return recordReady() && m_record[0] == dbf::kDeletedRecord;
+}
 
-std::string_view Table::record() const { return recordReady() ? std::string_view(m_record) : std::string_view(); }
+std::string_view Table::record() const
+{
+    return recordReady() ? std::string_view(m_record) : std::string_view();
+}
 
 char* Table::fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why)
 {
@@ -652,8 +682,8 @@ Status Table::setText(std::string_view name, std::string_view value)
             return Status::ok();
         default:
             // Memo pointers and binary types are kept byte for byte.
-            return Status::invalidArgument(m_path + ": field " + field->name + " of type " + field->type +
-                                           " cannot be written");
+            return Status::invalidArgument(m_path + ": field " + field->name + " of type " +
+                                           field->type + " cannot be written");
     }
 }
 
@@ -687,7 +717,8 @@ Status Table::setNumber(std::string_view name, double value)
             return Status::ok();
         }
         default:
-            return Status::invalidArgument(m_path + ": field " + field->name + " does not hold numbers");
+            return Status::invalidArgument(m_path + ": field " + field->name +
+                                           " does not hold numbers");
     }
 }
 
@@ -747,7 +778,8 @@ Status Table::setLogical(std::string_view name, bool value)
         return Status::ok();
     }
     if (field->type != 'L') {
-        return Status::invalidArgument(m_path + ": field " + field->name + " does not hold logicals");
+        return Status::invalidArgument(m_path + ": field " + field->name +
+                                       " does not hold logicals");
     }
     codec::putLogical(value, out);
     finishFieldWrite(*field);
@@ -760,8 +792,10 @@ Status Table::setDate(std::string_view name, int year, int month, int day)
     Status why;
     char* out = fieldForWrite(name, &field, &why);
     if (out == nullptr) return why;
-    if (field->type != 'D') return Status::invalidArgument(m_path + ": field " + field->name + " is no date");
-    if (!codec::putDate(year, month, day, out)) return Status::invalidArgument(m_path + ": date out of range");
+    if (field->type != 'D')
+        return Status::invalidArgument(m_path + ": field " + field->name + " is no date");
+    if (!codec::putDate(year, month, day, out))
+        return Status::invalidArgument(m_path + ": date out of range");
     finishFieldWrite(*field);
     return Status::ok();
 }

@@ -26,10 +26,10 @@ class DbfFile;
 std::string indexPathFor(const std::string& dbfPath);
 
 struct TableOptions {
-    bool readOnly = false;            // shared lock, no journal, writes refused
+    bool readOnly = false;  // shared lock, no journal, writes refused
     SyncMode syncMode = SyncMode::Full;
-    size_t cachePages = 16384;        // per file, 4 KiB pages (64 MiB): bounds the memory used
-    LockWait lockWait;               // none: a table in use is refused at once
+    size_t cachePages = 16384;  // per file, 4 KiB pages (64 MiB): bounds the memory used
+    LockWait lockWait;          // none: a table in use is refused at once
     // Read-only only: the records alone, the .cdx left unopened, to tell a
     // table whose index cannot be opened from a table that cannot be.
     bool withoutIndex = false;
@@ -52,7 +52,8 @@ struct TableOptions {
 // answering with that failure; closing it then rolls the changes back.
 class Table : private RecordSource {
 public:
-    static Result<std::unique_ptr<Table>> open(const std::string& dbfPath, const TableOptions& options = {});
+    static Result<std::unique_ptr<Table>> open(const std::string& dbfPath,
+                                               const TableOptions& options = {});
     // Makes a new empty table (dBASE III, no index); fails when the file exists.
     static Result<std::unique_ptr<Table>> create(const std::string& dbfPath,
                                                  const std::vector<FieldInfo>& fields,
@@ -178,7 +179,8 @@ private:
     // changed byte to its last.
     void finishFieldWrite(const FieldInfo& field)
     {
-        if (!sameShortBytes(m_record.data() + field.offset, m_fieldBytes, field.width)) takeFieldWrite(field);
+        if (!sameShortBytes(m_record.data() + field.offset, m_fieldBytes, field.width))
+            takeFieldWrite(field);
     }
     void takeFieldWrite(const FieldInfo& field);
     void noteChange(size_t from, size_t to);
@@ -204,7 +206,7 @@ private:
     std::string m_path;
     std::string m_indexPath;
     TableOptions m_options;
-    std::unique_ptr<TableLock> m_lock;   // declared first: released last
+    std::unique_ptr<TableLock> m_lock;  // declared first: released last
     std::unique_ptr<Journal> m_journal;
     std::unique_ptr<DbfFile> m_dbf;
     std::unique_ptr<CompoundIndex> m_index;
@@ -221,13 +223,13 @@ private:
     bool m_originalKept = false;
     std::vector<uint8_t> m_fieldInTags;  // by field position: 1 when some tag reads it
     NumberTextMemo m_numberTexts;
-    bool m_flagInTags = false;        // a tag reads the deletion flag (DELETED())
+    bool m_flagInTags = false;  // a tag reads the deletion flag (DELETED())
     bool m_dirty = false;
     // The bytes of the record changed since it was read, or appended: [from, to).
     size_t m_changedFrom = SIZE_MAX;
     size_t m_changedTo = 0;
     char m_fieldBytes[256] = {};  // a field's new bytes, before they are compared
-    bool m_appended = false;  // current record is new: its keys are not in the index yet
+    bool m_appended = false;      // current record is new: its keys are not in the index yet
     // Where the current record stands in the chosen tag: the entry it was
     // reached by, or where storing it moved its key. Unknown after go(),
     // appendBlank() or choosing a tag; skip() then takes the record's own key.

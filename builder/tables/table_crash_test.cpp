@@ -121,7 +121,9 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, TableCrashTest, ::testing::Values(false, true),
-                         [](const auto& param) { return param.param ? "WithIndex" : "WithoutIndex"; });
+                         [](const auto& param) {
+                             return param.param ? "WithIndex" : "WithoutIndex";
+                         });
 
 // A reindex cut short at any system call leaves the old index or the new one.
 class ReindexCrashTest : public TempFolderTest {};
@@ -171,9 +173,11 @@ TEST_F(ReindexCrashTest, InterruptedReindexIsWhollyOldOrWhollyNew)
         const std::string cdxNow = readFile((m_dir / "run" / "keyed.cdx").string());
         EXPECT_EQ(readFile(dbf), oldDbf) << "after " << calls << " calls";
         if (committed)
-            EXPECT_EQ(cdxNow, newCdx) << "after " << calls << " calls: reindex reported but not on disk";
+            EXPECT_EQ(cdxNow, newCdx)
+                << "after " << calls << " calls: reindex reported but not on disk";
         else
-            EXPECT_TRUE(cdxNow == oldCdx || cdxNow == newCdx) << "after " << calls << " calls: neither old nor new";
+            EXPECT_TRUE(cdxNow == oldCdx || cdxNow == newCdx)
+                << "after " << calls << " calls: neither old nor new";
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_TRUE(committed);

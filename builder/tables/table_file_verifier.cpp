@@ -19,7 +19,6 @@ namespace tables::verify {
 
 namespace {
 
-
 std::string hexByte(uint8_t v)
 {
     static const char digits[] = "0123456789abcdef";
@@ -43,7 +42,9 @@ std::string shown(const char* bytes, size_t n)
 bool validName(const char* name, size_t length)
 {
     if (length == 0 || length > dbf::kMaxNameLength) return false;
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
     if (!letter(name[0])) return false;
     for (size_t i = 1; i < length; ++i)
         if (!letter(name[i]) && !(name[i] >= '0' && name[i] <= '9')) return false;
@@ -60,7 +61,8 @@ public:
     Status run()
     {
         if (m_size < dbf::kHeaderSize) {
-            problem("file of " + std::to_string(m_size) + " bytes is shorter than the 32-byte table header");
+            problem("file of " + std::to_string(m_size) +
+                    " bytes is shorter than the 32-byte table header");
             return Status::ok();
         }
         uint8_t fixed[dbf::kHeaderSize];
@@ -70,7 +72,8 @@ public:
         m_recordLength = getU16(fixed + dbf::kRecordLengthAt);
         m_records = getU32(fixed + dbf::kRecordCountAt);
         const uint32_t complete = checkSize();
-        m_header.resize(std::min<uint64_t>(std::max<size_t>(m_headerLength, dbf::kHeaderSize), m_size));
+        m_header.resize(
+            std::min<uint64_t>(std::max<size_t>(m_headerLength, dbf::kHeaderSize), m_size));
         TABLES_RETURN_IF_ERROR(m_file.read(0, m_header.data(), m_header.size()));
         if (!checkDescriptors()) return Status::ok();
         return checkRecords(complete);
@@ -82,19 +85,23 @@ private:
     void checkTableHeader(const uint8_t* h)
     {
         m_version = h[dbf::kVersionAt];
-        if (!dbf::isKnownVersion(m_version)) problem("version byte " + hexByte(m_version) + " is not a table version");
+        if (!dbf::isKnownVersion(m_version))
+            problem("version byte " + hexByte(m_version) + " is not a table version");
         const uint8_t* date = h + dbf::kDateAt;
         if (julianDay(1900 + date[0], date[1], date[2]) == 0)
-            problem("last-update date bytes " + std::to_string(date[0]) + " " + std::to_string(date[1]) + " " +
-                    std::to_string(date[2]) + " are not a date");
+            problem("last-update date bytes " + std::to_string(date[0]) + " " +
+                    std::to_string(date[1]) + " " + std::to_string(date[2]) + " are not a date");
         for (size_t at = dbf::kReservedAt; at < dbf::kHeaderSize; ++at) {
             if (at == dbf::kFlagsAt || at == dbf::kCodePageAt || h[at] == 0) continue;
-            problem("reserved header byte " + std::to_string(at) + " is " + hexByte(h[at]) + ", not zero");
+            problem("reserved header byte " + std::to_string(at) + " is " + hexByte(h[at]) +
+                    ", not zero");
         }
         const bool flagged = (h[dbf::kFlagsAt] & dbf::kFlagStructuralIndex) != 0;
         if (m_checks.indexFlag && flagged != m_checks.indexThere)
-            problem(flagged ? "flagged as having a structural index, but the index file is missing"
-                            : "the index file is there, but the structural-index flag (byte 28) is clear");
+            problem(
+                flagged
+                    ? "flagged as having a structural index, but the index file is missing"
+                    : "the index file is there, but the structural-index flag (byte 28) is clear");
     }
 
     // The size the header gives against the file's; the whole records there are.
@@ -113,10 +120,11 @@ private:
         if (m_size > end) {
             uint8_t marker = 0;
             if (!m_file.read(end, &marker, 1).isOk() || marker != dbf::kEndOfFile)
-                problem("byte " + std::to_string(end) + " after the last record is " + hexByte(marker) +
-                        ", not the end marker 0x1a");
+                problem("byte " + std::to_string(end) + " after the last record is " +
+                        hexByte(marker) + ", not the end marker 0x1a");
             if (m_size > end + 1)
-                problem(std::to_string(m_size - end - 1) + " bytes after the end marker at " + std::to_string(end));
+                problem(std::to_string(m_size - end - 1) + " bytes after the end marker at " +
+                        std::to_string(end));
         }
         return m_records;
     }
@@ -154,25 +162,28 @@ private:
             else if (std::any_of(d + length, d + dbf::kNameSize, [](uint8_t c) { return c != 0; }))
                 problem(where + ": bytes after the name are not NUL");
             if (!validName(name, length))
-                problem(number + ": name " + shown(name, length) + " is not 1 to 10 letters, digits or '_'");
+                problem(number + ": name " + shown(name, length) +
+                        " is not 1 to 10 letters, digits or '_'");
             else if (!names.insert(upperAscii(f.name)).second)
                 problem(where + ": name used twice");
             checkType(f, where, types);
             const uint32_t placed = getU32(d + dbf::kFieldOffsetAt);
             if (placed != 0 && placed != offset)
-                problem(where + ": offset word " + std::to_string(placed) + " is neither 0 nor its place " +
-                        std::to_string(offset));
+                problem(where + ": offset word " + std::to_string(placed) +
+                        " is neither 0 nor its place " + std::to_string(offset));
             if (!foxPro)
                 for (size_t i = dbf::kFieldReservedAt; i < dbf::kDescriptorSize; ++i)
                     if (d[i] != 0) {
-                        problem(where + ": reserved descriptor byte " + std::to_string(i) + " is not zero");
+                        problem(where + ": reserved descriptor byte " + std::to_string(i) +
+                                " is not zero");
                         break;
                     }
             offset += f.width;
             m_fields.push_back(std::move(f));
         }
         if (!ended) {
-            problem("no 0x0d after the field descriptors within the header length " + std::to_string(m_headerLength));
+            problem("no 0x0d after the field descriptors within the header length " +
+                    std::to_string(m_headerLength));
             return false;
         }
         if (m_fields.empty()) {
@@ -206,8 +217,8 @@ private:
                     problem(where + ": numeric width " + std::to_string(f.width) + " over " +
                             std::to_string(dbf::kMaxNumericWidth));
                 if (f.decimals > 0 && f.decimals + 2 > f.width)
-                    problem(where + ": " + std::to_string(f.decimals) + " decimals do not fit width " +
-                            std::to_string(f.width));
+                    problem(where + ": " + std::to_string(f.decimals) +
+                            " decimals do not fit width " + std::to_string(f.width));
                 return;
             case 'L':
                 if (f.width != 1) problem(where + ": logical of width " + std::to_string(f.width));
@@ -218,7 +229,8 @@ private:
             default:
                 break;
         }
-        if (f.decimals != 0 && f.type != 'C') problem(where + ": decimals on a field of type " + f.type);
+        if (f.decimals != 0 && f.type != 'C')
+            problem(where + ": decimals on a field of type " + f.type);
     }
 
     Status checkRecords(uint32_t complete)
@@ -231,8 +243,8 @@ private:
         for (uint32_t first = 1; first <= complete; first += uint32_t(perRead)) {
             const size_t count = std::min<size_t>(perRead, size_t(complete - first) + 1);
             chunk.resize(count * m_recordLength);
-            TABLES_RETURN_IF_ERROR(m_file.read(m_headerLength + uint64_t(first - 1) * m_recordLength,
-                                               chunk.data(), chunk.size()));
+            TABLES_RETURN_IF_ERROR(m_file.read(
+                m_headerLength + uint64_t(first - 1) * m_recordLength, chunk.data(), chunk.size()));
             for (size_t i = 0; i < count; ++i)
                 checkRecord(first + uint32_t(i), chunk.data() + i * m_recordLength, checked);
         }
@@ -242,8 +254,8 @@ private:
     void checkRecord(uint32_t recno, const char* record, const FieldTextChecks& fields)
     {
         if (*record != dbf::kLiveRecord && *record != dbf::kDeletedRecord)
-            problem("record " + std::to_string(recno) + ": deletion flag " + hexByte(uint8_t(*record)) +
-                    " is neither ' ' nor '*'");
+            problem("record " + std::to_string(recno) + ": deletion flag " +
+                    hexByte(uint8_t(*record)) + " is neither ' ' nor '*'");
         fields.check(record, m_found);
         for (const FieldTextChecks::Problem& p : m_found)
             problem("record " + std::to_string(recno) + ": field " + p.field->name + " " +

@@ -103,12 +103,14 @@ TEST_F(TableIndexTest, EveryTagOfEverySampleWalksInOrderAndFindsEveryRecord)
             const std::vector<uint32_t> visited = walk(*table);
             EXPECT_EQ(visited.size(), count) << name;
             if (!table->selectedTag()->unique()) {
-                EXPECT_EQ(std::set<uint32_t>(visited.begin(), visited.end()).size(), visited.size()) << name;
+                EXPECT_EQ(std::set<uint32_t>(visited.begin(), visited.end()).size(), visited.size())
+                    << name;
             }
             seekEveryRecord(*table);
         }
         EXPECT_TRUE(table->close().isOk());
-        EXPECT_EQ(readFile(path(std::string(base) + ".cdx")), readFile(fixture(std::string(base) + ".cdx")))
+        EXPECT_EQ(readFile(path(std::string(base) + ".cdx")),
+                  readFile(fixture(std::string(base) + ".cdx")))
             << "reading changed the index";
     }
 }
@@ -232,7 +234,8 @@ TEST_F(TableIndexTest, TagsFollowKeyWritesAndDeletionsInAnyOrder)
     {
         auto table = openTable(p);
         ASSERT_TRUE(table);
-        ASSERT_TRUE(table->addMissingTags({{"LIVE", "KEY", ".NOT. DELETED()", false, false}}).isOk());
+        ASSERT_TRUE(
+            table->addMissingTags({{"LIVE", "KEY", ".NOT. DELETED()", false, false}}).isOk());
         ASSERT_TRUE(table->selectTag("KEY").isOk());
         for (int i = 0; i < 400; ++i) {
             ASSERT_TRUE(table->go(1 + random() % table->recordCount()).value());
@@ -242,7 +245,8 @@ TEST_F(TableIndexTest, TagsFollowKeyWritesAndDeletionsInAnyOrder)
             }
             if (order == 1 || order == 3) {
                 char key[16];
-                std::snprintf(key, sizeof key, "MEX96F%2d%3d", int(random() % 99), int(random() % 999));
+                std::snprintf(key, sizeof key, "MEX96F%2d%3d", int(random() % 99),
+                              int(random() % 999));
                 ASSERT_TRUE(table->setText("KEY", key).isOk());
             }
             if (order >= 2) {
@@ -287,7 +291,8 @@ TEST_F(TableIndexTest, WalkOverAnIndexLeftOutOfDateVisitsEachEntryOnce)
     ASSERT_TRUE(table && table->selectTag("KEY").isOk());
     std::set<uint32_t> visited;
     size_t steps = 0;
-    for (Result<bool> at = table->top(); at.ok() && at.value() && steps <= 3002; at = table->skip(1)) {
+    for (Result<bool> at = table->top(); at.ok() && at.value() && steps <= 3002;
+         at = table->skip(1)) {
         ++steps;
         visited.insert(table->recno());
     }
@@ -348,10 +353,13 @@ TEST_F(TableIndexTest, NewTableGetsAValidIndexWithTheFlagSet)
 {
     TableOptions options;
     options.syncMode = SyncMode::None;
-    auto made = Table::create(path("t.dbf"), {{"KEY", 'C', 0, 13, 0}, {"AMT", 'N', 0, 6, 2}}, options);
+    auto made =
+        Table::create(path("t.dbf"), {{"KEY", 'C', 0, 13, 0}, {"AMT", 'N', 0, 6, 2}}, options);
     ASSERT_TRUE(made.ok());
     Table& table = *made.value();
-    ASSERT_TRUE(table.createIndex({{"KEY", "KEY", "", false, false}, {"AMT", "AMT", "", false, true}}).isOk());
+    ASSERT_TRUE(
+        table.createIndex({{"KEY", "KEY", "", false, false}, {"AMT", "AMT", "", false, true}})
+            .isOk());
     ASSERT_TRUE(table.selectTag("AMT").isOk());
     for (int i = 0; i < 500; ++i) {
         ASSERT_TRUE(table.appendBlank().isOk());
@@ -377,7 +385,8 @@ TEST_F(TableIndexTest, IndexWithATagThatCannotBeEvaluatedIsRefusedAndNothingWrit
         options.syncMode = SyncMode::None;
         auto other = Table::create(path("other.dbf"), {{"NAME", 'C', 0, 8, 0}}, options);
         ASSERT_TRUE(other.ok());
-        ASSERT_TRUE(other.value()->createIndex({{"BYNAME", "UPPER(NAME)", "", false, false}}).isOk());
+        ASSERT_TRUE(
+            other.value()->createIndex({{"BYNAME", "UPPER(NAME)", "", false, false}}).isOk());
         ASSERT_TRUE(other.value()->close().isOk());
     }
     const std::string p = copyFixture("keyed", false);
@@ -386,8 +395,10 @@ TEST_F(TableIndexTest, IndexWithATagThatCannotBeEvaluatedIsRefusedAndNothingWrit
     const std::string cdxBefore = readFile(path("keyed.cdx"));
     auto table = Table::open(p);
     ASSERT_FALSE(table.ok());
-    EXPECT_NE(table.status().message().find("BYNAME"), std::string::npos) << table.status().message();
-    EXPECT_NE(table.status().message().find("UPPER(NAME)"), std::string::npos) << table.status().message();
+    EXPECT_NE(table.status().message().find("BYNAME"), std::string::npos)
+        << table.status().message();
+    EXPECT_NE(table.status().message().find("UPPER(NAME)"), std::string::npos)
+        << table.status().message();
     EXPECT_EQ(readFile(p), dbfBefore);
     EXPECT_EQ(readFile(path("keyed.cdx")), cdxBefore);
     EXPECT_FALSE(fs::exists(p + "-journal"));
@@ -406,7 +417,8 @@ TEST_F(TableIndexTest, ConversionPatternAddsEachKeyOnce)
         for (int weight = 1; weight <= 150; ++weight) {
             for (int zone : {2, 45, 61}) {
                 char key[16];
-                std::snprintf(key, sizeof key, "%s96T%2d%3d", zone == 61 ? "MEX" : "USA", zone, weight);
+                std::snprintf(key, sizeof key, "%s96T%2d%3d", zone == 61 ? "MEX" : "USA", zone,
+                              weight);
                 if (xbase::d4seek(data, key) != 0) {
                     xbase::d4appendBlank(data);
                     xbase::replace(data, "KEY", key);

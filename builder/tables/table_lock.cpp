@@ -13,7 +13,7 @@
 namespace tables {
 
 Result<std::unique_ptr<TableLock>> TableLock::acquire(const std::string& path, bool exclusive,
-                                                     const LockWait& wait)
+                                                      const LockWait& wait)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -33,7 +33,8 @@ Result<std::unique_ptr<TableLock>> TableLock::acquire(const std::string& path, b
         const Clock::time_point now = Clock::now();
         if (error != EWOULDBLOCK || now >= deadline) {
             ::close(fd);
-            if (error == EWOULDBLOCK) return Status::locked(path + ": table is in use by another program");
+            if (error == EWOULDBLOCK)
+                return Status::locked(path + ": table is in use by another program");
             return Status::ioError(path + ": cannot lock: " + std::strerror(error));
         }
         if (!told && wait.onWait) wait.onWait(path);
@@ -50,7 +51,8 @@ TableLock::~TableLock()
 
 Status TableLock::downgrade()
 {
-    if (::flock(m_fd, LOCK_SH | LOCK_NB) != 0) return Status::ioError(std::string("cannot share lock: ") + std::strerror(errno));
+    if (::flock(m_fd, LOCK_SH | LOCK_NB) != 0)
+        return Status::ioError(std::string("cannot share lock: ") + std::strerror(errno));
     return Status::ok();
 }
 

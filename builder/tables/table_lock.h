@@ -27,7 +27,7 @@ public:
     // held elsewhere is waited for up to `wait.limit`, then answers with
     // Status::locked.
     static Result<std::unique_ptr<TableLock>> acquire(const std::string& path, bool exclusive,
-                                                     const LockWait& wait = {});
+                                                      const LockWait& wait = {});
     ~TableLock();
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;

@@ -31,8 +31,10 @@ std::vector<TagState> tagStates(const std::string& dbf)
     CompoundIndex& index = *table.value()->index();
     for (size_t i = 0; i < index.tagCount(); ++i) {
         IndexTag& tag = index.tag(i);
-        TagState state{{tag.name(), tag.expression(), tag.filter(), tag.unique(), tag.descending()}, {}};
-        for (auto entry = tag.first(); entry.ok() && entry.value(); entry = tag.next(*entry.value()))
+        TagState state{{tag.name(), tag.expression(), tag.filter(), tag.unique(), tag.descending()},
+                       {}};
+        for (auto entry = tag.first(); entry.ok() && entry.value();
+             entry = tag.next(*entry.value()))
             state.entries.push_back(*entry.value());
         states.push_back(std::move(state));
     }
@@ -66,7 +68,8 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
              const size_t headerLength = tables::getU16(test::bytesAt(dbf, 8));
              const size_t recordLength = tables::getU16(test::bytesAt(dbf, 10));
              tables::putU32(test::bytesAt(dbf, 4), 2 * count);
-             dbf.insert(headerLength + count * recordLength, dbf.substr(headerLength, count * recordLength));
+             dbf.insert(headerLength + count * recordLength,
+                        dbf.substr(headerLength, count * recordLength));
          },
          false},
     };
@@ -116,8 +119,10 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
             if (!c.entriesKept) continue;
             ASSERT_EQ(after[i].entries.size(), before[i].entries.size()) << was.name;
             for (size_t k = 0; k < after[i].entries.size(); ++k) {
-                EXPECT_EQ(after[i].entries[k].key, before[i].entries[k].key) << was.name << " entry " << k;
-                EXPECT_EQ(after[i].entries[k].recno, before[i].entries[k].recno) << was.name << " entry " << k;
+                EXPECT_EQ(after[i].entries[k].key, before[i].entries[k].key)
+                    << was.name << " entry " << k;
+                EXPECT_EQ(after[i].entries[k].recno, before[i].entries[k].recno)
+                    << was.name << " entry " << k;
             }
         }
     }

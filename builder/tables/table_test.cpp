@@ -41,7 +41,10 @@ protected:
 
     static std::vector<FieldInfo> smallFields()
     {
-        return {{"KEY", 'C', 0, 13, 0}, {"AMT", 'N', 0, 6, 2}, {"OK", 'L', 0, 1, 0}, {"DT", 'D', 0, 8, 0}};
+        return {{"KEY", 'C', 0, 13, 0},
+                {"AMT", 'N', 0, 6, 2},
+                {"OK", 'L', 0, 1, 0},
+                {"DT", 'D', 0, 8, 0}};
     }
 };
 
@@ -152,7 +155,8 @@ TEST_F(TableTest, AppendedRecordsPersistWithTheirFields)
 // own field's form; a value equal to the last but for its sign is formatted anew.
 TEST_F(TableTest, RepeatedNumbersAreStoredInEachFieldsOwnForm)
 {
-    const std::vector<FieldInfo> fields = {{"A", 'N', 0, 4, 0}, {"B", 'N', 0, 6, 1}, {"C", 'N', 0, 20, 2}};
+    const std::vector<FieldInfo> fields = {
+        {"A", 'N', 0, 4, 0}, {"B", 'N', 0, 6, 1}, {"C", 'N', 0, 20, 2}};
     {
         auto table = newTable(path("t.dbf"), fields);
         ASSERT_TRUE(table);
@@ -189,9 +193,10 @@ TEST_F(TableTest, WholeNumbersAreStoredAsTheirDoublesAre)
             for (bool whole : {true, false}) {
                 ASSERT_TRUE(table->appendBlank().isOk());
                 for (const char* name : {"N0", "N2", "TXT", "OK"}) {
-                    const bool fits = value != 123456 || std::string(name) == "TXT" || std::string(name) == "OK";
-                    const Status written =
-                        whole ? table->setInteger(name, value) : table->setNumber(name, double(value));
+                    const bool fits =
+                        value != 123456 || std::string(name) == "TXT" || std::string(name) == "OK";
+                    const Status written = whole ? table->setInteger(name, value)
+                                                 : table->setNumber(name, double(value));
                     EXPECT_EQ(written.isOk(), fits) << name << " " << value;
                 }
             }
@@ -213,10 +218,12 @@ TEST_F(TableTest, WholeNumbersAreStoredAsTheirDoublesAre)
             EXPECT_EQ(table->text("BIG"), std::to_string(value));
         }
     }
-    const std::string expected[] = {"    0    0.000     F", "   -7   -7.00-7    T", "   42   42.0042    T",
+    const std::string expected[] = {"    0    0.000     F", "   -7   -7.00-7    T",
+                                    "   42   42.0042    T",
                                     "             123456T"};  // too wide: left blank
     for (size_t r = 0; r < 8; ++r) {
-        EXPECT_EQ(bytes.substr(first + r * length + 1, length - 1), expected[r / 2]) << "record " << r + 1;
+        EXPECT_EQ(bytes.substr(first + r * length + 1, length - 1), expected[r / 2])
+            << "record " << r + 1;
     }
 }
 
@@ -460,9 +467,13 @@ TEST_F(TableTest, TemplateMatchesTheSampleTemplateExceptRateWidths)
 
 TEST_F(TableTest, FailedCreateLeavesNoFile)
 {
-    for (const std::vector<FieldInfo>& fields : std::vector<std::vector<FieldInfo>>{
-             {}, {{"1BAD", 'C', 0, 5, 0}}, {{"A", 'N', 0, 3, 2}}, {{"A", 'M', 0, 10, 0}},
-             {{"A", 'C', 0, 5, 0}, {"a", 'C', 0, 5, 0}}, {{"LONGERTHAN10", 'C', 0, 5, 0}}}) {
+    for (const std::vector<FieldInfo>& fields :
+         std::vector<std::vector<FieldInfo>>{{},
+                                             {{"1BAD", 'C', 0, 5, 0}},
+                                             {{"A", 'N', 0, 3, 2}},
+                                             {{"A", 'M', 0, 10, 0}},
+                                             {{"A", 'C', 0, 5, 0}, {"a", 'C', 0, 5, 0}},
+                                             {{"LONGERTHAN10", 'C', 0, 5, 0}}}) {
         auto table = Table::create(path("t.dbf"), fields);
         EXPECT_TRUE(table.status().isInvalidArgument()) << table.status().message();
         EXPECT_FALSE(fs::exists(path("t.dbf")));
@@ -518,11 +529,14 @@ TEST_F(TableTest, DamagedHeadersAreRefusedClearly)
         auto table = Table::open(path("bad.dbf"));
         ASSERT_FALSE(table.ok()) << d.what;
         if (d.unsupported) {
-            EXPECT_TRUE(table.status().isUnsupported()) << d.what << ": " << table.status().message();
+            EXPECT_TRUE(table.status().isUnsupported())
+                << d.what << ": " << table.status().message();
         } else {
-            EXPECT_TRUE(table.status().isCorruption()) << d.what << ": " << table.status().message();
+            EXPECT_TRUE(table.status().isCorruption())
+                << d.what << ": " << table.status().message();
         }
-        EXPECT_NE(table.status().message().find("bad.dbf"), std::string::npos) << table.status().message();
+        EXPECT_NE(table.status().message().find("bad.dbf"), std::string::npos)
+            << table.status().message();
         // Refusing it wrote nothing.
         EXPECT_EQ(readFile(path("bad.dbf")), d.bytes) << d.what;
     }
@@ -568,7 +582,8 @@ TEST_F(TableTest, VisualFoxProTablesUseStoredOffsetsAndTwoDigitYears)
     bytes[8] = char(360 & 0xFF);
     bytes[9] = char(360 >> 8);
     bytes[10] = 1 + 5 + 4;
-    auto descriptor = [&](size_t at, const char* name, char type, uint32_t offset, uint8_t width, uint8_t dec) {
+    auto descriptor = [&](size_t at, const char* name, char type, uint32_t offset, uint8_t width,
+                          uint8_t dec) {
         std::memcpy(&bytes[at], name, std::strlen(name));
         bytes[at + 11] = type;
         for (int i = 0; i < 4; ++i) bytes[at + 12 + i] = char(offset >> (8 * i));
@@ -591,7 +606,7 @@ TEST_F(TableTest, VisualFoxProTablesUseStoredOffsetsAndTwoDigitYears)
     const std::string after = readFile(path("vfp.dbf"));
     ASSERT_EQ(after.size(), 360u + 10 + 1);
     EXPECT_EQ(after.substr(360, 10), " ab    2.3");
-    EXPECT_LT(uint8_t(after[1]), 100);  // year mod 100
+    EXPECT_LT(uint8_t(after[1]), 100);                         // year mod 100
     EXPECT_EQ(after.substr(97, 263), std::string(263, '\0'));  // backlink kept
 }
 

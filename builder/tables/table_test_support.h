@@ -21,8 +21,14 @@ namespace tables::testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path formatsDir() { return fs::path(VESSA_FORMATS_DIR); }
-inline fs::path fixture(const std::string& name) { return formatsDir() / "fixtures" / name; }
+inline fs::path formatsDir()
+{
+    return fs::path(VESSA_FORMATS_DIR);
+}
+inline fs::path fixture(const std::string& name)
+{
+    return formatsDir() / "fixtures" / name;
+}
 
 // A folder of its own for each test, removed afterwards.
 class TempFolderTest : public ::testing::Test {
@@ -30,8 +36,8 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() /
-                ("tables_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        m_dir = fs::temp_directory_path() / ("tables_" + std::to_string(::getpid()) + "_" +
+                                             info->test_suite_name() + "_" + info->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -82,7 +88,8 @@ struct CheckResult {
 inline CheckResult runCdxCheck(const std::string& dbfPath)
 {
     const std::string command = std::string("'") + VESSA_PYTHON + "' '" +
-                                (formatsDir() / "cdxcheck.py").string() + "' '" + dbfPath + "' 2>&1";
+                                (formatsDir() / "cdxcheck.py").string() + "' '" + dbfPath +
+                                "' 2>&1";
     CheckResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -94,11 +101,10 @@ inline CheckResult runCdxCheck(const std::string& dbfPath)
     return result;
 }
 
-#define EXPECT_CDXCHECK_OK(dbfPath)                                     \
-    do {                                                                \
-        const ::tables::testing::CheckResult _check =                   \
-            ::tables::testing::runCdxCheck(dbfPath);                    \
-        EXPECT_EQ(_check.exitCode, 0) << _check.output;                 \
+#define EXPECT_CDXCHECK_OK(dbfPath)                                                            \
+    do {                                                                                       \
+        const ::tables::testing::CheckResult _check = ::tables::testing::runCdxCheck(dbfPath); \
+        EXPECT_EQ(_check.exitCode, 0) << _check.output;                                        \
     } while (0)
 
 // One line of a CSV dump, quotes honoured.

@@ -63,7 +63,10 @@ int moved(DATA4* data, const tables::Result<bool>& result, int whenNone)
     return result.value() ? r4success : whenNone;
 }
 
-bool usable(const DATA4* data) { return data != nullptr && data->table != nullptr; }
+bool usable(const DATA4* data)
+{
+    return data != nullptr && data->table != nullptr;
+}
 
 std::vector<tables::TagSpec> tagList(const TAG4INFO* tags)
 {
@@ -149,7 +152,9 @@ tables::Status sameBytes(int in, const std::string& source, const std::string& c
 
 const char* skipBlanks(const char* p, const char* end)
 {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) ++p;
+    while (p < end &&
+           (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
+        ++p;
     return p;
 }
 
@@ -167,15 +172,18 @@ long decimalExponent(const char* p, const char* end)
     if (p < end && *p == '.') {
         for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
             if (significant) continue;
-            if (*p != '0') significant = true;
-            else if (position > -100000) --position;
+            if (*p != '0')
+                significant = true;
+            else if (position > -100000)
+                --position;
         }
     }
     if (!significant) return 0;
     long exponent = 0;
     if (p < end && (*p == 'e' || *p == 'E')) {
         const bool negative = p + 1 < end && p[1] == '-';
-        for (p += (p + 1 < end && (p[1] == '-' || p[1] == '+')) ? 2 : 1; p < end && *p >= '0' && *p <= '9'; ++p) {
+        for (p += (p + 1 < end && (p[1] == '-' || p[1] == '+')) ? 2 : 1;
+             p < end && *p >= '0' && *p <= '9'; ++p) {
             if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
         }
         if (negative) exponent = -exponent;
@@ -185,7 +193,10 @@ long decimalExponent(const char* p, const char* end)
 
 }  // namespace
 
-CODE4* code4init() { return new CODE4(); }
+CODE4* code4init()
+{
+    return new CODE4();
+}
 
 int CloseData(CODE4* code)
 {
@@ -295,7 +306,8 @@ int d4close(DATA4* data)
     if (data == nullptr) return r4error;
     CODE4* code = data->code;
     const tables::Status closed = data->table ? data->table->close() : tables::Status::ok();
-    if (code != nullptr) code->open.erase(std::remove(code->open.begin(), code->open.end(), data), code->open.end());
+    if (code != nullptr)
+        code->open.erase(std::remove(code->open.begin(), code->open.end(), data), code->open.end());
     const int result = report(code, closed);
     delete data;
     return result;
@@ -391,7 +403,8 @@ double atod(std::string_view text)
     const char* p = skipBlanks(text.data(), end);
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    if (p == end || !((*p >= '0' && *p <= '9') || (*p == '.' && p + 1 < end && p[1] >= '0' && p[1] <= '9'))) {
+    if (p == end ||
+        !((*p >= '0' && *p <= '9') || (*p == '.' && p + 1 < end && p[1] >= '0' && p[1] <= '9'))) {
         return 0.0;
     }
     {
@@ -405,7 +418,8 @@ double atod(std::string_view text)
         int digits = 0;
         int fraction = 0;
         const char* q = p;
-        for (; q < end && *q >= '0' && *q <= '9'; ++q, ++digits) mantissa = mantissa * 10 + uint64_t(*q - '0');
+        for (; q < end && *q >= '0' && *q <= '9'; ++q, ++digits)
+            mantissa = mantissa * 10 + uint64_t(*q - '0');
         if (q < end && *q == '.') {
             for (++q; q < end && *q >= '0' && *q <= '9'; ++q, ++digits, ++fraction) {
                 mantissa = mantissa * 10 + uint64_t(*q - '0');

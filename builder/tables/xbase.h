@@ -31,12 +31,13 @@ struct TAG4INFO {
 };
 
 constexpr int r4success = 0;
-constexpr int r4eof = 3;      // top or skip ran past the last record (or the table is empty)
-constexpr int r4notFound = 2; // seek found no record with that key
-constexpr int r4noField = 4;  // a field write to a field the table lacks: nothing stored, counted
-constexpr int r4tooWide = 5;  // a number too wide for its field: nothing stored, the field kept its value
-constexpr int r4exists = 6;   // FileCopy: the destination exists, and was left as it was
-constexpr int r4error = -1;   // anything else; the context's lastError says what
+constexpr int r4eof = 3;       // top or skip ran past the last record (or the table is empty)
+constexpr int r4notFound = 2;  // seek found no record with that key
+constexpr int r4noField = 4;   // a field write to a field the table lacks: nothing stored, counted
+constexpr int r4tooWide =
+    5;  // a number too wide for its field: nothing stored, the field kept its value
+constexpr int r4exists = 6;         // FileCopy: the destination exists, and was left as it was
+constexpr int r4error = -1;         // anything else; the context's lastError says what
 constexpr int r4indexDamaged = -2;  // VerifyIndex: the index does not match its table
 constexpr int r4tableDamaged = -3;  // VerifyIndex: the table file itself is damaged
 

@@ -18,24 +18,35 @@ namespace {
 TEST(XbaseNumbersTest, AtoiReadsTheLeadingDecimalNumber)
 {
     const std::pair<const char*, int32_t> cases[] = {
-        {"12abc", 12},        {"", 0},           {"abc", 0},          {" 42", 42},
-        {"-17", -17},         {"+5", 5},         {"3.9", 3},          {"99999.99", 99999},
-        {"0007", 7},          {"- 3", 0},        {"2147483647", 2147483647},
-        {"2147483648", 2147483647},              {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"12abc", 12},
+        {"", 0},
+        {"abc", 0},
+        {" 42", 42},
+        {"-17", -17},
+        {"+5", 5},
+        {"3.9", 3},
+        {"99999.99", 99999},
+        {"0007", 7},
+        {"- 3", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", std::numeric_limits<int32_t>::min()},
         {"-99999999999999999999", std::numeric_limits<int32_t>::min()},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(xbase::atoi(text), value) << '"' << text << '"';
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(xbase::atoi(text), value) << '"' << text << '"';
 }
 
 TEST(XbaseNumbersTest, AtodReadsTheLeadingDecimalNumber)
 {
     const std::pair<const char*, double> cases[] = {
-        {" 3.5", 3.5},   {"", 0.0},        {"12abc", 12.0},   {"-0.25", -0.25},  {".5", 0.5},
-        {"+2.", 2.0},    {"1e3", 1000.0},  {"1.5e", 1.5},     {"abc", 0.0},      {".", 0.0},
-        {"nan", 0.0},    {"inf", 0.0},     {"0x10", 0.0},     {"99999.99", 99999.99},
-        {"1,5", 1.0},    {"1e-400", 0.0},
+        {" 3.5", 3.5},   {"", 0.0},       {"12abc", 12.0}, {"-0.25", -0.25},       {".5", 0.5},
+        {"+2.", 2.0},    {"1e3", 1000.0}, {"1.5e", 1.5},   {"abc", 0.0},           {".", 0.0},
+        {"nan", 0.0},    {"inf", 0.0},    {"0x10", 0.0},   {"99999.99", 99999.99}, {"1,5", 1.0},
+        {"1e-400", 0.0},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(xbase::atod(text), value) << '"' << text << '"';
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(xbase::atod(text), value) << '"' << text << '"';
     EXPECT_EQ(xbase::atod("1e400"), std::numeric_limits<double>::infinity());
     EXPECT_EQ(xbase::atod("-1e400"), -std::numeric_limits<double>::infinity());
     // Out of range below: zero, however it is written; above: infinity.
@@ -113,12 +124,14 @@ protected:
 TEST_F(XbaseTest, FailedOpenGivesNullAndTheReason)
 {
     EXPECT_EQ(xbase::mOpen(m_code, base("missing"), ""), nullptr);
-    EXPECT_NE(xbase::lastError(m_code).find("missing.dbf"), std::string::npos) << xbase::lastError(m_code);
+    EXPECT_NE(xbase::lastError(m_code).find("missing.dbf"), std::string::npos)
+        << xbase::lastError(m_code);
 
     copyFixture("keyed", false);
     // A tag asked for that the table lacks: every seek would miss, so no handle.
     EXPECT_EQ(xbase::mOpen(m_code, base("keyed"), "nosuch"), nullptr);
-    EXPECT_NE(xbase::lastError(m_code).find("NOSUCH"), std::string::npos) << xbase::lastError(m_code);
+    EXPECT_NE(xbase::lastError(m_code).find("NOSUCH"), std::string::npos)
+        << xbase::lastError(m_code);
 }
 
 TEST_F(XbaseTest, VerifyIndexTellsSoundDamagedAndUnreadableApart)
@@ -137,7 +150,8 @@ TEST_F(XbaseTest, VerifyIndexTellsSoundDamagedAndUnreadableApart)
         << xbase::lastError(m_code);
 
     EXPECT_EQ(xbase::VerifyIndex(m_code, base("missing")), xbase::r4error);
-    EXPECT_NE(xbase::lastError(m_code).find("missing.dbf"), std::string::npos) << xbase::lastError(m_code);
+    EXPECT_NE(xbase::lastError(m_code).find("missing.dbf"), std::string::npos)
+        << xbase::lastError(m_code);
     EXPECT_EQ(readFile(path("keyed.cdx")), index);  // verifying writes nothing
 }
 
@@ -150,7 +164,8 @@ TEST_F(XbaseTest, VerifyIndexRefusesADamagedTableFile)
     table[1218 + 279 + 22] = 'x';
     writeFile(path("keyed.dbf"), table);
     EXPECT_EQ(xbase::VerifyIndex(m_code, base("keyed")), xbase::r4tableDamaged);
-    EXPECT_EQ(xbase::lastError(m_code).rfind("table: record 2: field ZONE ", 0), 0u) << xbase::lastError(m_code);
+    EXPECT_EQ(xbase::lastError(m_code).rfind("table: record 2: field ZONE ", 0), 0u)
+        << xbase::lastError(m_code);
     EXPECT_EQ(readFile(path("keyed.dbf")), table);
 
     // A header the table cannot be opened with: its problems, not just the refusal.
@@ -158,8 +173,10 @@ TEST_F(XbaseTest, VerifyIndexRefusesADamagedTableFile)
     table[10] = 20;  // the record length
     writeFile(path("keyed.dbf"), table);
     EXPECT_EQ(xbase::VerifyIndex(m_code, base("keyed")), xbase::r4tableDamaged);
-    EXPECT_EQ(xbase::lastError(m_code).rfind("table: cannot be opened: ", 0), 0u) << xbase::lastError(m_code);
-    EXPECT_NE(xbase::lastError(m_code).find("after the last record"), std::string::npos) << xbase::lastError(m_code);
+    EXPECT_EQ(xbase::lastError(m_code).rfind("table: cannot be opened: ", 0), 0u)
+        << xbase::lastError(m_code);
+    EXPECT_NE(xbase::lastError(m_code).find("after the last record"), std::string::npos)
+        << xbase::lastError(m_code);
 }
 
 TEST_F(XbaseTest, WalkVisitsEveryRecordOnceAndStoresChanges)

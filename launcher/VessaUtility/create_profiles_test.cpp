@@ -57,9 +57,9 @@ TEST_F(CreateProfilesTest, WritesOneProfilePerLiveRecord)
 TEST_F(CreateProfilesTest, CommittedSampleTableGivesItsProfiles)
 {
     EXPECT_NE(create(VESSA_TESTDATA_DIR, m_profiles.str()), 0);
-    EXPECT_EQ(listFolder(m_profiles.path()),
-              (std::vector<std::string>{"ACME-001.profile", "BOREAL-17.profile",
-                                        "CASCADE_9.profile"}));
+    EXPECT_EQ(
+        listFolder(m_profiles.path()),
+        (std::vector<std::string>{"ACME-001.profile", "BOREAL-17.profile", "CASCADE_9.profile"}));
     EXPECT_EQ(readWhole(m_profiles.path() / "CASCADE_9.profile"),
               "; contract record 4\nCONTRACT=CASCADE/9\nCUSTOMER=Cascade & Sons\nRATE=0.50\n"
               "ACTIVE=F\n");
@@ -126,9 +126,10 @@ TEST_F(CreateProfilesTest, FieldNamesWithLineBreaksAndSeparatorsReadBackOnePerLi
         const std::string text = readWhole(profiles.path() / "ACME.profile");
         SCOPED_TRACE(text);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4);  // comment + one per field
-        EXPECT_EQ(readProfileFields(text),
-                  (ProfileFields{{names[0], "ACME"}, {names[1], "Acme=Co"}, {names[2], "2.00"},
-                                 {names[3], "T"}}));
+        EXPECT_EQ(
+            readProfileFields(text),
+            (ProfileFields{
+                {names[0], "ACME"}, {names[1], "Acme=Co"}, {names[2], "2.00"}, {names[3], "T"}}));
     }
 }
 
@@ -159,9 +160,9 @@ TEST_F(CreateProfilesTest, FailureAtAnyStepLeavesProfilesFolderAsItWas)
     const unsigned char result = create(m_contracts.str(), m_profiles.str());
     tables::IoFaults::reset();
     EXPECT_NE(result, 0);
-    EXPECT_EQ(listFolder(m_profiles.path()),
-              (std::vector<std::string>{"ACME.profile", "BETA.profile", "CEDAR.profile",
-                                        "notes.txt"}));
+    EXPECT_EQ(
+        listFolder(m_profiles.path()),
+        (std::vector<std::string>{"ACME.profile", "BETA.profile", "CEDAR.profile", "notes.txt"}));
     EXPECT_EQ(readWhole(m_profiles.path() / "BETA.profile"),
               "; contract record 2\nCONTRACT=BETA\nCUSTOMER=New\nRATE=2.00\nACTIVE=T\n");
     EXPECT_EQ(readWhole(m_profiles.path() / "CEDAR.profile"),

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Writes the template table corvels.dbf: the rate table's fields, no records, no index.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 #include "tables/table.h"
 #include "tables/template/corvels_layout.h"

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
   python3 xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+  clang-format clang-tidy git
 )
 
 missing=()

@@ -86,7 +86,7 @@ protected:
     // but the folder's sync failed after it had its name.
     void expectNothingHalfMade(const std::string& message)
     {
-        if (tables::Journal::isHot(tablePath() + "-journal")) {
+        if (tables::JournalRecovery::isHot(tablePath() + "-journal")) {
             xbase::DATA4* writer = xbase::mOpen(code, work.path() + "vessa", "");
             EXPECT_NE(writer, nullptr) << xbase::lastError(code);
             EXPECT_EQ(xbase::d4close(writer), xbase::r4success) << xbase::lastError(code);

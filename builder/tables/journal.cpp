@@ -3,51 +3,30 @@
 #include "tables/journal.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "tables/byte_coding.h"
 #include "tables/crc32.h"
 #include "tables/io_faults.h"
+#include "tables/journal_format.h"
+#include "tables/journal_recovery.h"
 #include "tables/paged_file.h"
 
 namespace tables {
 
 namespace {
 
-// Records are checked with CRC-32C, which processors compute in one instruction.
-constexpr char kMagic[8] = {'V', 'S', 'J', 'R', 'N', 'L', '0', '2'};
-constexpr uint8_t kFileRecord = 1;
-constexpr uint8_t kPageRecord = 2;
-constexpr size_t kRangeHead = 8 + 11;  // frame, then kind, file index and offset
+using namespace journal;
 
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A name read from a journal, fit to be shown: other bytes become '?'.
-std::string printable(const std::string& name)
-{
-    std::string shown = name.substr(0, 64);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
-    }
-    return shown;
 }
 
 // A record is framed as body length, CRC of the body, body. beginRecord
@@ -56,13 +35,13 @@ std::string printable(const std::string& name)
 size_t beginRecord(std::string& out)
 {
     const size_t start = out.size();
-    out.append(8, '\0');
+    out.append(kFrameSize, '\0');
     return start;
 }
 
 void endRecord(std::string& out, size_t start)
 {
-    putLittle<uint32_t>(out.data() + start, static_cast<uint32_t>(out.size() - start - 8));
+    putLittle<uint32_t>(out.data() + start, static_cast<uint32_t>(out.size() - start - kFrameSize));
 }
 
 std::string errnoText()
@@ -129,11 +108,12 @@ Status Journal::recordFile(PagedFile& file)
     const auto index = static_cast<uint16_t>(m_nextIndex++);
     std::string record;
     const size_t start = beginRecord(record);
+    // The body, field after field as journal_format.h lays them out.
     record.push_back(static_cast<char>(kFileRecord));
     appendLittle<uint16_t>(record, index);
     appendLittle<uint64_t>(record, file.sizeAtTransactionStart());
     record.push_back(file.createdInTransaction() ? 1 : 0);
-    record += nameOf(file.path());
+    record += recordedName(file.path());
     endRecord(record, start);
     // A rollback in this process may put back (or remove, when it made it)
     // just the files it named, even one closed since.
@@ -160,18 +140,19 @@ Status Journal::saveOriginal(PagedFile& file, uint64_t offset, const uint8_t* by
     if (m_openRange != kNoRange && m_openFile == index && m_openEnd == offset) {
         std::memcpy(extendBuffer(n), from, n);
         putLittle<uint32_t>(m_buffer.get() + m_openRange,
-                            static_cast<uint32_t>(m_buffered - m_openRange - 8));
+                            static_cast<uint32_t>(m_buffered - m_openRange - kFrameSize));
         m_openEnd += n;
     } else {
         m_openRange = m_buffered;
         m_openFile = index;
         m_openEnd = offset + n;
         char* record = extendBuffer(kRangeHead + n);
-        putLittle<uint32_t>(record, static_cast<uint32_t>(kRangeHead - 8 + n));
+        putLittle<uint32_t>(record, static_cast<uint32_t>(kRangeHead - kFrameSize + n));
         putLittle<uint32_t>(record + 4, 0);  // the CRC, filled in by writeBuffered()
-        record[8] = static_cast<char>(kPageRecord);
-        putLittle<uint16_t>(record + 9, index);
-        putLittle<uint64_t>(record + 11, offset);
+        char* body = record + kFrameSize;
+        body[kKindAt] = static_cast<char>(kPageRecord);
+        putLittle<uint16_t>(body + kFileIndexAt, index);
+        putLittle<uint64_t>(body + kOffsetAt, offset);
         std::memcpy(record + kRangeHead, from, n);
     }
     // Bounded memory: large transactions move their originals to the journal
@@ -204,8 +185,8 @@ Status Journal::writeBuffered()
     for (size_t at = 0; at < m_buffered;) {
         char* record = buffer + at;
         const uint32_t length = getLittle<uint32_t>(record);
-        putLittle<uint32_t>(record + 4, crc32c(record + 8, length));
-        at += 8 + size_t(length);
+        putLittle<uint32_t>(record + kCrcAt, crc32c(record + kFrameSize, length));
+        at += kFrameSize + size_t(length);
     }
     m_openRange = kNoRange;
     const size_t size = m_buffered;
@@ -283,118 +264,12 @@ Status Journal::rollback()
         ::close(m_fd);
         m_fd = -1;
     }
-    Status restored = recover(m_path, m_targets);
+    Status restored = JournalRecovery::recover(m_path, m_targets);
     if (!restored.isOk()) {
         return restored;
     }
     for (PagedFile* file : m_files) file->discardChanges(file->sizeAtTransactionStart());
     resetTransaction();
-    return Status::ok();
-}
-
-bool Journal::isHot(const std::string& journalPath)
-{
-    struct stat st {};
-    return ::stat(journalPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-Status Journal::recover(const std::string& journalPath, const std::vector<Target>& allowed)
-{
-    if (!isHot(journalPath)) return Status::ok();
-    std::ifstream in(journalPath, std::ios::binary);
-    if (!in) return Status::ioError(journalPath + ": cannot read journal");
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
-    struct Restored {
-        std::string path;
-        uint64_t size = 0;
-        bool created = false;
-        int fd = -1;
-    };
-    struct Restore {
-        uint16_t file;
-        uint64_t offset;
-        size_t at;
-        size_t length;
-    };
-    std::unordered_map<uint16_t, Restored> targets;
-    std::vector<uint16_t> order;
-    std::vector<Restore> restores;
-
-    // A torn or foreign tail ends the valid part: nothing after it reached the
-    // files, since every batch is synced before the pages it protects are written.
-    size_t at = sizeof kMagic;
-    auto startsWith = [&data](const char(&magic)[8]) {
-        return data.size() >= sizeof magic &&
-               data.compare(0, sizeof magic, magic, sizeof magic) == 0;
-    };
-    const bool valid = startsWith(kMagic);
-    while (valid && at + 8 <= data.size()) {
-        const uint32_t length = getLittle<uint32_t>(data.data() + at);
-        const uint32_t crc = getLittle<uint32_t>(data.data() + at + 4);
-        if (length < 11 || length > data.size() - at - 8) break;
-        const size_t body = at + 8;
-        if (crc32c(data.data() + body, length, 0) != crc) break;
-        at = body + length;
-        const uint8_t kind = uint8_t(data[body]);
-        const uint16_t index = getLittle<uint16_t>(data.data() + body + 1);
-        if (kind == kFileRecord && length > 12 && targets.count(index) == 0) {
-            const std::string name = data.substr(body + 12, length - 12);
-            const auto known = std::find_if(allowed.begin(), allowed.end(), [&](const Target& t) {
-                return nameOf(t.path) == name;
-            });
-            if (known == allowed.end()) {
-                return Status::corruption(journalPath + ": names the file \"" + printable(name) +
-                                          "\", which is not part of this table; not recovered");
-            }
-            Restored& target = targets[index];
-            target.path = known->path;
-            target.size = getLittle<uint64_t>(data.data() + body + 3);
-            target.created = known->mayRemove && data[body + 11] != 0;
-            order.push_back(index);
-        } else if (kind == kPageRecord && targets.count(index) != 0) {
-            restores.push_back(
-                {index, getLittle<uint64_t>(data.data() + body + 3), body + 11, length - 11u});
-        } else {
-            break;
-        }
-    }
-
-    Status status;
-    for (uint16_t index : order) {
-        Restored& target = targets[index];
-        target.fd = ::open(target.path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (target.fd < 0 && errno != ENOENT) {
-            status = Status::ioError(target.path + ": cannot open to restore it: " + errnoText());
-        }
-    }
-    // Backwards, so that where a range was saved twice (its page left the cache
-    // in between) the first, truly original bytes are the ones that stay.
-    for (auto it = restores.rbegin(); status.isOk() && it != restores.rend(); ++it) {
-        const Restored& target = targets[it->file];
-        if (target.fd >= 0 &&
-            !io::writeAt(target.fd, data.data() + it->at, it->length, it->offset)) {
-            status = Status::ioError(target.path + ": cannot restore: " + errnoText());
-        }
-    }
-    for (uint16_t index : order) {
-        Restored& target = targets[index];
-        if (target.fd < 0) continue;
-        if (status.isOk()) {
-            if (target.created) {
-                if (!io::removeFile(target.path.c_str())) {
-                    status = Status::ioError(target.path + ": cannot remove: " + errnoText());
-                }
-            } else if (!io::truncateFile(target.fd, target.size) || !io::syncFile(target.fd)) {
-                status = Status::ioError(target.path + ": cannot restore: " + errnoText());
-            }
-        }
-        ::close(target.fd);
-    }
-    if (!status.isOk()) return status;
-    if (!io::removeFile(journalPath.c_str())) {
-        return Status::ioError(journalPath + ": cannot remove journal: " + errnoText());
-    }
     return Status::ok();
 }
 

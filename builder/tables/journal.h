@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tables/journal_recovery.h"
 #include "tables/status.h"
 
 namespace tables {
@@ -23,9 +24,10 @@ enum class SyncMode {
 // that their changes commit together. Before a page that exists on disk is
 // overwritten, its original bytes go to the journal; commit writes the pages
 // and then deletes the journal. A journal found at open ("hot") means a commit
-// was interrupted: recover() puts the original bytes back.
+// was interrupted: JournalRecovery puts the original bytes back.
 //
-// Journal file layout: see docs/storage_format.md, "Rollback journal".
+// Journal file layout: see docs/storage_format.md, "Rollback journal", and
+// journal_format.h.
 class Journal {
 public:
     Journal(std::string path, SyncMode mode);
@@ -54,19 +56,6 @@ public:
     // reaches its file (commit does it; a cache that must spill calls it).
     Status flushOriginals();
 
-    // A file that recovery may restore. The caller names them: a journal can
-    // only put back the files of its own table, never one it names itself.
-    struct Target {
-        std::string path;
-        bool mayRemove = false;  // a file the journal says it created then goes
-    };
-    // Restores the `targets` that a hot journal at `journalPath` holds changes
-    // of, then removes it. No journal there: nothing to do. A journal that
-    // names another file is refused, and nothing is written. Links are never
-    // followed.
-    static Status recover(const std::string& journalPath, const std::vector<Target>& targets);
-    static bool isHot(const std::string& journalPath);
-
 private:
     Status ensureOpen();
     Status recordFile(PagedFile& file);
@@ -82,7 +71,7 @@ private:
     bool m_newlyCreated = false;  // its folder entry still needs a sync
     bool m_unsynced = false;      // written to the journal file, not yet synced
     std::unordered_map<PagedFile*, uint16_t> m_recorded;  // files named in this transaction
-    std::vector<Target> m_targets;                        // and what a rollback may restore
+    std::vector<JournalRecovery::Target> m_targets;       // and what a rollback may restore
     uint32_t m_nextIndex = 0;
     PagedFile* m_lastFile = nullptr;  // the file of the last saved range, and its index
     uint16_t m_lastIndex = 0;

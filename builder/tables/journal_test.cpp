@@ -204,7 +204,7 @@ TEST_F(JournalTest, CrashAtAnyWriteLeavesOldOrNewContent)
             committed = change(journal, path("t.dbf"), expected).isOk();
         }  // the failed rollback leaves the journal hot, like a power cut
         IoFaults::reset();
-        ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
+        ASSERT_TRUE(JournalRecovery::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
         const std::string now = slurp(path("t.dbf"));
         if (committed) {
             EXPECT_EQ(now, expected) << "after " << calls << " calls";
@@ -239,8 +239,8 @@ TEST_F(JournalTest, RangesOfTwoFilesInTurnAreRecovered)
         IoFaults::failAfter(0);
     }  // the failed rollback leaves the journal hot
     IoFaults::reset();
-    ASSERT_TRUE(Journal::isHot(path("t.jnl")));
-    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("a.dbf")}, {path("b.cdx")}}).isOk());
+    ASSERT_TRUE(JournalRecovery::isHot(path("t.jnl")));
+    ASSERT_TRUE(JournalRecovery::recover(path("t.jnl"), {{path("a.dbf")}, {path("b.cdx")}}).isOk());
     EXPECT_EQ(slurp(path("a.dbf")), originalA);
     EXPECT_EQ(slurp(path("b.cdx")), originalB);
 }
@@ -256,7 +256,7 @@ TEST_F(JournalTest, RolledBackNewFileIsRemoved)
     }
     IoFaults::reset();
     EXPECT_TRUE(fs::exists(path("t.jnl")));
-    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.cdx"), true}}).isOk());
+    ASSERT_TRUE(JournalRecovery::recover(path("t.jnl"), {{path("t.cdx"), true}}).isOk());
     EXPECT_FALSE(fs::exists(path("t.cdx")));
 }
 
@@ -287,7 +287,7 @@ TEST_F(JournalTest, RecoveryTouchesOnlyTheFilesItIsGiven)
         const std::string journal = slurp(path("t.jnl"));
 
         const Status recovered =
-            Journal::recover(path("t.jnl"), {{path("t.dbf")}, {path("t.cdx"), true}});
+            JournalRecovery::recover(path("t.jnl"), {{path("t.dbf")}, {path("t.cdx"), true}});
         EXPECT_EQ(recovered.isOk(), c.recovers) << recovered.message();
         if (c.recovers) {
             EXPECT_EQ(slurp(path("t.dbf")), original);
@@ -312,7 +312,7 @@ TEST_F(JournalTest, ANewTableFileIsNeverRemovedByRecovery)
         IoFaults::failAfter(0);
     }
     IoFaults::reset();
-    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
+    ASSERT_TRUE(JournalRecovery::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
     ASSERT_TRUE(fs::exists(path("t.dbf")));  // put back to its size at the start, not removed
     EXPECT_EQ(fs::file_size(path("t.dbf")), 0u);
 }
@@ -325,7 +325,7 @@ TEST_F(JournalTest, TornJournalTailIsIgnored)
     ASSERT_GT(journal.size(), 100u);
     journal.resize(journal.size() - 5);  // the last record was torn
     spit(path("t.jnl"), journal);
-    ASSERT_TRUE(Journal::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
+    ASSERT_TRUE(JournalRecovery::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
     const std::string now = slurp(path("t.dbf"));
     ASSERT_EQ(now.size(), original.size());
     EXPECT_EQ(now.substr(0, 512), original.substr(0, 512));

@@ -127,13 +127,13 @@ Status Table::openParts(bool create, const std::vector<FieldInfo>& fields)
         // before anything is read: by a writer. A reader never writes, so it
         // leaves the table to the next writer. The journal may restore only
         // this table's two files, named here, never by the journal itself.
-        if (Journal::isHot(journalPath)) {
+        if (JournalRecovery::isHot(journalPath)) {
             if (options.readOnly) {
                 return Status::locked(
                     t.m_path + ": a change to it was interrupted, and its journal " + journalPath +
                     " waits to be rolled back; a build recovers it");
             }
-            TABLES_RETURN_IF_ERROR(Journal::recover(
+            TABLES_RETURN_IF_ERROR(JournalRecovery::recover(
                 journalPath, {{t.m_path, false}, {t.m_indexPath, /*mayRemove=*/true}}));
         }
         if (!options.readOnly)
@@ -315,7 +315,7 @@ Status Table::checkNewIndex(const std::string& path, const std::vector<TagSpec>&
 
 bool Table::indexFlagCommitted() const
 {
-    if (Journal::isHot(journalPathFor(m_path))) return false;
+    if (JournalRecovery::isHot(journalPathFor(m_path))) return false;
     uint8_t flags = 0;
     return ::pread(m_dbf->file().fd(), &flags, 1, dbf::kFlagsAt) == 1 &&
            (flags & dbf::kFlagStructuralIndex) != 0;

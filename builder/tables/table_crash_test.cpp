@@ -84,7 +84,7 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
         IoFaults::reset();
         {
             // A reader never writes: it refuses a table whose journal is hot and leaves it so.
-            const bool hot = Journal::isHot(dbf + "-journal");
+            const bool hot = JournalRecovery::isHot(dbf + "-journal");
             const std::string dbfBefore = readFile(dbf);
             TableOptions reading;
             reading.readOnly = true;
@@ -94,13 +94,13 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
                 EXPECT_TRUE(reader.status().isLocked()) << reader.status().message();
             }
             EXPECT_EQ(readFile(dbf), dbfBefore);
-            EXPECT_EQ(Journal::isHot(dbf + "-journal"), hot);
+            EXPECT_EQ(JournalRecovery::isHot(dbf + "-journal"), hot);
         }
         {
             // The next writer recovers it.
             auto table = Table::open(dbf);
             ASSERT_TRUE(table.ok()) << "after " << calls << " calls: " << table.status().message();
-            EXPECT_FALSE(Journal::isHot(dbf + "-journal"));
+            EXPECT_FALSE(JournalRecovery::isHot(dbf + "-journal"));
             ASSERT_TRUE(table.value()->close().isOk());
         }
         // A failure reported after the commit point may leave the new state; a

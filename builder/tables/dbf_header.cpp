@@ -59,6 +59,96 @@ bool validNewName(const std::string& name)
 
 }  // namespace
 
+namespace {
+
+// The fixed part's lengths against each other and the file: enough room for
+// one field, for the header and for every record the count promises.
+Status checkLengths(uint16_t headerLength, uint16_t recordLength, uint32_t recordCount,
+                    size_t filler, size_t blockSize, uint64_t fileSize)
+{
+    const size_t smallest = dbf::kHeaderSize + dbf::kDescriptorSize + 1 + filler;
+    if (headerLength < smallest) {
+        return Status::corruption("header length " + std::to_string(headerLength) +
+                                  " is too small for one field");
+    }
+    if (headerLength > fileSize) {
+        return Status::corruption("header length " + std::to_string(headerLength) +
+                                  " runs past the end of the file (" + std::to_string(fileSize) +
+                                  " bytes)");
+    }
+    if (blockSize < headerLength)
+        return Status::corruption("header shorter than its stated length");
+    if (recordLength < 2) {
+        return Status::corruption("record length " + std::to_string(recordLength) +
+                                  " leaves no room for a field");
+    }
+    const uint64_t needed = uint64_t(headerLength) + uint64_t(recordCount) * recordLength;
+    if (needed > fileSize) {
+        return Status::corruption("record count " + std::to_string(recordCount) + " needs " +
+                                  std::to_string(needed) + " bytes but the file has " +
+                                  std::to_string(fileSize));
+    }
+    return Status::ok();
+}
+
+// One field descriptor at `d`, the `number`th; a dBASE descriptor does not
+// store its offset, so fields lie one after the other from `nextOffset`.
+Result<FieldInfo> decodeDescriptor(const uint8_t* d, size_t number, uint32_t nextOffset,
+                                   uint8_t version, uint16_t recordLength)
+{
+    FieldInfo f;
+    size_t nameLength = 0;
+    while (nameLength < dbf::kNameSize && d[nameLength] != 0) ++nameLength;
+    if (nameLength == 0 || nameLength > dbf::kMaxNameLength) {
+        return Status::corruption("field " + std::to_string(number) + " has no valid name");
+    }
+    f.name = upperAscii(std::string(reinterpret_cast<const char*>(d), nameLength));
+    f.type = static_cast<char>(d[dbf::kFieldTypeAt]);
+    f.width = d[dbf::kFieldWidthAt];
+    f.decimals = d[dbf::kFieldDecimalsAt];
+    f.offset = dbf::isVisualFoxPro(version) ? getU32(d + dbf::kFieldOffsetAt) : nextOffset;
+    if (const std::string problem = fieldProblem(f); !problem.empty()) {
+        return Status::corruption("field " + f.name + " " + problem);
+    }
+    if (f.offset < 1 || uint64_t(f.offset) + f.width > recordLength) {
+        return Status::corruption("field " + f.name + " lies outside the record length " +
+                                  std::to_string(recordLength));
+    }
+    return f;
+}
+
+// Descriptors run until the 0x0D terminator, which must leave room for the
+// filler after it.
+Result<std::vector<FieldInfo>> decodeFields(const uint8_t* b, uint16_t headerLength,
+                                            uint16_t recordLength, uint8_t version, size_t filler)
+{
+    std::vector<FieldInfo> fields;
+    size_t at = dbf::kHeaderSize;
+    uint32_t nextOffset = 1;
+    for (;;) {
+        if (at >= headerLength) return Status::corruption("field list has no end marker");
+        if (b[at] == dbf::kDescriptorEnd) break;
+        if (at + dbf::kDescriptorSize > headerLength) {
+            return Status::corruption("field descriptor " + std::to_string(fields.size() + 1) +
+                                      " runs past the header");
+        }
+        Result<FieldInfo> field =
+            decodeDescriptor(b + at, fields.size() + 1, nextOffset, version, recordLength);
+        if (!field.ok()) return field.status();
+        nextOffset = field.value().offset + field.value().width;
+        fields.push_back(std::move(field).value());
+        at += dbf::kDescriptorSize;
+    }
+    if (fields.empty()) return Status::corruption("table has no fields");
+    if (at + 1 + filler > headerLength) {
+        return Status::corruption("header length " + std::to_string(headerLength) +
+                                  " leaves no room after the field list");
+    }
+    return fields;
+}
+
+}  // namespace
+
 Result<DbfHeader> DbfHeader::decode(const std::string& block, uint64_t fileSize)
 {
     if (block.size() < dbf::kHeaderSize || fileSize < dbf::kHeaderSize) {
@@ -78,72 +168,12 @@ Result<DbfHeader> DbfHeader::decode(const std::string& block, uint64_t fileSize)
     h.m_flags = b[dbf::kFlagsAt];
 
     const size_t filler = dbf::isVisualFoxPro(version) ? dbf::kBacklinkSize : 0;
-    const size_t smallest = dbf::kHeaderSize + dbf::kDescriptorSize + 1 + filler;
-    if (h.m_headerLength < smallest) {
-        return Status::corruption("header length " + std::to_string(h.m_headerLength) +
-                                  " is too small for one field");
-    }
-    if (h.m_headerLength > fileSize) {
-        return Status::corruption("header length " + std::to_string(h.m_headerLength) +
-                                  " runs past the end of the file (" + std::to_string(fileSize) +
-                                  " bytes)");
-    }
-    if (block.size() < h.m_headerLength) {
-        return Status::corruption("header shorter than its stated length");
-    }
-    if (h.m_recordLength < 2) {
-        return Status::corruption("record length " + std::to_string(h.m_recordLength) +
-                                  " leaves no room for a field");
-    }
-    const uint64_t needed =
-        uint64_t(h.m_headerLength) + uint64_t(h.m_recordCount) * h.m_recordLength;
-    if (needed > fileSize) {
-        return Status::corruption("record count " + std::to_string(h.m_recordCount) + " needs " +
-                                  std::to_string(needed) + " bytes but the file has " +
-                                  std::to_string(fileSize));
-    }
-
-    // Descriptors run until the 0x0D terminator, which must leave room for the filler.
-    std::vector<FieldInfo> fields;
-    size_t at = dbf::kHeaderSize;
-    uint32_t nextOffset = 1;
-    for (;;) {
-        if (at >= h.m_headerLength) return Status::corruption("field list has no end marker");
-        if (b[at] == dbf::kDescriptorEnd) break;
-        if (at + dbf::kDescriptorSize > h.m_headerLength) {
-            return Status::corruption("field descriptor " + std::to_string(fields.size() + 1) +
-                                      " runs past the header");
-        }
-        const uint8_t* d = b + at;
-        FieldInfo f;
-        size_t nameLength = 0;
-        while (nameLength < dbf::kNameSize && d[nameLength] != 0) ++nameLength;
-        if (nameLength == 0 || nameLength > dbf::kMaxNameLength) {
-            return Status::corruption("field " + std::to_string(fields.size() + 1) +
-                                      " has no valid name");
-        }
-        f.name = upperAscii(std::string(reinterpret_cast<const char*>(d), nameLength));
-        f.type = static_cast<char>(d[dbf::kFieldTypeAt]);
-        f.width = d[dbf::kFieldWidthAt];
-        f.decimals = d[dbf::kFieldDecimalsAt];
-        f.offset = dbf::isVisualFoxPro(version) ? getU32(d + dbf::kFieldOffsetAt) : nextOffset;
-        if (const std::string problem = fieldProblem(f); !problem.empty()) {
-            return Status::corruption("field " + f.name + " " + problem);
-        }
-        if (f.offset < 1 || uint64_t(f.offset) + f.width > h.m_recordLength) {
-            return Status::corruption("field " + f.name + " lies outside the record length " +
-                                      std::to_string(h.m_recordLength));
-        }
-        nextOffset = f.offset + f.width;
-        fields.push_back(std::move(f));
-        at += dbf::kDescriptorSize;
-    }
-    if (fields.empty()) return Status::corruption("table has no fields");
-    if (at + 1 + filler > h.m_headerLength) {
-        return Status::corruption("header length " + std::to_string(h.m_headerLength) +
-                                  " leaves no room after the field list");
-    }
-    h.m_layout = RecordLayout(std::move(fields), h.m_recordLength);
+    TABLES_RETURN_IF_ERROR(checkLengths(h.m_headerLength, h.m_recordLength, h.m_recordCount, filler,
+                                        block.size(), fileSize));
+    Result<std::vector<FieldInfo>> fields =
+        decodeFields(b, h.m_headerLength, h.m_recordLength, version, filler);
+    if (!fields.ok()) return fields.status();
+    h.m_layout = RecordLayout(std::move(fields).value(), h.m_recordLength);
     h.m_block = block.substr(0, h.m_headerLength);
     return h;
 }

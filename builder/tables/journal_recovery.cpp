@@ -47,7 +47,10 @@ struct Contents {
     std::vector<Range> ranges;
 };
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText()
+{
+    return std::strerror(errno);
+}
 
 // A name read from a journal, fit to be shown: other bytes become '?'.
 std::string printable(const std::string& name)
@@ -66,7 +69,8 @@ Result<Contents> readContents(const std::string& journalPath, const std::string&
                               const std::vector<JournalRecovery::Target>& allowed)
 {
     Contents contents;
-    const bool valid = data.size() >= sizeof kMagic && data.compare(0, sizeof kMagic, kMagic, sizeof kMagic) == 0;
+    const bool valid =
+        data.size() >= sizeof kMagic && data.compare(0, sizeof kMagic, kMagic, sizeof kMagic) == 0;
     size_t at = sizeof kMagic;
     while (valid && at + kFrameSize <= data.size()) {
         const uint32_t length = getLittle<uint32_t>(data.data() + at + kLengthAt);
@@ -79,9 +83,9 @@ Result<Contents> readContents(const std::string& journalPath, const std::string&
         const uint16_t index = getLittle<uint16_t>(data.data() + body + kFileIndexAt);
         if (kind == kFileRecord && length > kNameAt && contents.files.count(index) == 0) {
             const std::string name = data.substr(body + kNameAt, length - kNameAt);
-            const auto known = std::find_if(allowed.begin(), allowed.end(), [&](const auto& target) {
-                return recordedName(target.path) == name;
-            });
+            const auto known =
+                std::find_if(allowed.begin(), allowed.end(),
+                             [&](const auto& target) { return recordedName(target.path) == name; });
             if (known == allowed.end()) {
                 return Status::corruption(journalPath + ": names the file \"" + printable(name) +
                                           "\", which is not part of this table; not recovered");
@@ -136,7 +140,8 @@ Status restoreSizes(const Contents& contents)
         const Restored& file = contents.files.at(index);
         if (file.fd < 0) continue;
         if (file.created) {
-            if (!io::removeFile(file.path.c_str())) return Status::ioError(file.path + ": cannot remove: " + errnoText());
+            if (!io::removeFile(file.path.c_str()))
+                return Status::ioError(file.path + ": cannot remove: " + errnoText());
         } else if (!io::truncateFile(file.fd, file.size) || !io::syncFile(file.fd)) {
             return Status::ioError(file.path + ": cannot restore: " + errnoText());
         }

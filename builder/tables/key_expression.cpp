@@ -96,27 +96,90 @@ int compareValues(const Expr& e, const uint8_t* record, bool& equal)
     }
 }
 
+// A field of the record, read as its type is.
+void readField(const Expr& e, const uint8_t* record, ExpressionValue& out)
+{
+    const char* p = reinterpret_cast<const char*>(record) + e.field.offset;
+    switch (e.type) {
+        case Type::Character:
+            out.text.assign(p, e.field.width);
+            break;
+        case Type::Numeric:
+            out.number = codec::readNumber(std::string_view(p, e.field.width));
+            break;
+        case Type::Date:
+            parseDate(p, out);
+            break;
+        case Type::Logical:
+            out.truth = codec::readLogical(*p);
+            break;
+    }
+}
+
+// UPPER, LOWER, SUBSTR, LEFT, RIGHT and the trims, on the text in `out`.
+void applyTextFunction(const Expr& e, ExpressionValue& out)
+{
+    switch (e.kind) {
+        case Kind::Upper:
+        case Kind::Lower:
+            for (char& c : out.text) {
+                if (e.kind == Kind::Upper && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+                if (e.kind == Kind::Lower && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            }
+            return;
+        case Kind::Substr:
+        case Kind::Left: {
+            const size_t from = e.kind == Kind::Substr ? size_t(e.start - 1) : 0;
+            out.text =
+                from < out.text.size() ? out.text.substr(from, size_t(e.count)) : std::string();
+            return;
+        }
+        case Kind::Right:
+            if (out.text.size() > size_t(e.count))
+                out.text.erase(0, out.text.size() - size_t(e.count));
+            return;
+        default:  // TRIM, LTRIM, ALLTRIM
+            if (e.kind != Kind::Ltrim) out.text.erase(out.text.find_last_not_of(' ') + 1);
+            if (e.kind != Kind::Trim)
+                out.text.erase(0, std::min(out.text.find_first_not_of(' '), out.text.size()));
+            return;
+    }
+}
+
+// The comparisons: =, ==, #, <, <=, >, >=.
+void compare(const Expr& e, const uint8_t* record, ExpressionValue& out)
+{
+    bool equal = false;
+    const int order = compareValues(e, record, equal);
+    switch (e.kind) {
+        case Kind::Equal:
+        case Kind::Exact:
+            out.truth = equal;
+            break;
+        case Kind::NotEqual:
+            out.truth = !equal;
+            break;
+        case Kind::Less:
+            out.truth = order < 0;
+            break;
+        case Kind::LessEqual:
+            out.truth = order <= 0;
+            break;
+        case Kind::Greater:
+            out.truth = order > 0;
+            break;
+        default:
+            out.truth = order >= 0;
+            break;
+    }
+}
+
 void evaluate(const Expr& e, const uint8_t* record, ExpressionValue& out)
 {
     switch (e.kind) {
-        case Kind::Field: {
-            const char* p = reinterpret_cast<const char*>(record) + e.field.offset;
-            switch (e.type) {
-                case Type::Character:
-                    out.text.assign(p, e.field.width);
-                    break;
-                case Type::Numeric:
-                    out.number = codec::readNumber(std::string_view(p, e.field.width));
-                    break;
-                case Type::Date:
-                    parseDate(p, out);
-                    break;
-                case Type::Logical:
-                    out.truth = codec::readLogical(*p);
-                    break;
-            }
+        case Kind::Field:
+            readField(e, record, out);
             return;
-        }
         case Kind::Text:
             out.text = e.text;
             return;
@@ -151,11 +214,14 @@ void evaluate(const Expr& e, const uint8_t* record, ExpressionValue& out)
             return;
         case Kind::Upper:
         case Kind::Lower:
+        case Kind::Substr:
+        case Kind::Left:
+        case Kind::Right:
+        case Kind::Trim:
+        case Kind::Ltrim:
+        case Kind::Alltrim:
             evaluate(*e.args[0], record, out);
-            for (char& c : out.text) {
-                if (e.kind == Kind::Upper && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-                if (e.kind == Kind::Lower && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            }
+            applyTextFunction(e, out);
             return;
         case Kind::Str:
             evaluate(*e.args[0], record, out);
@@ -164,65 +230,19 @@ void evaluate(const Expr& e, const uint8_t* record, ExpressionValue& out)
         case Kind::Dtos:
             evaluate(*e.args[0], record, out);
             return;  // a date's text is YYYYMMDD already
-        case Kind::Substr:
-        case Kind::Left:
-            evaluate(*e.args[0], record, out);
-            {
-                const size_t from = e.kind == Kind::Substr ? size_t(e.start - 1) : 0;
-                out.text =
-                    from < out.text.size() ? out.text.substr(from, size_t(e.count)) : std::string();
-            }
-            return;
-        case Kind::Right:
-            evaluate(*e.args[0], record, out);
-            if (out.text.size() > size_t(e.count))
-                out.text.erase(0, out.text.size() - size_t(e.count));
-            return;
-        case Kind::Trim:
-        case Kind::Ltrim:
-        case Kind::Alltrim:
-            evaluate(*e.args[0], record, out);
-            if (e.kind != Kind::Ltrim) out.text.erase(out.text.find_last_not_of(' ') + 1);
-            if (e.kind != Kind::Trim)
-                out.text.erase(0, std::min(out.text.find_first_not_of(' '), out.text.size()));
-            return;
         case Kind::And:
-        case Kind::Or: {
+        case Kind::Or:
             evaluate(*e.args[0], record, out);
             if (out.truth == (e.kind == Kind::Or)) return;
             evaluate(*e.args[1], record, out);
             return;
-        }
         case Kind::Not:
             evaluate(*e.args[0], record, out);
             out.truth = !out.truth;
             return;
-        default: {
-            bool equal = false;
-            const int order = compareValues(e, record, equal);
-            switch (e.kind) {
-                case Kind::Equal:
-                case Kind::Exact:
-                    out.truth = equal;
-                    break;
-                case Kind::NotEqual:
-                    out.truth = !equal;
-                    break;
-                case Kind::Less:
-                    out.truth = order < 0;
-                    break;
-                case Kind::LessEqual:
-                    out.truth = order <= 0;
-                    break;
-                case Kind::Greater:
-                    out.truth = order > 0;
-                    break;
-                default:
-                    out.truth = order >= 0;
-                    break;
-            }
+        default:
+            compare(e, record, out);
             return;
-        }
     }
 }
 

@@ -70,7 +70,7 @@ std::string fileNameFrom(std::string_view bytes)
         if (c == '/' || c == '\0') c = '_';
     }
     if (name.empty() || name == "." || name == "..") return "USA_LUN_LB.csv";
-    if (tables::upperAscii(name).rfind("VESSA", 0) == 0) name.insert(0, "x");
+    if (tables::upperAscii(name).rfind("VESSA", 0) == 0) name = "x" + name;
     return name;
 }
 

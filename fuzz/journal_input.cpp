@@ -127,17 +127,16 @@ void fuzzJournal(const uint8_t* data, size_t size)
     fs::create_symlink("../outside.dat", folder + "t.lnk");
     root.write("table/t.dbf-journal", journal);
 
-    const FolderSnapshot before = snapshotFolder(root.path());
+    const std::set<std::string> tableOwn = {"table/t.dbf", "table/t.cdx", "table/t.dbf-journal"};
+    const FolderSnapshot before = snapshotFolder(root.path(), tableOwn);
     const tables::Status recovered =
         tables::Journal::recover(journalPath, {{dbfPath, false}, {cdxPath, /*mayRemove=*/true}});
-    const FolderSnapshot after = snapshotFolder(root.path());
+    const FolderSnapshot after = snapshotFolder(root.path(), tableOwn);
 
-    const std::set<std::string> tableOwn = {"table/t.dbf", "table/t.cdx", "table/t.dbf-journal"};
     std::set<std::string> names;
     for (const auto& [name, content] : before) names.insert(name);
     for (const auto& [name, content] : after) names.insert(name);
     for (const std::string& name : names) {
-        if (tableOwn.count(name) != 0) continue;
         const auto was = before.find(name);
         const auto is = after.find(name);
         const bool same = was != before.end() && is != after.end() && was->second == is->second;

@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need from Debian's packages, skipping
 # whatever is already present. Both README commands and CI call it.
+# With --fuzz (or VESSA_FUZZ=1) it also installs clang and libFuzzer, which
+# only scripts/fuzz.sh needs.
 set -euo pipefail
+
+fuzz="${VESSA_FUZZ:-0}"
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) fuzz=1 ;;
+    *) echo "usage: setup.sh [--fuzz]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -11,18 +21,30 @@ packages=(
   clang-format clang-tidy git
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "setup: installing ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+updated=0
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "setup: installing ${missing[*]}"
+  if [ "$updated" -eq 0 ]; then
+    $sudo apt-get update -qq
+    updated=1
+  fi
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+
+if [ "$fuzz" = 1 ]; then
+  install_missing clang
+  # libFuzzer's runtime must come from the same release as the compiler.
+  major="$(clang -dumpversion | cut -d. -f1)"
+  install_missing "libfuzzer-${major}-dev"
+fi

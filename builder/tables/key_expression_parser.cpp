@@ -312,8 +312,9 @@ private:
     }
     bool integerArgument(const ExprPtr& arg, int& out, const char* what)
     {
-        if (arg->kind != Kind::Number || arg->number != static_cast<int>(arg->number) ||
-            arg->number < 0 || arg->number > 1000) {
+        // The range first: casting a number beyond int's range is undefined.
+        if (arg->kind != Kind::Number || !(arg->number >= 0 && arg->number <= 1000) ||
+            arg->number != static_cast<int>(arg->number)) {
             fail(std::string(what) + " must be a whole number written in the expression");
             return false;
         }

@@ -58,13 +58,16 @@ TEST_P(FuzzReplay, EveryKeptInputRunsClean)
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
         std::ifstream in(input, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
         GetParam().entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(kTargets),
-                         [](const ::testing::TestParamInfo<Target>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<Target>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace vessa::fuzz

@@ -11,8 +11,10 @@
 #include "core/testing/temp_folder.h"
 #include "fuzz/folder_snapshot.h"
 #include "fuzz/fuzz_check.h"
+#include "tables/byte_coding.h"
 #include "tables/crc32.h"
-#include "tables/journal.h"
+#include "tables/journal_format.h"
+#include "tables/journal_recovery.h"
 #include "tables/table.h"
 
 namespace vessa::fuzz {
@@ -26,9 +28,6 @@ constexpr uint8_t kCdxIsLink = 2;
 constexpr uint8_t kNoCdx = 4;
 constexpr uint8_t kDbfIsLink = 8;
 
-constexpr size_t kMagicLength = 8;
-constexpr size_t kFrameLength = 8;  // body length and checksum
-constexpr uint32_t kShortestBody = 11;
 constexpr int kRecords = 24;
 
 std::string readWhole(const std::string& path)
@@ -72,26 +71,18 @@ const TableFiles& tableFiles()
     return files;
 }
 
-uint32_t readLittle32(const std::string& bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-
 // Gives every record whose length fits the checksum recovery expects of it.
 void fixChecksums(std::string& journal)
 {
-    if (journal.size() < kMagicLength) return;
-    const bool version01 = journal.compare(0, kMagicLength, "VSJRNL01") == 0;
-    size_t at = kMagicLength;
-    while (journal.size() - at >= kFrameLength) {
-        const uint32_t length = readLittle32(journal, at);
-        if (length < kShortestBody || length > journal.size() - at - kFrameLength) return;
-        const char* body = journal.data() + at + kFrameLength;
-        const uint32_t sum = version01 ? tables::crc32(body, length) : tables::crc32c(body, length);
-        for (int i = 0; i < 4; ++i) journal[at + 4 + i] = static_cast<char>(sum >> (8 * i));
-        at += kFrameLength + length;
+    using namespace tables::journal;
+    if (journal.size() < sizeof kMagic) return;
+    size_t at = sizeof kMagic;
+    while (journal.size() - at >= kFrameSize) {
+        const uint32_t length = tables::getLittle<uint32_t>(journal.data() + at + kLengthAt);
+        if (length < kBytesAt || length > journal.size() - at - kFrameSize) return;
+        const char* body = journal.data() + at + kFrameSize;
+        tables::putLittle<uint32_t>(journal.data() + at + kCrcAt, tables::crc32c(body, length));
+        at += kFrameSize + length;
     }
 }
 
@@ -129,8 +120,8 @@ void fuzzJournal(const uint8_t* data, size_t size)
 
     const std::set<std::string> tableOwn = {"table/t.dbf", "table/t.cdx", "table/t.dbf-journal"};
     const FolderSnapshot before = snapshotFolder(root.path(), tableOwn);
-    const tables::Status recovered =
-        tables::Journal::recover(journalPath, {{dbfPath, false}, {cdxPath, /*mayRemove=*/true}});
+    const tables::Status recovered = tables::JournalRecovery::recover(
+        journalPath, {{dbfPath, false}, {cdxPath, /*mayRemove=*/true}});
     const FolderSnapshot after = snapshotFolder(root.path(), tableOwn);
 
     std::set<std::string> names;
@@ -144,7 +135,8 @@ void fuzzJournal(const uint8_t* data, size_t size)
         fuzzCheck(same, "recovery changes no file but the table's own");
     }
     if (recovered.isOk()) {
-        fuzzCheck(!fs::exists(fs::symlink_status(journalPath)), "a recovery that succeeds removes the journal");
+        fuzzCheck(!fs::exists(fs::symlink_status(journalPath)),
+                  "a recovery that succeeds removes the journal");
     }
 }
 

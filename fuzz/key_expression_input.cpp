@@ -18,9 +18,9 @@ namespace {
 tables::RecordLayout fuzzLayout()
 {
     std::vector<tables::FieldInfo> fields = {
-        {"KEY", 'C', 0, 13, 0},   {"COUNTRY", 'C', 0, 3, 0}, {"ZONE", 'N', 0, 3, 0},
-        {"RATE", 'N', 0, 12, 2},  {"FACTOR", 'F', 0, 10, 4}, {"LB", 'L', 0, 1, 0},
-        {"STAMP", 'D', 0, 8, 0},  {"NOTE", 'M', 0, 10, 0},   {"WIDE", 'C', 0, 254, 0},
+        {"KEY", 'C', 0, 13, 0},  {"COUNTRY", 'C', 0, 3, 0}, {"ZONE", 'N', 0, 3, 0},
+        {"RATE", 'N', 0, 12, 2}, {"FACTOR", 'F', 0, 10, 4}, {"LB", 'L', 0, 1, 0},
+        {"STAMP", 'D', 0, 8, 0}, {"NOTE", 'M', 0, 10, 0},   {"WIDE", 'C', 0, 254, 0},
     };
     uint32_t offset = 1;
     for (tables::FieldInfo& field : fields) {

@@ -80,9 +80,11 @@ void fuzzRateFile(const uint8_t* data, size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t lastNul = input.rfind('\0');
-    const std::string_view content = lastNul == std::string_view::npos ? input : input.substr(0, lastNul);
-    const std::string name = lastNul == std::string_view::npos ? fileNameFrom({})
-                                                               : fileNameFrom(input.substr(lastNul + 1));
+    const std::string_view content =
+        lastNul == std::string_view::npos ? input : input.substr(0, lastNul);
+    const std::string name = lastNul == std::string_view::npos
+                                 ? fileNameFrom({})
+                                 : fileNameFrom(input.substr(lastNul + 1));
 
     const PreparedTable& prepared = preparedTable();
     testing::TempFolder work;

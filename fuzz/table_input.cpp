@@ -14,10 +14,10 @@ namespace vessa::fuzz {
 
 namespace {
 
-constexpr size_t kPrefix = 5;           // choices and the .dbf length
-constexpr uint8_t kWithCdx = 1;         // write a .cdx even when its bytes are empty
-constexpr uint8_t kSmallCache = 2;      // two pages per file: the writer spills
-constexpr size_t kKeysSought = 8;       // per tag
+constexpr size_t kPrefix = 5;       // choices and the .dbf length
+constexpr uint8_t kWithCdx = 1;     // write a .cdx even when its bytes are empty
+constexpr uint8_t kSmallCache = 2;  // two pages per file: the writer spills
+constexpr size_t kKeysSought = 8;   // per tag
 
 // Reads everything the current record offers.
 void readRecord(tables::Table& table)
@@ -34,7 +34,8 @@ void readRecord(tables::Table& table)
 // Walks from the top in the chosen order to the end, reading every record and
 // keeping a few keys of `tag`. A walk visits a record or an index entry at
 // most once, so it cannot take more steps than the files have bytes.
-void walk(tables::Table& table, tables::IndexTag* tag, size_t stepLimit, std::vector<std::string>& keys)
+void walk(tables::Table& table, tables::IndexTag* tag, size_t stepLimit,
+          std::vector<std::string>& keys)
 {
     size_t steps = 0;
     std::string key;
@@ -42,7 +43,8 @@ void walk(tables::Table& table, tables::IndexTag* tag, size_t stepLimit, std::ve
         fuzzCheck(++steps <= stepLimit, "a walk ends");
         readRecord(table);
         const std::string_view record = table.record();
-        if (tag != nullptr && keys.size() < kKeysSought && record.size() == table.layout().recordLength()) {
+        if (tag != nullptr && keys.size() < kKeysSought &&
+            record.size() == table.layout().recordLength()) {
             tag->makeKey(reinterpret_cast<const uint8_t*>(record.data()), key);
             keys.push_back(key);
         }
@@ -81,11 +83,19 @@ void changeRecords(tables::Table& table, std::string_view bytes)
             const std::string_view value = bytes.substr(at % (bytes.size() + 1), field.width);
             at += field.width;
             switch (field.type) {
-            case 'N':
-            case 'F': (void)table.setNumber(field.name, static_cast<double>(at) * 1.25 - 7); break;
-            case 'L': (void)table.setLogical(field.name, at % 2 == 0); break;
-            case 'D': (void)table.setDate(field.name, 1990 + static_cast<int>(at % 40), 2, 29); break;
-            default: (void)table.setText(field.name, value); break;
+                case 'N':
+                case 'F':
+                    (void)table.setNumber(field.name, static_cast<double>(at) * 1.25 - 7);
+                    break;
+                case 'L':
+                    (void)table.setLogical(field.name, at % 2 == 0);
+                    break;
+                case 'D':
+                    (void)table.setDate(field.name, 1990 + static_cast<int>(at % 40), 2, 29);
+                    break;
+                default:
+                    (void)table.setText(field.name, value);
+                    break;
             }
         }
         if (round == 0 && !table.go(1).ok()) return;
@@ -100,8 +110,9 @@ void fuzzTable(const uint8_t* data, size_t size)
 {
     if (size < kPrefix) return;
     const uint8_t choices = data[0];
-    const uint32_t statedLength = static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
-                                  static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24;
+    const uint32_t statedLength =
+        static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
+        static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24;
     const std::string_view rest(reinterpret_cast<const char*>(data) + kPrefix, size - kPrefix);
     const size_t dbfLength = statedLength % (rest.size() + 1);
     const std::string dbf(rest.substr(0, dbfLength));

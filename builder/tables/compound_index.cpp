@@ -227,9 +227,9 @@ Status CdxIndex::rebuild(RecordSource& records)
     // Every definition is checked before the first byte is written.
     std::vector<PreparedTag> tags;
     for (const auto& tag : m_tags) {
-        const TagSpec spec{tag->name(), tag->expression(), tag->filter(), tag->unique(),
-                           tag->descending()};
-        Result<PreparedTag> prepared = prepare(spec, m_layout);
+        const TagSpec definition{tag->name(), tag->expression(), tag->filter(), tag->unique(),
+                                 tag->descending()};
+        Result<PreparedTag> prepared = prepare(definition, m_layout);
         if (!prepared.ok()) return prepared.status();
         tags.push_back(std::move(prepared).value());
     }

@@ -37,9 +37,9 @@ Result<uint64_t> walkedEntries(IndexTag& tag, uint64_t limit)
 Status checkKeyCounts(CompoundIndex& index, const std::vector<TagSpec>& tags, RecordSource& records)
 {
     std::vector<Wanted> wanted;
-    for (const TagSpec& spec : tags) {
-        IndexTag* tag = index.findTag(spec.name);
-        if (tag == nullptr) return Status::corruption("tag " + spec.name + " is missing");
+    for (const TagSpec& definition : tags) {
+        IndexTag* tag = index.findTag(definition.name);
+        if (tag == nullptr) return Status::corruption("tag " + definition.name + " is missing");
         wanted.push_back({tag, 0, {}});
     }
     bool readRecords = false;

@@ -16,7 +16,7 @@ namespace {
 
 // A tag's definition and its entries in stored order.
 struct TagState {
-    TagSpec spec;
+    TagSpec definition;
     std::vector<IndexEntry> entries;
 };
 
@@ -88,11 +88,11 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
         {
             auto table = Table::open(dbf);
             ASSERT_TRUE(table.ok()) << table.status().message();
-            ASSERT_TRUE(table.value()->selectTag(before.at(0).spec.name).isOk());
+            ASSERT_TRUE(table.value()->selectTag(before.at(0).definition.name).isOk());
             ASSERT_TRUE(table.value()->reindex().isOk());
             // The chosen tag is chosen again, on the new tree.
             ASSERT_NE(table.value()->selectedTag(), nullptr);
-            EXPECT_EQ(table.value()->selectedTag()->name(), before.at(0).spec.name);
+            EXPECT_EQ(table.value()->selectedTag()->name(), before.at(0).definition.name);
             ASSERT_TRUE(table.value()->close().isOk());
         }
 
@@ -109,8 +109,8 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
         const std::vector<TagState> after = tagStates(dbf);
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < after.size(); ++i) {
-            const TagSpec& was = before[i].spec;
-            const TagSpec& is = after[i].spec;
+            const TagSpec& was = before[i].definition;
+            const TagSpec& is = after[i].definition;
             EXPECT_EQ(is.name, was.name);
             EXPECT_EQ(is.expression, was.expression) << was.name;
             EXPECT_EQ(is.filter, was.filter) << was.name;

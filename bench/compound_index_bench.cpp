@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "tables/compound_index.h"
-#include "tables/journal.h"
-#include "tables/paged_file.h"
+#include "cdx/compound_index.h"
+#include "storage/journal.h"
+#include "storage/paged_file.h"
 
 using namespace tables;
 

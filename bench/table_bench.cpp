@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tables/paged_file.h"
+#include "storage/paged_file.h"
 #include "tables/table.h"
-#include "tables/template/corvels_layout.h"
+#include "template/corvels_layout.h"
 
 namespace fs = std::filesystem;
 using namespace tables;

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/testing/temp_folder.h"
 #include "fuzz/folder_snapshot.h"
 #include "fuzz/fuzz_check.h"
-#include "tables/byte_coding.h"
-#include "tables/crc32.h"
-#include "tables/journal_format.h"
-#include "tables/journal_recovery.h"
+#include "storage/journal_format.h"
+#include "storage/journal_recovery.h"
 #include "tables/table.h"
+#include "testing/temp_folder.h"
+#include "util/byte_coding.h"
+#include "util/crc32.h"
 
 namespace vessa::fuzz {
 

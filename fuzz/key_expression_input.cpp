@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/key_expression.h"
 #include "fuzz/fuzz_check.h"
-#include "tables/key_expression.h"
 #include "tables/record_layout.h"
 
 namespace vessa::fuzz {

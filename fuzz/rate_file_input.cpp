@@ -8,12 +8,12 @@
 
 #include "core/rate_builder.h"
 #include "core/run_error.h"
-#include "core/testing/temp_folder.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/quiet_front_end.h"
 #include "tables/record_layout.h"
 #include "tables/table.h"
-#include "tables/template/corvels_layout.h"
+#include "template/corvels_layout.h"
+#include "testing/temp_folder.h"
 
 namespace vessa::fuzz {
 

@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/testing/temp_folder.h"
+#include "cdx/compound_index.h"
 #include "fuzz/folder_snapshot.h"
 #include "fuzz/fuzz_check.h"
 #include "tables/table.h"
+#include "testing/temp_folder.h"
 
 namespace vessa::fuzz {
 

@@ -15,9 +15,9 @@
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "core/messages.h"
-#include "core/testing/temp_folder.h"
-#include "tables/io_faults.h"
+#include "tables/file_io.h"
 #include "tables/table.h"
+#include "testing/temp_folder.h"
 
 namespace vessa::cli {
 namespace {

@@ -11,11 +11,11 @@
 #include <random>
 #include <sstream>
 
+#include "cdx/cdx_format.h"
 #include "cli/check_command.h"
-#include "tables/cdx_format.h"
-#include "tables/dbf_format.h"
-#include "tables/index_test_support.h"
+#include "dbf/dbf_format.h"
 #include "tables/table.h"
+#include "testing/index_test_support.h"
 
 namespace {
 

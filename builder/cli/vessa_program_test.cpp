@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "tables/io_faults.h"
-#include "tables/journal.h"
-#include "tables/paged_file.h"
+#include "storage/journal.h"
+#include "storage/paged_file.h"
+#include "tables/file_io.h"
 
 namespace {
 

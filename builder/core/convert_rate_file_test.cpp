@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "core/testing/rate_table_fixture.h"
 #include "tables/table.h"
-#include "testing/rate_table_fixture.h"
 
 namespace vessa {
 namespace {

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "core/messages.h"
-#include "tables/index_test_support.h"
+#include "core/testing/rate_table_fixture.h"
 #include "tables/table.h"
-#include "testing/rate_table_fixture.h"
+#include "testing/index_test_support.h"
 
 namespace vessa {
 namespace {

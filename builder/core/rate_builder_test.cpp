@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "testing/rate_table_fixture.h"
+#include "core/testing/rate_table_fixture.h"
 
 namespace vessa {
 namespace {

@@ -3,7 +3,7 @@
 // checked in the stored table.
 #include <gtest/gtest.h>
 
-#include "testing/rate_table_fixture.h"
+#include "core/testing/rate_table_fixture.h"
 
 namespace vessa {
 namespace {

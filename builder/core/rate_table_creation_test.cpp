@@ -16,9 +16,9 @@
 #include <set>
 
 #include "core/messages.h"
-#include "tables/io_faults.h"
-#include "tables/journal.h"
-#include "testing/rate_table_fixture.h"
+#include "core/testing/rate_table_fixture.h"
+#include "storage/journal.h"
+#include "tables/file_io.h"
 
 namespace vessa {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "core/key_index.h"
-#include "testing/rate_table_fixture.h"
+#include "core/testing/rate_table_fixture.h"
 
 namespace vessa {
 namespace {

@@ -19,7 +19,7 @@
 #include "core/messages.h"
 #include "core/rate_file_search.h"
 #include "gui/qt_dialogs.h"
-#include "tables/io_faults.h"
+#include "tables/file_io.h"
 #include "tables/xbase.h"
 
 using namespace vessa;

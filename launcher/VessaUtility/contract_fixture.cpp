@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tables/dbf_format.h"
+#include "dbf/dbf_format.h"
 #include "tables/table.h"
 
 namespace profiles::testing {

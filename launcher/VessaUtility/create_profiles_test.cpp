@@ -8,7 +8,7 @@
 #include "contract_fixture.h"
 #include "last_profiles_folder.h"
 #include "profile_reader_fixture.h"
-#include "tables/io_faults.h"
+#include "tables/file_io.h"
 #include "vessa_utility.h"
 
 namespace profiles {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tables/io_faults.h"
+#include "tables/file_io.h"
 
 namespace profiles {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "profile_swap.h"
-#include "tables/io_faults.h"
+#include "tables/file_io.h"
 
 namespace profiles {
 

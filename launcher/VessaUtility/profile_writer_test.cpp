@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "contract_fixture.h"
-#include "tables/io_faults.h"
+#include "tables/file_io.h"
 
 namespace profiles {
 namespace {

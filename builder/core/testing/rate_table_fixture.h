@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/rate_builder.h"
+#include "core/testing/fake_front_end.h"
 #include "testing/dbf_dump.h"
-#include "testing/fake_front_end.h"
 #include "testing/temp_folder.h"
 
 namespace vessa::testing {

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dbf/dbf_header.h"
+#include "storage/paged_file.h"
+#include "tables/status.h"
+
+namespace tables {
+
+// The records of a dBASE table file, read and written whole through a PagedFile.
+// Knows the header and the end marker; knows nothing of fields' meaning.
+class DbfFile {
+public:
+    // Reads and checks the header of an existing table.
+    static Result<std::unique_ptr<DbfFile>> open(std::unique_ptr<PagedFile> file);
+    // Writes the header of a new empty table into an empty file.
+    static Result<std::unique_ptr<DbfFile>> create(std::unique_ptr<PagedFile> file,
+                                                   const std::vector<FieldInfo>& fields);
+
+    const RecordLayout& layout() const { return m_header.layout(); }
+    const DbfHeader& header() const { return m_header; }
+    uint32_t recordCount() const { return m_header.recordCount(); }
+    uint16_t recordLength() const { return m_header.recordLength(); }
+    PagedFile& file() { return *m_file; }
+
+    // Requires: 1 <= recno <= recordCount(); `out` holds recordLength() bytes.
+    Status readRecord(uint32_t recno, char* out);
+    // Writes bytes [from, to) of the record, which holds recordLength() bytes:
+    // the caller knows which of them it changed.
+    Status writeRecord(uint32_t recno, const char* record, size_t from, size_t to);
+    // Adds a record after the last one; the count grows at once.
+    Status appendRecord(const char* record);
+
+    bool hasIndexFlag() const;
+    void setIndexFlag(bool on);
+
+    // Whether anything has been written since the last finishChanges().
+    bool changed() const { return m_changed; }
+    // Brings the header (record count, today's date, flags) and the end marker
+    // up to date. Called before the journal commits.
+    Status finishChanges();
+
+private:
+    DbfFile(std::unique_ptr<PagedFile> file, DbfHeader header);
+    uint64_t recordOffset(uint32_t recno) const;
+
+    std::unique_ptr<PagedFile> m_file;
+    DbfHeader m_header;
+    bool m_changed = false;
+};
+
+}  // namespace tables

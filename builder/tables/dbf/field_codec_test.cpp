@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+#include "dbf/field_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace tables;
+
+namespace {
+
+struct NumberCase {
+    double value;
+    uint8_t width;
+    uint8_t decimals;
+    const char* stored;  // all '*' when the value does not fit
+};
+
+std::string put(double value, uint8_t width, uint8_t decimals, bool* fitted = nullptr)
+{
+    FieldInfo field{"N", 'N', 1, width, decimals};
+    std::string out(width, '?');
+    const bool ok = codec::putNumber(field, value, out.data());
+    if (fitted) *fitted = ok;
+    return out;
+}
+
+TEST(FieldCodecTest, NumbersAreRightAlignedAndRoundedHalfAwayFromZero)
+{
+    const NumberCase cases[] = {
+        {12.5, 10, 2, "     12.50"},
+        {-3, 5, 0, "   -3"},
+        {0.1, 10, 8, "0.10000000"},
+        {2.5, 3, 0, "  3"},
+        {-2.5, 3, 0, " -3"},
+        {1.125, 6, 2, "  1.13"},
+        {0.005, 6, 2, "  0.01"},
+        {-0.005, 6, 2, " -0.01"},
+        {2.675, 6, 2, "  2.68"},
+        {-0.004, 6, 2, "  0.00"},
+        {-0.0, 4, 1, " 0.0"},
+        {-0.4, 3, 0, "  0"},
+        {9.995, 5, 2, "10.00"},
+        {99.5, 3, 0, "100"},
+        {-99.95, 6, 1, "-100.0"},
+        {96, 4, 0, "  96"},
+        {99999, 6, 0, " 99999"},
+        {0.0, 8, 2, "    0.00"},
+        {123456789.125, 12, 2, "123456789.13"},
+        {1e15, 16, 0, "1000000000000000"},
+    };
+    for (const NumberCase& c : cases) {
+        bool fitted = false;
+        EXPECT_EQ(put(c.value, c.width, c.decimals, &fitted), c.stored) << c.value;
+        EXPECT_TRUE(fitted) << c.value;
+    }
+}
+
+// Typed decimal texts of up to 13 digits, stored at 0 to 4 decimals, against
+// rounding the text itself half away from zero: the stored number must be the
+// one the user typed, rounded, whichever way the codec gets there.
+TEST(FieldCodecTest, TypedDecimalsRoundAsTheirText)
+{
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 50000; ++i) {
+        const uint64_t units = random() % 1000000000;
+        const int places = int(random() % 5);
+        const int decimals = int(random() % 5);
+        const bool negative = random() % 2 == 0;
+        uint64_t scale = 1;
+        for (int k = 0; k < places; ++k) scale *= 10;
+        char typed[40];
+        std::snprintf(typed, sizeof typed, "%s%llu.%0*llu", negative ? "-" : "",
+                      (unsigned long long)(units / scale), places,
+                      (unsigned long long)(units % scale));
+        if (places == 0) typed[std::strlen(typed) - 1] = '\0';  // no point at all
+
+        uint64_t expected = units;
+        for (int k = places; k < decimals; ++k) expected *= 10;
+        if (places > decimals) {
+            uint64_t cut = 1;
+            for (int k = decimals; k < places; ++k) cut *= 10;
+            expected = (units + cut / 2) / cut;
+        }
+        std::string digits = std::to_string(expected);
+        if (decimals > 0) {
+            if (digits.size() <= size_t(decimals))
+                digits.insert(0, size_t(decimals) + 1 - digits.size(), '0');
+            digits.insert(digits.size() - size_t(decimals), ".");
+        }
+        if (negative && expected != 0) digits.insert(0, "-");
+        // Any width from a tight fit to 19 bytes of padding.
+        const size_t width = digits.size() + random() % 20;
+        const std::string stored = std::string(width - digits.size(), ' ') + digits;
+
+        ASSERT_EQ(put(std::strtod(typed, nullptr), uint8_t(width), uint8_t(decimals)), stored)
+            << typed << " at " << decimals << " in " << width;
+    }
+}
+
+TEST(FieldCodecTest, NumbersTooWideBecomeStarsAndReportIt)
+{
+    const NumberCase cases[] = {
+        {100000, 5, 0, "*****"},
+        {99999.995, 8, 2, "********"},
+        {-10000, 5, 0, "*****"},
+        {9.995, 4, 2, "****"},
+        {1e300, 10, 2, "**********"},
+        {std::numeric_limits<double>::infinity(), 6, 2, "******"},
+        {std::numeric_limits<double>::quiet_NaN(), 6, 2, "******"},
+    };
+    for (const NumberCase& c : cases) {
+        bool fitted = true;
+        EXPECT_EQ(put(c.value, c.width, c.decimals, &fitted), c.stored) << c.value;
+        EXPECT_FALSE(fitted) << c.value;
+    }
+}
+
+// Whole numbers have a writer of their own; it must store what the general
+// one stores, stars and all, for every field shape.
+TEST(FieldCodecTest, WholeNumbersAreStoredAsTheGeneralWriterStoresThem)
+{
+    std::mt19937_64 random(11);
+    const int64_t edges[] = {0,
+                             1,
+                             -1,
+                             9,
+                             10,
+                             -10,
+                             99,
+                             100,
+                             999,
+                             1000,
+                             99999,
+                             100000,
+                             INT32_MAX,
+                             INT32_MIN,
+                             int64_t(1) << 53,
+                             -(int64_t(1) << 53)};
+    for (int i = 0; i < 20000; ++i) {
+        const uint8_t width = uint8_t(1 + random() % 20);
+        const uint8_t decimals = width < 3 ? 0 : uint8_t(random() % (width - 1));
+        int64_t value = edges[i % std::size(edges)];
+        if (i >= int(std::size(edges)) * 4) {
+            value = int64_t(random() % (uint64_t(1) << (1 + random() % 53)));
+            if (random() % 2) value = -value;
+        }
+        FieldInfo field{"N", 'N', 1, width, decimals};
+        std::string general(width, '?'), whole(width, '?');
+        const bool generalFits = codec::putNumber(field, double(value), general.data());
+        const bool wholeFits = codec::putInteger(field, value, whole.data());
+        ASSERT_EQ(whole, general) << value << " in N(" << int(width) << "," << int(decimals) << ")";
+        ASSERT_EQ(wholeFits, generalFits) << value;
+    }
+}
+
+TEST(FieldCodecTest, NumbersReadBackWithBlankAsZero)
+{
+    EXPECT_EQ(codec::readNumber("     12.50"), 12.5);
+    EXPECT_EQ(codec::readNumber("   -3"), -3.0);
+    EXPECT_EQ(codec::readNumber("  -.5"), -0.5);
+    EXPECT_EQ(codec::readNumber("      "), 0.0);
+    EXPECT_EQ(codec::readNumber("******"), 0.0);
+    EXPECT_EQ(codec::readNumber("   inf"), 0.0);
+    // Written then read gives the rounded value, for every width we use.
+    for (double v : {0.01, 1.0, 12.34, 999.99, 123456.78, -42.5}) {
+        EXPECT_DOUBLE_EQ(codec::readNumber(put(v, 12, 2)), v);
+    }
+}
+
+TEST(FieldCodecTest, TextIsPaddedOrCutToTheWidth)
+{
+    FieldInfo field{"C", 'C', 1, 4, 0};
+    std::string out(4, '?');
+    codec::putText(field, "abcdefg", out.data());
+    EXPECT_EQ(out, "abcd");
+    codec::putText(field, "ab", out.data());
+    EXPECT_EQ(out, "ab  ");
+    codec::putText(field, "", out.data());
+    EXPECT_EQ(out, "    ");
+    EXPECT_EQ(codec::trimRight("ab  "), "ab");
+    EXPECT_EQ(codec::trimRight(" a "), " a");
+}
+
+TEST(FieldCodecTest, LogicalsAndDates)
+{
+    char c = '?';
+    codec::putLogical(true, &c);
+    EXPECT_EQ(c, 'T');
+    codec::putLogical(false, &c);
+    EXPECT_EQ(c, 'F');
+    for (char t : std::string("TtYy")) EXPECT_TRUE(codec::readLogical(t));
+    for (char f : std::string("FfNn ?")) EXPECT_FALSE(codec::readLogical(f));
+
+    std::string date(8, ' ');
+    EXPECT_TRUE(codec::putDate(2024, 2, 29, date.data()));
+    EXPECT_EQ(date, "20240229");
+    EXPECT_TRUE(codec::putDate(1, 1, 1, date.data()));
+    EXPECT_EQ(date, "00010101");
+    EXPECT_FALSE(codec::putDate(2024, 13, 1, date.data()));
+    EXPECT_EQ(date, "00010101");
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tables/status.h"
+#include "tables/table_options.h"
+
+namespace tables {
+
+// A file being made under a temporary name beside its final place.
+struct NewFile {
+    std::string path;  // the temporary name
+    int fd = -1;       // open for reading and writing; the file is empty at first
+};
+
+// Makes a new file appear at `target` only when it is complete: `write` fills a
+// temporary file beside the target, which is synced, closed and handed to
+// `check`; then it takes the name `target` without replacing a file already
+// there (Status::alreadyExists, the file there untouched), and the folder is
+// synced. On any failure the temporary is removed and nothing new is left at
+// `target`, with one exception: when only the folder's sync fails, the complete
+// file keeps its name, since another program may be using it already, and
+// `*inPlace` is set for a caller that knows no one can and removes it.
+// Each step passes the io fault hooks; SyncMode::None leaves out the syncs.
+Status publishNewFile(const std::string& target, const std::function<Status(const NewFile&)>& write,
+                      const std::function<Status(const std::string& path)>& check,
+                      SyncMode mode = SyncMode::Full, bool* inPlace = nullptr);
+
+}  // namespace tables

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/record_layout.h"
+#include "tables/status.h"
+#include "tables/table_options.h"
+#include "tables/tag_spec.h"
+
+namespace tables {
+
+// The engine's own parts, which callers do not see.
+class CompoundIndex;
+struct IndexEntry;
+class IndexTag;
+class KeyUpkeep;
+class NumberTextMemo;
+class PagedFile;
+class TableFiles;
+
+// One open dBASE table with its structural compound index (.cdx of the same
+// base name), a current record and at most one chosen tag.
+//
+// Field writes change the current record in memory; the record is stored, and
+// its keys moved in every tag, when another record becomes current (seek, top,
+// skip, go, appendBlank), before index work, and at commit or close. close()
+// (or the destructor) commits everything through the table's rollback journal,
+// so the .dbf and .cdx on disk are always either as before or as after.
+//
+// The table is locked for as long as it is open: exclusively when writable,
+// shared when read-only. A second opener that cannot share it waits up to
+// options.lockWait, then gets Status::locked.
+//
+// After a failed store or commit the table refuses further work and keeps
+// answering with that failure; closing it then rolls the changes back.
+class Table {
+public:
+    static Result<std::unique_ptr<Table>> open(const std::string& dbfPath,
+                                               const TableOptions& options = {});
+    // Makes a new empty table (dBASE III, no index); fails when the file exists.
+    static Result<std::unique_ptr<Table>> create(const std::string& dbfPath,
+                                                 const std::vector<FieldInfo>& fields,
+                                                 const TableOptions& options = {});
+    // Closes the table (committing its changes) unless a failure was met.
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Stores the current record and makes every change durable; the table stays open.
+    Status commit();
+    // Commits and releases the files and the lock. Further calls do nothing.
+    Status close();
+
+    const std::string& path() const;
+    const std::string& indexPath() const;  // whether or not it exists
+    const RecordLayout& layout() const;
+    uint32_t recordCount() const;
+
+    // --- index ---
+    bool hasIndex() const;
+    // Makes the .cdx with these tags over every record; with an index already
+    // there, adds the tags it lacks. Sets the structural-index flag. Changes
+    // so far are committed first; the new .cdx is built and checked under a
+    // temporary name and appears only complete, never over an existing file.
+    // On failure there is no .cdx, and the table is (or after recovery of its
+    // journal will be) as it was before the flag was set.
+    Status createIndex(const std::vector<TagSpec>& tags);
+    Status addMissingTags(const std::vector<TagSpec>& tags);
+    // Writes every tag of the index anew from the records, keeping each tag's
+    // name, expression, filter and flags; the index file's pages are reused.
+    // Committed like any change: the files hold the old index or the new one.
+    Status reindex();
+    // Chooses the tag for seek, top and skip (name without regard to case);
+    // empty chooses none, that is physical order.
+    Status selectTag(std::string_view name);
+
+    // For the engine's own checks: its index, the chosen tag and the table
+    // file's pages as they stand. Their types are the engine's, not public.
+    CompoundIndex* index();
+    IndexTag* selectedTag() { return m_tag; }
+    PagedFile& file();
+
+    // --- moving: each answers true when a record is current afterwards ---
+    // The first record whose key under the chosen tag equals `key`. A character
+    // key is blank padded (and cut) to the tag's key length, as keys are stored.
+    Result<bool> seek(std::string_view key);
+    Result<bool> top();
+    // Moves `count` records on (back when negative) in the current order.
+    Result<bool> skip(long count = 1);
+    Result<bool> go(uint32_t recno);
+    // Adds an all-blank record at the end and makes it current.
+    Status appendBlank();
+
+    // --- the current record ---
+    uint32_t recno() const { return m_recno; }  // 0: none
+    bool hasRecord() const { return m_recno != 0; }
+    // Whole record, deletion flag first; empty when there is none or it cannot
+    // be read. Valid until the current record changes.
+    std::string_view record() const;
+    bool isDeleted() const;
+
+    // Field writes by name, without regard to case. A name the table lacks is
+    // counted (missingFieldWrites) and changes nothing; so is a write with no
+    // current record, under the name "(no record)". A number too wide for its
+    // field is not stored: the field keeps its value, the write answers
+    // Status::outOfRange and is counted in overflowWrites.
+    Status setText(std::string_view field, std::string_view text);
+    Status setNumber(std::string_view field, double value);
+    // The same as setNumber() for a whole number, formatted without floating point.
+    Status setInteger(std::string_view field, int64_t value);
+    Status setLogical(std::string_view field, bool value);
+    Status setDate(std::string_view field, int year, int month, int day);
+    Status setDeleted(bool deleted);
+    // Whether setNumber() would store `value` in the field; a field the table
+    // lacks, or one that does not hold numbers, answers true (the write decides).
+    bool numberFits(std::string_view field, double value) const;
+    // The field's width in bytes, 0 when the table lacks it.
+    int fieldWidth(std::string_view field) const;
+
+    // Field reads; a missing field or no current record reads as 0 / false / empty.
+    double number(std::string_view field) const;
+    bool logical(std::string_view field) const;
+    // The field's bytes without trailing blanks. Valid until the current record changes.
+    std::string_view text(std::string_view field) const;
+
+    const std::map<std::string, long>& missingFieldWrites() const { return m_missingWrites; }
+    const std::map<std::string, long>& overflowWrites() const { return m_overflowWrites; }
+
+private:
+    explicit Table(std::unique_ptr<TableFiles> files);
+    static Result<std::unique_ptr<Table>> openFiles(const std::string& dbfPath,
+                                                    const TableOptions& options, bool create,
+                                                    const std::vector<FieldInfo>& fields);
+
+    Status usable() const;
+    Status unusable() const;
+    Status writable() const;
+    // Looks the field up for a write, counting a missing one; null when the
+    // write must not happen. The caller puts the field's new bytes where the
+    // answer points, then hands them to finishFieldWrite().
+    char* fieldForWrite(std::string_view name, const FieldInfo** info, Status* why);
+    char* fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why);
+    // Takes the new bytes of `field` into the record when they differ from its
+    // own, noting which bytes changed: a rewrite of the same value costs no
+    // record write, and a changed record is written back from its first
+    // changed byte to its last.
+    void finishFieldWrite(const FieldInfo& field);
+    void takeFieldWrite(const FieldInfo& field);
+    size_t fieldPosition(const FieldInfo& field) const;
+    void noteChange(size_t from, size_t to);
+    Status storeTooWide(const FieldInfo& field);
+    Status storeCurrent();
+    void noteTagFields();
+    // Makes `recno` current; its bytes are read now, or (`now` false) when first used.
+    Result<bool> load(uint32_t recno, bool now = true);
+    // Reads the current record's bytes on first use; false when there is no
+    // record or the read failed (the failure then stops the table).
+    bool recordReady() const;
+    bool readCurrent() const;
+    Result<bool> loadEntry(const Result<std::optional<IndexEntry>>& entry);
+    Status fail(Status status);
+
+    std::unique_ptr<TableFiles> m_files;  // the lock, journal, table file and index
+    std::unique_ptr<KeyUpkeep> m_keys;
+    std::unique_ptr<NumberTextMemo> m_numberTexts;
+    IndexTag* m_tag = nullptr;
+
+    uint32_t m_recno = 0;
+    // Current record bytes; after a seek, read when first needed.
+    mutable std::string m_record;
+    mutable bool m_loaded = false;
+    bool m_dirty = false;
+    // The bytes of the record changed since it was read, or appended: [from, to).
+    size_t m_changedFrom = SIZE_MAX;
+    size_t m_changedTo = 0;
+    char m_fieldBytes[256] = {};  // a field's new bytes, before they are compared
+    bool m_appended = false;      // current record is new: its keys are not in the index yet
+
+    std::map<std::string, long> m_missingWrites;
+    std::map<std::string, long> m_overflowWrites;
+    mutable Status m_failure;
+    bool m_closed = false;
+};
+
+}  // namespace tables

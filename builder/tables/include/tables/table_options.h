@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace tables {
+
+enum class SyncMode {
+    Full,  // fsync the journal before touching the files and the files before the commit ends
+    None,  // same order of writes, no fsync: safe against a crashed program, not a power cut
+};
+
+// How long an opener waits for a lock held elsewhere, and whom it tells
+// (once) that it waits.
+struct LockWait {
+    std::chrono::milliseconds limit{0};
+    std::function<void(const std::string& path)> onWait;
+};
+
+struct TableOptions {
+    bool readOnly = false;  // shared lock, no journal, writes refused
+    SyncMode syncMode = SyncMode::Full;
+    size_t cachePages = 16384;  // per file, 4 KiB pages (64 MiB): bounds the memory used
+    LockWait lockWait;          // none: a table in use is refused at once
+    // Read-only only: the records alone, the .cdx left unopened, to tell a
+    // table whose index cannot be opened from a table that cannot be.
+    bool withoutIndex = false;
+};
+
+}  // namespace tables

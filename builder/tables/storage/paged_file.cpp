@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: MIT
+#include "storage/paged_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "storage/journal.h"
+#include "storage/page_buffers.h"
+#include "tables/file_io.h"
+
+namespace tables {
+
+namespace {
+std::string errnoText()
+{
+    return std::strerror(errno);
+}
+
+// Where two ranges first differ, and one past where they last differ:
+// sixteen bytes at a time where the processor has SSE2, else eight, then
+// byte by byte. Record write-backs compare a whole record to find the few
+// bytes that changed, so these loops run on every stored record.
+#if defined(__SSE2__)
+// Bit i set where byte i of the sixteen at a and b differ.
+unsigned differingBytes16(const uint8_t* a, const uint8_t* b)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+#endif
+
+// The first index where a and b differ; n when they are the same.
+size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned differ = differingBytes16(a + i, b + i)) {
+            return i + static_cast<size_t>(std::countr_zero(differ));
+        }
+    }
+#endif
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// One past the last index where a and b differ. Requires: they differ somewhere.
+size_t endOfDifference(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t end = n;
+#if defined(__SSE2__)
+    for (; end >= 16; end -= 16) {
+        if (const unsigned differ = differingBytes16(a + end - 16, b + end - 16)) {
+            return end - 16 + static_cast<size_t>(std::bit_width(differ));
+        }
+    }
+#endif
+    for (; end >= 8; end -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + end - 8, 8);
+        std::memcpy(&y, b + end - 8, 8);
+        if (x != y) break;
+    }
+    while (a[end - 1] == b[end - 1]) --end;
+    return end;
+}
+}  // namespace
+
+Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Journal* journal,
+                                                   Options options, bool create)
+{
+    if (options.pageSize == 0 || options.pageSize > (1u << 20) || options.cachePages < 2) {
+        return Status::invalidArgument(path + ": page size and cache must not be empty");
+    }
+    if (!options.readOnly && !options.unjournaled && journal == nullptr) {
+        return Status::invalidArgument(path + ": a writable file needs a journal");
+    }
+    int flags = (options.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    if (create) flags |= O_CREAT | O_EXCL;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (errno == ENOENT) return Status::notFound(path + ": no such file");
+        return Status::ioError(path + ": cannot open: " + errnoText());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Status::ioError(path + ": not a regular file");
+    }
+    // With bytes already there, an unjournaled file could not be rolled back.
+    if (options.unjournaled && st.st_size != 0) {
+        ::close(fd);
+        return Status::invalidArgument(path + ": an unjournaled file must start empty");
+    }
+    auto file = std::unique_ptr<PagedFile>(
+        new PagedFile(path, fd, journal, options, static_cast<uint64_t>(st.st_size), create));
+    if (journal != nullptr) journal->attach(file.get());
+    return file;
+}
+
+PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
+                     bool created)
+    : m_path(std::move(path)),
+      m_fd(fd),
+      m_journal(journal),
+      m_pageSize(options.pageSize),
+      m_cachePages(options.cachePages),
+      m_readOnly(options.readOnly),
+      m_size(size),
+      m_diskSize(size),
+      m_startSize(size),
+      m_created(created),
+      m_chunkSize((options.pageSize + kChunks - 1) / kChunks)
+{
+    m_slots.reserve(m_cachePages);  // slots never move: pages are handed out by address
+}
+
+PagedFile::~PagedFile()
+{
+    if (m_journal != nullptr) m_journal->detach(this);
+    if (m_fd >= 0) ::close(m_fd);
+    releaseBuffers();
+}
+
+void PagedFile::releaseBuffers()
+{
+    for (Page& page : m_slots) PageBuffers::shared().give(std::move(page.data), m_pageSize);
+    m_slots.clear();
+}
+
+Status PagedFile::read(uint64_t offset, void* out, size_t n)
+{
+    if (offset > m_size || n > m_size - offset) {
+        return Status::corruption(m_path + ": read of " + std::to_string(n) + " bytes at offset " +
+                                  std::to_string(offset) + " runs past the end of the file");
+    }
+    auto* dst = static_cast<uint8_t*>(out);
+    while (n > 0) {
+        const uint64_t pageNo = offset / m_pageSize;
+        const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+        const size_t take = std::min(n, m_pageSize - inPage);
+        Result<Page*> page = this->page(pageNo);
+        if (!page.ok()) return page.status();
+        std::memcpy(dst, page.value()->data.get() + inPage, take);
+        dst += take;
+        offset += take;
+        n -= take;
+    }
+    return Status::ok();
+}
+
+Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* changed)
+{
+    if (m_readOnly) return Status::invalidArgument(m_path + ": opened read-only");
+    if (changed != nullptr) *changed = offset + n > m_size;
+    const auto* src = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        const uint64_t pageNo = offset / m_pageSize;
+        const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+        const size_t take = std::min(n, m_pageSize - inPage);
+        Result<Page*> found = this->page(pageNo);
+        if (!found.ok()) return found.status();
+        Page& page = *found.value();
+        uint8_t* dst = page.data.get() + inPage;
+        // Only bytes that really change cost journal space and a page write;
+        // many rewrites change nothing at all.
+        const size_t first = firstDifference(dst, src, take);
+        if (first < take) {
+            const size_t last = endOfDifference(dst, src, take);
+            TABLES_RETURN_IF_ERROR(saveOriginal(pageNo, page, inPage + first, inPage + last));
+            std::memcpy(dst + first, src + first, last - first);
+            markDirty(static_cast<uint32_t>(&page - m_slots.data()));
+            if (changed != nullptr) *changed = true;
+        }
+        src += take;
+        offset += take;
+        n -= take;
+        m_size = std::max(m_size, offset);
+    }
+    return Status::ok();
+}
+
+// Hands the journal the original bytes of the chunks in [from, to) that it does
+// not hold yet. Bytes past the file's size at the start of the transaction have
+// no original: rollback truncates them away.
+Status PagedFile::saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to)
+{
+    const uint64_t pageStart = pageNo * m_pageSize;
+    if (pageStart >= m_startSize) return Status::ok();
+    to = static_cast<size_t>(std::min<uint64_t>(to, m_startSize - pageStart));
+    if (from >= to) return Status::ok();
+    if (page.savedIn != m_transaction) {
+        std::fill(std::begin(page.saved), std::end(page.saved), 0);
+        page.savedIn = m_transaction;
+    }
+    auto isSaved = [&page](size_t c) { return (page.saved[c / 64] >> (c % 64)) & 1; };
+    const size_t lastChunk = (to - 1) / m_chunkSize;
+    for (size_t c = from / m_chunkSize; c <= lastChunk;) {
+        if (isSaved(c)) {
+            ++c;
+            continue;
+        }
+        const size_t runStart = c;
+        while (c <= lastChunk && !isSaved(c)) {
+            page.saved[c / 64] |= uint64_t(1) << (c % 64);
+            ++c;
+        }
+        const size_t begin = runStart * m_chunkSize;
+        const size_t end = std::min<uint64_t>(c * m_chunkSize, m_startSize - pageStart);
+        TABLES_RETURN_IF_ERROR(m_journal->saveOriginal(*this, pageStart + begin,
+                                                       page.data.get() + begin, end - begin));
+    }
+    return Status::ok();
+}
+
+void PagedFile::markDirty(uint32_t slot)
+{
+    Page& page = m_slots[slot];
+    if (page.dirty) return;
+    page.dirty = true;
+    m_dirty.push_back(slot);
+}
+
+Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
+{
+    if (pageNo == m_lastPageNo) return m_lastPage;
+    uint32_t slot = m_map.find(pageNo);
+    if (slot == PageMap::kNone && m_slots.size() + 1 < m_cachePages) {
+        TABLES_RETURN_IF_ERROR(readAhead(pageNo));
+        slot = m_map.find(pageNo);
+    }
+    if (slot == PageMap::kNone) {
+        Result<uint32_t> free = freeSlot();
+        if (!free.ok()) return free.status();
+        slot = free.value();
+        Page& fresh = m_slots[slot];
+        if (!fresh.data) fresh.data = PageBuffers::shared().take(m_pageSize);
+        Status loaded = loadPage(pageNo, fresh.data.get());
+        if (!loaded.isOk()) {
+            fresh.pageNo = kNoPage;  // the slot stays free
+            fresh.referenced = false;
+            return loaded;
+        }
+        fresh.pageNo = pageNo;
+        fresh.dirty = false;
+        fresh.savedIn = 0;
+        m_map.insert(pageNo, slot);
+    }
+    Page& page = m_slots[slot];
+    page.referenced = true;
+    m_lastPageNo = pageNo;
+    m_lastPage = &page;
+    return m_lastPage;
+}
+
+// While the cache has unused slots, a missing page is read together with the
+// uncached pages that follow it on disk, in one call: opening a table and
+// walking it then costs a read per run of pages rather than per page. Pages
+// read ahead start unreferenced, so they are the first to go when the cache is full.
+Status PagedFile::readAhead(uint64_t pageNo)
+{
+    constexpr size_t kMaxRun = 16;
+    const uint64_t start = pageNo * m_pageSize;
+    if (start >= m_diskSize) return Status::ok();
+    size_t run = 1;
+    while (run < kMaxRun && m_slots.size() + run < m_cachePages &&
+           (pageNo + run) * m_pageSize < m_diskSize && m_map.find(pageNo + run) == PageMap::kNone) {
+        ++run;
+    }
+    if (run == 1) return Status::ok();  // the ordinary single-page load does it
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_diskSize - start));
+    // Read straight into new page buffers; the tail past the file's end reads as zeros.
+    std::unique_ptr<uint8_t[]> buffers[kMaxRun];
+    struct iovec pieces[kMaxRun];
+    for (size_t i = 0; i < run; ++i) {
+        buffers[i] = PageBuffers::shared().take(m_pageSize);
+        pieces[i].iov_base = buffers[i].get();
+        pieces[i].iov_len = m_pageSize;
+    }
+    const size_t tail = run * m_pageSize - want;
+    if (tail > 0) std::memset(buffers[run - 1].get() + (m_pageSize - tail), 0, tail);
+    size_t got = 0;
+    while (got < want) {
+        // Pieces already filled are skipped; the next one is entered part way.
+        const size_t first = got / m_pageSize;
+        struct iovec rest[kMaxRun];
+        int count = 0;
+        for (size_t i = first; i < run && i * m_pageSize < want; ++i, ++count) {
+            const size_t from = i == first ? got - i * m_pageSize : 0;
+            const size_t to = std::min(m_pageSize, want - i * m_pageSize);
+            rest[count].iov_base = static_cast<uint8_t*>(pieces[i].iov_base) + from;
+            rest[count].iov_len = to - from;
+        }
+        ssize_t n = ::preadv(m_fd, rest, count, static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Status::ioError(m_path + ": cannot read page " + std::to_string(pageNo));
+        got += static_cast<size_t>(n);
+    }
+    for (size_t i = 0; i < run; ++i) {
+        m_slots.emplace_back();
+        Page& fresh = m_slots.back();
+        fresh.data = std::move(buffers[i]);
+        fresh.pageNo = pageNo + i;
+        m_map.insert(pageNo + i, static_cast<uint32_t>(m_slots.size() - 1));
+    }
+    return Status::ok();
+}
+
+Status PagedFile::loadPage(uint64_t pageNo, uint8_t* into)
+{
+    std::memset(into, 0, m_pageSize);
+    const uint64_t start = pageNo * m_pageSize;
+    if (start >= m_diskSize) return Status::ok();
+    size_t want = static_cast<size_t>(std::min<uint64_t>(m_pageSize, m_diskSize - start));
+    size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::pread(m_fd, into + got, want - got, static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Status::ioError(m_path + ": cannot read page " + std::to_string(pageNo));
+        got += static_cast<size_t>(n);
+    }
+    return Status::ok();
+}
+
+// A slot for a page to load: a new one while the cache is not full, else the
+// first one the clock hand finds unused since its last pass. When that one is
+// dirty, every dirty page of this file is written first (after the journal
+// has their originals), which keeps memory bounded however large the
+// transaction grows.
+Result<uint32_t> PagedFile::freeSlot()
+{
+    if (m_slots.size() < m_cachePages) {
+        m_slots.emplace_back();
+        return static_cast<uint32_t>(m_slots.size() - 1);
+    }
+    while (true) {
+        m_hand = (m_hand + 1) % m_slots.size();
+        Page& page = m_slots[m_hand];
+        if (page.referenced) {
+            page.referenced = false;
+            continue;
+        }
+        if (page.dirty) {
+            if (m_journal != nullptr) TABLES_RETURN_IF_ERROR(m_journal->flushOriginals());
+            TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
+        }
+        if (page.pageNo != kNoPage) m_map.erase(page.pageNo);
+        page.pageNo = kNoPage;
+        m_lastPageNo = kNoPage;
+        m_lastPage = nullptr;
+        return static_cast<uint32_t>(m_hand);
+    }
+}
+
+Status PagedFile::writeDirtyPages(bool sync)
+{
+    // Growing the file first also covers new pages that hold only zeros.
+    if (m_size > m_diskSize && !io::truncateFile(m_fd, m_size)) {
+        return Status::ioError(m_path + ": cannot grow: " + errnoText());
+    }
+    std::sort(m_dirty.begin(), m_dirty.end(),
+              [this](uint32_t a, uint32_t b) { return m_slots[a].pageNo < m_slots[b].pageNo; });
+    // Pages that follow one another on disk go out in one write, up to kMaxRun.
+    constexpr size_t kMaxRun = 32;
+    for (size_t i = 0; i < m_dirty.size();) {
+        const uint64_t firstPage = m_slots[m_dirty[i]].pageNo;
+        size_t run = 1;
+        while (run < kMaxRun && i + run < m_dirty.size() &&
+               m_slots[m_dirty[i + run]].pageNo == firstPage + run) {
+            ++run;
+        }
+        const uint64_t start = firstPage * m_pageSize;
+        if (start < m_size) {
+            const size_t len =
+                static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_size - start));
+            // Straight from the page buffers: the last piece stops at the file's end.
+            struct iovec pieces[kMaxRun];
+            int count = 0;
+            for (size_t k = 0, left = len; k < run && left > 0; ++k, ++count) {
+                pieces[k].iov_base = m_slots[m_dirty[i + k]].data.get();
+                pieces[k].iov_len = std::min(left, m_pageSize);
+                left -= pieces[k].iov_len;
+            }
+            if (!io::writePiecesAt(m_fd, pieces, count, start)) {
+                return Status::ioError(m_path + ": cannot write: " + errnoText());
+            }
+        }
+        for (size_t k = 0; k < run; ++k) m_slots[m_dirty[i + k]].dirty = false;
+        i += run;
+    }
+    m_dirty.clear();
+    m_diskSize = std::max(m_diskSize, m_size);
+    if (sync && !io::syncFile(m_fd))
+        return Status::ioError(m_path + ": cannot sync: " + errnoText());
+    return Status::ok();
+}
+
+void PagedFile::startWriteback()
+{
+    io::startWriteback(m_fd);
+}
+
+Status PagedFile::sync()
+{
+    if (!io::syncFile(m_fd)) return Status::ioError(m_path + ": cannot sync: " + errnoText());
+    return Status::ok();
+}
+
+void PagedFile::endTransaction()
+{
+    m_startSize = m_diskSize;
+    ++m_transaction;
+    m_created = false;
+}
+
+void PagedFile::discardChanges(uint64_t restoredSize)
+{
+    releaseBuffers();
+    m_map.clear();
+    m_hand = 0;
+    m_dirty.clear();
+    ++m_transaction;
+    m_lastPageNo = kNoPage;
+    m_lastPage = nullptr;
+    m_size = m_diskSize = m_startSize = restoredSize;
+    m_created = false;
+}
+
+}  // namespace tables

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/page_map.h"
+#include "tables/status.h"
+
+namespace tables {
+
+class Journal;
+
+// A table or index file seen as fixed-size pages held in a bounded cache.
+// Every write lands in the cache first; bytes reach the disk only through the
+// owning Journal (at commit, or when the cache must spill dirty pages), so a
+// crash at any moment leaves the file either as it was or as committed.
+// Read-only files have no journal and refuse writes.
+class PagedFile {
+public:
+    struct Options {
+        size_t pageSize = 4096;
+        size_t cachePages = 2048;  // memory use is bounded by pageSize * cachePages
+        bool readOnly = false;
+        // An empty file no one else sees yet, written whole before it is put in
+        // place: it has nothing to protect, so it needs no journal, and its
+        // owner writes it out with writeDirtyPages().
+        bool unjournaled = false;
+    };
+
+    // Opens an existing file, or creates an empty one when `create` is set
+    // (failing if it exists). `journal` must outlive the file; null only for
+    // read-only and unjournaled files.
+    static Result<std::unique_ptr<PagedFile>> open(const std::string& path, Journal* journal,
+                                                   Options options, bool create = false);
+    ~PagedFile();
+    PagedFile(const PagedFile&) = delete;
+    PagedFile& operator=(const PagedFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    size_t pageSize() const { return m_pageSize; }
+    bool readOnly() const { return m_readOnly; }
+    int fd() const { return m_fd; }
+
+    // Logical size, uncommitted writes included.
+    uint64_t size() const { return m_size; }
+
+    // Reads n bytes at offset; an error when the range runs past size().
+    Status read(uint64_t offset, void* out, size_t n);
+    // Writes n bytes at offset, growing the file when the range runs past its end.
+    // `changed`, when given, is set to whether any byte took a new value.
+    Status write(uint64_t offset, const void* data, size_t n, bool* changed = nullptr);
+
+    // --- used by Journal ---
+    uint64_t sizeOnDisk() const { return m_diskSize; }
+    uint64_t sizeAtTransactionStart() const { return m_startSize; }
+    // True while the file was created in the current transaction: rollback removes it.
+    bool createdInTransaction() const { return m_created; }
+    bool hasChanges() const { return m_created || !m_dirty.empty() || m_size != m_diskSize; }
+    // Writes every dirty page and syncs when asked. The journal has been made safe first.
+    Status writeDirtyPages(bool sync);
+    // Starts the system's writeback of what writeDirtyPages() wrote, then
+    // sync() waits for it: several files then reach the disk together.
+    void startWriteback();
+    Status sync();
+    // The transaction ended: on-disk state is the new starting point.
+    void endTransaction();
+    // Forgets every uncommitted change held in memory (after the journal restored the disk).
+    void discardChanges(uint64_t restoredSize);
+
+private:
+    // Which parts of a page have their original bytes in the journal, in 256
+    // chunks; valid only for the transaction numbered `savedIn`.
+    static constexpr size_t kChunks = 256;
+    static constexpr uint64_t kNoPage = UINT64_MAX;
+    struct Page {
+        std::unique_ptr<uint8_t[]> data;
+        uint64_t pageNo = kNoPage;
+        bool dirty = false;
+        bool referenced = false;  // used since the clock hand last passed
+        uint64_t savedIn = 0;
+        uint64_t saved[kChunks / 64] = {};
+    };
+
+    PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
+              bool created);
+    Result<Page*> page(uint64_t pageNo);
+    Status loadPage(uint64_t pageNo, uint8_t* into);
+    Status readAhead(uint64_t pageNo);
+    Result<uint32_t> freeSlot();
+    // Hands every page buffer back for the files opened next; no slot is left.
+    void releaseBuffers();
+    void markDirty(uint32_t slot);
+    Status saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to);
+
+    std::string m_path;
+    int m_fd = -1;
+    Journal* m_journal = nullptr;
+    size_t m_pageSize;
+    size_t m_cachePages;
+    bool m_readOnly;
+    uint64_t m_size = 0;       // logical
+    uint64_t m_diskSize = 0;   // bytes on disk now
+    uint64_t m_startSize = 0;  // bytes on disk when the transaction began
+    bool m_created = false;
+    std::vector<uint32_t> m_dirty;  // slots changed since they were last written
+    std::vector<Page> m_slots;      // grows up to m_cachePages
+    PageMap m_map;
+    size_t m_hand = 0;  // clock hand for eviction
+    size_t m_chunkSize;
+    uint64_t m_transaction = 1;
+    uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache
+    Page* m_lastPage = nullptr;
+};
+
+}  // namespace tables

@@ -1,0 +1,613 @@
+// SPDX-License-Identifier: MIT
+#include "tables/table.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "dbf/dbf_format.h"
+#include "template/corvels_layout.h"
+#include "testing/table_test_support.h"
+
+using namespace tables;
+using namespace tables::testing;
+
+namespace {
+
+class TableTest : public TempFolderTest {
+protected:
+    std::unique_ptr<Table> openTable(const std::string& p, TableOptions options = {})
+    {
+        options.syncMode = SyncMode::None;
+        auto table = Table::open(p, options);
+        EXPECT_TRUE(table.ok()) << table.status().message();
+        return table.ok() ? std::move(table).value() : nullptr;
+    }
+
+    std::unique_ptr<Table> newTable(const std::string& p, const std::vector<FieldInfo>& fields)
+    {
+        TableOptions options;
+        options.syncMode = SyncMode::None;
+        auto table = Table::create(p, fields, options);
+        EXPECT_TRUE(table.ok()) << table.status().message();
+        return table.ok() ? std::move(table).value() : nullptr;
+    }
+
+    static std::vector<FieldInfo> smallFields()
+    {
+        return {{"KEY", 'C', 0, 13, 0},
+                {"AMT", 'N', 0, 6, 2},
+                {"OK", 'L', 0, 1, 0},
+                {"DT", 'D', 0, 8, 0}};
+    }
+};
+
+// Every record of every sample table reads back as its CSV dump says.
+TEST_F(TableTest, SampleTablesMatchTheirCsvDumps)
+{
+    for (const char* base : {"keyed", "multitag", "empty", "template"}) {
+        SCOPED_TRACE(base);
+        auto table = openTable(copyFixture(base, false));
+        ASSERT_TRUE(table);
+        const auto rows = readCsv(fixture(std::string(base) + ".csv").string());
+        ASSERT_FALSE(rows.empty());
+        const auto& header = rows[0];
+        ASSERT_EQ(header.size(), table->layout().fields().size() + 1);
+        ASSERT_EQ(table->recordCount(), rows.size() - 1);
+        Result<bool> at = table->top();
+        ASSERT_TRUE(at.ok());
+        EXPECT_EQ(at.value(), rows.size() > 1);
+        for (size_t r = 1; r < rows.size(); ++r) {
+            ASSERT_TRUE(at.ok() && at.value()) << "record " << r;
+            ASSERT_EQ(table->recno(), r);
+            const auto& row = rows[r];
+            EXPECT_EQ(table->isDeleted(), row[0] == "T") << "record " << r;
+            for (size_t f = 1; f < header.size(); ++f) {
+                const FieldInfo& field = table->layout().fields()[f - 1];
+                ASSERT_EQ(field.name, header[f]);
+                std::string_view stored = table->text(field.name);
+                while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
+                EXPECT_EQ(stored, row[f]) << "record " << r << " field " << field.name;
+                if (field.type == 'N' && !row[f].empty()) {
+                    EXPECT_DOUBLE_EQ(table->number(field.name), std::stod(row[f])) << field.name;
+                }
+                if (field.type == 'L') {
+                    EXPECT_EQ(table->logical(field.name), row[f] == "T");
+                }
+            }
+            at = table->skip(1);
+        }
+        ASSERT_TRUE(at.ok());
+        EXPECT_FALSE(at.value());
+        EXPECT_TRUE(table->close().isOk());
+    }
+}
+
+TEST_F(TableTest, EmptyTableHasNoTopRecord)
+{
+    auto table = openTable(copyFixture("template", false));
+    ASSERT_TRUE(table);
+    Result<bool> top = table->top();
+    ASSERT_TRUE(top.ok());
+    EXPECT_FALSE(top.value());
+    EXPECT_FALSE(table->hasRecord());
+    // A write with nowhere to go changes nothing and is counted.
+    EXPECT_FALSE(table->setNumber("KOV_SGL", 1.0).isOk());
+    EXPECT_EQ(table->missingFieldWrites().at("(no record)"), 1);
+    EXPECT_TRUE(table->close().isOk());
+    EXPECT_EQ(readFile(path("template.dbf")), readFile(fixture("template.dbf")));
+}
+
+TEST_F(TableTest, AppendedRecordsPersistWithTheirFields)
+{
+    {
+        auto table = newTable(path("t.dbf"), smallFields());
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->appendBlank().isOk());
+        EXPECT_TRUE(table->setText("key", "ABC").isOk());
+        EXPECT_TRUE(table->setNumber("Amt", 12.5).isOk());
+        EXPECT_TRUE(table->setLogical("OK", true).isOk());
+        EXPECT_TRUE(table->setDate("DT", 2024, 2, 29).isOk());
+        ASSERT_TRUE(table->appendBlank().isOk());  // stores record 1
+        EXPECT_TRUE(table->setText("KEY", "B").isOk());
+        EXPECT_TRUE(table->setNumber("AMT", -0.5).isOk());
+        ASSERT_TRUE(table->appendBlank().isOk());
+        EXPECT_TRUE(table->setText("KEY", "ABD").isOk());
+        EXPECT_TRUE(table->setLogical("OK", false).isOk());
+        EXPECT_TRUE(table->setDate("DT", 2000, 1, 1).isOk());
+        EXPECT_TRUE(table->setDeleted(true).isOk());
+        EXPECT_TRUE(table->close().isOk());  // stores record 3
+    }
+    // The records are byte for byte what the other engine wrote for the same values.
+    const std::string bytes = readFile(path("t.dbf"));
+    ASSERT_EQ(bytes.size(), 162u + 3 * 29 + 1);
+    EXPECT_EQ(bytes.substr(162, 29), " ABC           12.50T20240229");
+    EXPECT_EQ(bytes.substr(191, 29), " B             -0.50         ");
+    EXPECT_EQ(bytes.substr(220, 29), "*ABD                F20000101");
+    EXPECT_EQ(bytes.back(), '\x1A');
+    EXPECT_EQ(bytes[4], 3);
+    EXPECT_EQ(bytes[8], char(162));
+    EXPECT_EQ(bytes[10], 29);
+    EXPECT_EQ(bytes[28], 0);  // no index
+    EXPECT_FALSE(fs::exists(path("t.dbf-journal")));
+
+    auto table = openTable(path("t.dbf"));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->go(1).value());
+    EXPECT_EQ(table->text("KEY"), "ABC");
+    EXPECT_EQ(table->number("AMT"), 12.5);
+    EXPECT_TRUE(table->logical("OK"));
+    ASSERT_TRUE(table->go(2).value());
+    EXPECT_EQ(table->number("AMT"), -0.5);
+    EXPECT_FALSE(table->logical("OK"));  // blank reads as false
+    EXPECT_EQ(table->text("DT"), "");
+    ASSERT_TRUE(table->go(3).value());
+    EXPECT_TRUE(table->isDeleted());
+}
+
+// The same value written to several records and fields lands on each in its
+// own field's form; a value equal to the last but for its sign is formatted anew.
+TEST_F(TableTest, RepeatedNumbersAreStoredInEachFieldsOwnForm)
+{
+    const std::vector<FieldInfo> fields = {
+        {"A", 'N', 0, 4, 0}, {"B", 'N', 0, 6, 1}, {"C", 'N', 0, 20, 2}};
+    {
+        auto table = newTable(path("t.dbf"), fields);
+        ASSERT_TRUE(table);
+        for (double value : {96.0, 96.0, -1.5, -1.5, 0.0, -0.0}) {
+            ASSERT_TRUE(table->appendBlank().isOk());
+            EXPECT_TRUE(table->setNumber("A", value).isOk());
+            EXPECT_TRUE(table->setNumber("B", value).isOk());
+            EXPECT_TRUE(table->setNumber("C", value).isOk());
+        }
+        EXPECT_TRUE(table->close().isOk());
+    }
+    const std::string bytes = readFile(path("t.dbf"));
+    const size_t first = uint8_t(bytes[8]) | size_t(uint8_t(bytes[9])) << 8;  // header length
+    const std::string pad(15, ' ');
+    const std::string expected[] = {
+        "  96  96.0" + pad + "96.00", "  96  96.0" + pad + "96.00", "  -2  -1.5" + pad + "-1.50",
+        "  -2  -1.5" + pad + "-1.50", "   0   0.0" + pad + " 0.00", "   0   0.0" + pad + " 0.00",
+    };
+    for (size_t r = 0; r < std::size(expected); ++r) {
+        EXPECT_EQ(bytes.substr(first + r * 31 + 1, 30), expected[r]) << "record " << r + 1;
+    }
+}
+
+// Whole numbers take a writer of their own; every field type must end up
+// holding what the same value written as a double gives.
+TEST_F(TableTest, WholeNumbersAreStoredAsTheirDoublesAre)
+{
+    const std::vector<FieldInfo> fields = {
+        {"N0", 'N', 0, 5, 0}, {"N2", 'N', 0, 8, 2}, {"TXT", 'C', 0, 6, 0}, {"OK", 'L', 0, 1, 0}};
+    {
+        auto table = newTable(path("t.dbf"), fields);
+        ASSERT_TRUE(table);
+        for (int64_t value : {int64_t(0), int64_t(-7), int64_t(42), int64_t(123456)}) {
+            for (bool whole : {true, false}) {
+                ASSERT_TRUE(table->appendBlank().isOk());
+                for (const char* name : {"N0", "N2", "TXT", "OK"}) {
+                    const bool fits =
+                        value != 123456 || std::string(name) == "TXT" || std::string(name) == "OK";
+                    const Status written = whole ? table->setInteger(name, value)
+                                                 : table->setNumber(name, double(value));
+                    EXPECT_EQ(written.isOk(), fits) << name << " " << value;
+                }
+            }
+        }
+        EXPECT_EQ(table->overflowWrites().at("N0"), 2);
+        EXPECT_EQ(table->overflowWrites().at("N2"), 2);
+        EXPECT_TRUE(table->close().isOk());
+    }
+    const std::string bytes = readFile(path("t.dbf"));
+    const size_t first = uint8_t(bytes[8]) | size_t(uint8_t(bytes[9])) << 8;  // header length
+    const size_t length = 1 + 5 + 8 + 6 + 1;
+    // Past 2^53 neighbours share a double, yet each is stored as itself.
+    {
+        auto table = newTable(path("big.dbf"), {{"BIG", 'N', 0, 16, 0}});
+        ASSERT_TRUE(table);
+        for (int64_t value : {int64_t(1) << 53, (int64_t(1) << 53) + 1}) {
+            ASSERT_TRUE(table->appendBlank().isOk());
+            EXPECT_TRUE(table->setInteger("BIG", value).isOk());
+            EXPECT_EQ(table->text("BIG"), std::to_string(value));
+        }
+    }
+    const std::string expected[] = {"    0    0.000     F", "   -7   -7.00-7    T",
+                                    "   42   42.0042    T",
+                                    "             123456T"};  // too wide: left blank
+    for (size_t r = 0; r < 8; ++r) {
+        EXPECT_EQ(bytes.substr(first + r * length + 1, length - 1), expected[r / 2])
+            << "record " << r + 1;
+    }
+}
+
+TEST_F(TableTest, ChangesPersistWhenAnotherRecordBecomesCurrentAndAtClose)
+{
+    const std::string p = copyFixture("multitag", false);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->top().value());
+        EXPECT_TRUE(table->setNumber("LUN_SGL", 77.125).isOk());
+        ASSERT_TRUE(table->skip(1).value());
+        EXPECT_TRUE(table->setNumber("LUN_SGL", 5).isOk());
+        // no explicit store: the destructor closes
+    }
+    auto table = openTable(p);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->top().value());
+    EXPECT_EQ(table->text("LUN_SGL"), "   77.13");
+    ASSERT_TRUE(table->skip(1).value());
+    EXPECT_EQ(table->number("LUN_SGL"), 5.0);
+    EXPECT_EQ(table->recordCount(), 390u);
+}
+
+// A record is written back from its first changed byte to its last: fields
+// far apart both arrive, and a field changed and changed back in one visit
+// arrives as it was.
+TEST_F(TableTest, EveryChangedFieldOfARecordIsStored)
+{
+    const std::string p = copyFixture("multitag", false);
+    std::string expected;
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->go(2).value());
+        expected = std::string(table->record());
+        const FieldInfo& year = table->layout().fields()[2];
+        const FieldInfo& pak = table->layout().fields().back();
+        ASSERT_EQ(year.name, "YEAR");
+        ASSERT_EQ(pak.name, "PAK");
+        expected.replace(year.offset, year.width, "  97");
+        expected.replace(pak.offset, pak.width, std::string(pak.width - 4, ' ') + "3.50");
+        EXPECT_TRUE(table->setInteger("YEAR", 97).isOk());
+        EXPECT_TRUE(table->setNumber("ZONE", 1).isOk());
+        EXPECT_TRUE(table->setText("COUNTRY", "USA").isOk());
+        EXPECT_TRUE(table->setNumber("PAK", 3.5).isOk());
+        EXPECT_TRUE(table->setNumber("ZONE", 92).isOk());
+        ASSERT_TRUE(table->top().value());
+    }
+    auto table = openTable(p);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->go(2).value());
+    EXPECT_EQ(table->record(), expected);
+}
+
+// Rewriting every field of a record with the value it holds changes nothing:
+// the files, the header's date included, stay byte for byte as they were.
+TEST_F(TableTest, RewritingTheSameValuesLeavesTheFilesAsTheyWere)
+{
+    const std::string p = copyFixture("keyed");
+    const std::string index = p.substr(0, p.size() - 4) + ".cdx";
+    const std::string before = readFile(p);
+    const std::string indexBefore = readFile(index);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->selectTag("KEY").isOk());
+        ASSERT_TRUE(table->seek("USA96T95 88").value());
+        EXPECT_TRUE(table->setText("KEY", "USA96T95 88").isOk());
+        EXPECT_TRUE(table->setText("COUNTRY", "USA").isOk());
+        EXPECT_TRUE(table->setNumber("ZONE", 95).isOk());
+        EXPECT_TRUE(table->setNumber("LUN_MTL", 27.15).isOk());
+        ASSERT_TRUE(table->top().value());
+        EXPECT_TRUE(table->close().isOk());
+    }
+    EXPECT_EQ(readFile(p), before);
+    EXPECT_EQ(readFile(index), indexBefore);
+}
+
+// A seek reads only the index; the record is read when a field is first used.
+// When that read fails (here the table was cut short behind the engine's
+// back), the field reads as empty and the table stops with the read error.
+TEST_F(TableTest, RecordThatCannotBeReadAfterASeekStopsTheTable)
+{
+    const std::string p = copyFixture("keyed");
+    auto table = openTable(p);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->selectTag("KEY").isOk());
+    ASSERT_EQ(::truncate(p.c_str(), 0), 0);
+
+    // The last record, far past the pages read at open.
+    Result<bool> found = table->seek("CAN96T 6109");
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(found.value());
+    EXPECT_EQ(table->recno(), 3002u);
+    EXPECT_EQ(table->number("ZONE"), 0.0);
+    EXPECT_TRUE(table->record().empty());
+    EXPECT_TRUE(table->setNumber("ZONE", 5).isIoError());
+    EXPECT_TRUE(table->go(3001).status().isIoError());
+    EXPECT_FALSE(table->close().isOk());
+}
+
+TEST_F(TableTest, WritesToMissingFieldsAreCountedAndHarmless)
+{
+    const std::string p = copyFixture("keyed", false);
+    const std::string before = readFile(p);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->top().value());
+        EXPECT_TRUE(table->setNumber("NOPE", 1.0).isNotFound());
+        EXPECT_TRUE(table->setText("nope", "x").isNotFound());
+        EXPECT_TRUE(table->setLogical("OTHER", true).isNotFound());
+        EXPECT_EQ(table->number("NOPE"), 0.0);
+        EXPECT_EQ(table->missingFieldWrites().at("NOPE"), 2);
+        EXPECT_EQ(table->missingFieldWrites().at("OTHER"), 1);
+        EXPECT_TRUE(table->close().isOk());
+    }
+    EXPECT_EQ(readFile(p), before);
+}
+
+TEST_F(TableTest, NumbersTooWideAreNotStoredAndCounted)
+{
+    auto table = newTable(path("t.dbf"), smallFields());
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->appendBlank().isOk());
+    ASSERT_TRUE(table->setNumber("AMT", 13.09).isOk());
+    EXPECT_TRUE(table->setNumber("AMT", 1000.0).isOutOfRange());
+    EXPECT_TRUE(table->setInteger("AMT", 1000).isOutOfRange());
+    EXPECT_EQ(table->number("AMT"), 13.09);  // the old value stays
+    EXPECT_EQ(table->overflowWrites().at("AMT"), 2);
+    EXPECT_FALSE(table->numberFits("AMT", 1000.0));
+    EXPECT_TRUE(table->setNumber("AMT", 999.99).isOk());
+    EXPECT_EQ(table->number("AMT"), 999.99);
+}
+
+TEST_F(TableTest, SecondOpenerIsToldTheTableIsLocked)
+{
+    const std::string p = copyFixture("keyed", false);
+    auto first = openTable(p);
+    ASSERT_TRUE(first);
+    for (bool readOnly : {false, true}) {
+        TableOptions options;
+        options.readOnly = readOnly;
+        auto second = Table::open(p, options);
+        ASSERT_FALSE(second.ok());
+        EXPECT_TRUE(second.status().isLocked()) << second.status().message();
+    }
+    EXPECT_TRUE(first->close().isOk());
+    // Readers share the table; a writer waits for all of them to go.
+    TableOptions reading;
+    reading.readOnly = true;
+    auto reader1 = Table::open(p, reading);
+    auto reader2 = Table::open(p, reading);
+    ASSERT_TRUE(reader1.ok());
+    ASSERT_TRUE(reader2.ok());
+    EXPECT_TRUE(Table::open(p).status().isLocked());
+    EXPECT_FALSE(reader1.value()->appendBlank().isOk());
+}
+
+TEST_F(TableTest, SecondOpenerInAnotherProcessIsLockedOut)
+{
+    const std::string p = copyFixture("keyed", false);
+    auto first = openTable(p);
+    ASSERT_TRUE(first);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto second = Table::open(p);
+        ::_exit(!second.ok() && second.status().isLocked() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(TableTest, ABusyTableIsWaitedForUpToTheLimitSayingSoOnce)
+{
+    const std::string p = copyFixture("keyed", false);
+    std::vector<std::string> told;
+    std::atomic<size_t> toldCount{0};
+    TableOptions waiting;
+    waiting.lockWait.limit = std::chrono::milliseconds(150);
+    waiting.lockWait.onWait = [&](const std::string& path) {
+        told.push_back(path);
+        ++toldCount;
+    };
+
+    // Held for longer than the wait: refused, after saying once that it waited.
+    auto holder = openTable(p);
+    ASSERT_TRUE(holder);
+    auto refused = Table::open(p, waiting);
+    EXPECT_TRUE(refused.status().isLocked()) << refused.status().message();
+    EXPECT_EQ(told, std::vector<std::string>{p});
+
+    // Released while the next opener waits: it gets the table.
+    told.clear();
+    toldCount = 0;
+    waiting.lockWait.limit = std::chrono::seconds(30);
+    std::thread releaser([&] {
+        while (toldCount == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(holder->close().isOk());
+    });
+    auto opened = Table::open(p, waiting);
+    releaser.join();
+    EXPECT_TRUE(opened.ok()) << opened.status().message();
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(TableTest, TemplateMatchesTheSampleTemplateExceptRateWidths)
+{
+    auto made = newTable(path("corvels.dbf"), corvelsFields());
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->close().isOk());
+
+    auto ours = openTable(path("corvels.dbf"));
+    auto sample = openTable(copyFixture("template", false));
+    ASSERT_TRUE(ours && sample);
+    const auto& a = ours->layout().fields();
+    const auto& b = sample->layout().fields();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].name, b[i].name);
+        EXPECT_EQ(a[i].type, b[i].type);
+        EXPECT_EQ(a[i].decimals, b[i].decimals) << a[i].name;
+        EXPECT_GE(a[i].width, b[i].width) << a[i].name;
+    }
+    EXPECT_EQ(ours->recordCount(), 0u);
+    const std::string bytes = readFile(path("corvels.dbf"));
+    EXPECT_EQ(bytes[0], 0x03);
+    EXPECT_EQ(bytes[28], 0);
+
+    // The widest key and weight and a large rate fit without stars.
+    ASSERT_TRUE(ours->appendBlank().isOk());
+    EXPECT_TRUE(ours->setText("KEY", "USA96T9999999").isOk());
+    EXPECT_TRUE(ours->setNumber("WEIGHT", 99999).isOk());
+    EXPECT_TRUE(ours->setNumber("ZONE", -99).isOk());
+    EXPECT_TRUE(ours->setNumber("PAK", 999999999.99).isOk());
+    EXPECT_EQ(ours->text("KEY"), "USA96T9999999");
+    EXPECT_TRUE(ours->overflowWrites().empty());
+}
+
+TEST_F(TableTest, FailedCreateLeavesNoFile)
+{
+    for (const std::vector<FieldInfo>& fields :
+         std::vector<std::vector<FieldInfo>>{{},
+                                             {{"1BAD", 'C', 0, 5, 0}},
+                                             {{"A", 'N', 0, 3, 2}},
+                                             {{"A", 'M', 0, 10, 0}},
+                                             {{"A", 'C', 0, 5, 0}, {"a", 'C', 0, 5, 0}},
+                                             {{"LONGERTHAN10", 'C', 0, 5, 0}}}) {
+        auto table = Table::create(path("t.dbf"), fields);
+        EXPECT_TRUE(table.status().isInvalidArgument()) << table.status().message();
+        EXPECT_FALSE(fs::exists(path("t.dbf")));
+        EXPECT_FALSE(fs::exists(path("t.dbf-journal")));
+    }
+}
+
+// Header damage a reader must refuse with a clear status instead of reading past the file.
+TEST_F(TableTest, DamagedHeadersAreRefusedClearly)
+{
+    const std::string good = readFile(fixture("keyed.dbf"));
+    auto patch16 = [](std::string s, size_t at, uint16_t v) {
+        s[at] = char(v & 0xFF);
+        s[at + 1] = char(v >> 8);
+        return s;
+    };
+    auto patch32 = [](std::string s, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (8 * i));
+        return s;
+    };
+    struct Damage {
+        const char* what;
+        std::string bytes;
+        bool unsupported;
+    };
+    std::string noTerminator = good;
+    noTerminator[32 + 37 * 32] = 'X';
+    std::string badWidth = good;
+    badWidth[32 + 3 * 32 + dbf::kFieldWidthAt] = 2;  // LB, a logical, 2 wide
+    std::string badName = good;
+    badName[32] = '\0';
+    std::string overlong = good;
+    overlong[32 + 0 + dbf::kFieldWidthAt] = char(250);  // KEY runs past the record
+    const Damage cases[] = {
+        {"empty file", "", false},
+        {"31 bytes", good.substr(0, 31), false},
+        {"header cut short", good.substr(0, 500), false},
+        {"records cut short", good.substr(0, good.size() - 400), false},
+        {"record count too large", patch32(good, 4, 0xFFFFFFFFu), false},
+        {"header length past the file", patch16(good, 8, 0xFFFF), false},
+        {"header length too small", patch16(good, 8, 40), false},
+        {"header length inside the descriptors", patch16(good, 8, 600), false},
+        {"record length zero", patch16(good, 10, 0), false},
+        {"record length below the fields", patch16(good, 10, 100), false},
+        {"no descriptor terminator", noTerminator, false},
+        {"logical field 2 wide", badWidth, false},
+        {"field without name", badName, false},
+        {"field past the record", overlong, false},
+        {"unknown version", std::string(1, char(0x7F)) + good.substr(1), true},
+    };
+    for (const Damage& d : cases) {
+        writeFile(path("bad.dbf"), d.bytes);
+        auto table = Table::open(path("bad.dbf"));
+        ASSERT_FALSE(table.ok()) << d.what;
+        if (d.unsupported) {
+            EXPECT_TRUE(table.status().isUnsupported())
+                << d.what << ": " << table.status().message();
+        } else {
+            EXPECT_TRUE(table.status().isCorruption())
+                << d.what << ": " << table.status().message();
+        }
+        EXPECT_NE(table.status().message().find("bad.dbf"), std::string::npos)
+            << table.status().message();
+        // Refusing it wrote nothing.
+        EXPECT_EQ(readFile(path("bad.dbf")), d.bytes) << d.what;
+    }
+}
+
+TEST_F(TableTest, MemoPointersAreKeptByteForByte)
+{
+    // FoxPro 2.x table with a memo field: NAME C 4, NOTE M 10.
+    std::string bytes(32 + 64 + 2, '\0');
+    bytes[0] = char(0xF5);
+    bytes[4] = 1;
+    bytes[8] = char(bytes.size());
+    bytes[10] = 1 + 4 + 10;
+    std::memcpy(&bytes[32], "NAME", 4);
+    bytes[32 + 11] = 'C';
+    bytes[32 + 16] = 4;
+    std::memcpy(&bytes[64], "NOTE", 4);
+    bytes[64 + 11] = 'M';
+    bytes[64 + 16] = 10;
+    bytes[96] = 0x0D;
+    bytes += std::string(" abcd        16") + '\x1A';
+    writeFile(path("memo.dbf"), bytes);
+    {
+        auto table = openTable(path("memo.dbf"));
+        ASSERT_TRUE(table && table->top().value());
+        EXPECT_EQ(table->text("NOTE"), "        16");
+        EXPECT_FALSE(table->setText("NOTE", "x").isOk());
+        EXPECT_FALSE(table->setNumber("NOTE", 3).isOk());
+        EXPECT_FALSE(table->setLogical("NOTE", true).isOk());
+        EXPECT_TRUE(table->setText("NAME", "wxyz").isOk());
+        EXPECT_TRUE(table->close().isOk());
+    }
+    const std::string after = readFile(path("memo.dbf"));
+    EXPECT_EQ(after.substr(98), std::string(" wxyz        16") + '\x1A');
+    EXPECT_EQ(uint8_t(after[0]), 0xF5);
+}
+
+TEST_F(TableTest, VisualFoxProTablesUseStoredOffsetsAndTwoDigitYears)
+{
+    // Two fields, stored offsets, 263-byte backlink: header 32 + 64 + 1 + 263 = 360.
+    std::string bytes(360, '\0');
+    bytes[0] = 0x30;
+    bytes[8] = char(360 & 0xFF);
+    bytes[9] = char(360 >> 8);
+    bytes[10] = 1 + 5 + 4;
+    auto descriptor = [&](size_t at, const char* name, char type, uint32_t offset, uint8_t width,
+                          uint8_t dec) {
+        std::memcpy(&bytes[at], name, std::strlen(name));
+        bytes[at + 11] = type;
+        for (int i = 0; i < 4; ++i) bytes[at + 12 + i] = char(offset >> (8 * i));
+        bytes[at + 16] = char(width);
+        bytes[at + 17] = char(dec);
+    };
+    descriptor(32, "NAME", 'C', 1, 5, 0);
+    descriptor(64, "QTY", 'N', 6, 4, 1);
+    bytes[96] = 0x0D;
+    bytes += '\x1A';
+    writeFile(path("vfp.dbf"), bytes);
+    {
+        auto table = openTable(path("vfp.dbf"));
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->appendBlank().isOk());
+        EXPECT_TRUE(table->setText("NAME", "ab").isOk());
+        EXPECT_TRUE(table->setNumber("QTY", 2.25).isOk());
+        EXPECT_TRUE(table->close().isOk());
+    }
+    const std::string after = readFile(path("vfp.dbf"));
+    ASSERT_EQ(after.size(), 360u + 10 + 1);
+    EXPECT_EQ(after.substr(360, 10), " ab    2.3");
+    EXPECT_LT(uint8_t(after[1]), 100);                         // year mod 100
+    EXPECT_EQ(after.substr(97, 263), std::string(263, '\0'));  // backlink kept
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The builder's named table operations: a thin layer over tables::Table with
+// the names and statuses the builder is written against. Statuses are 0 for
+// success. Every operation accepts a null handle and then does nothing and
+// answers with a non-zero status (or 0.0 / an empty text), so a table that
+// failed to open cannot crash a run.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "tables/table_options.h"
+
+namespace xbase {
+
+struct CODE4;  // one context per process: settings and the last error
+struct DATA4;  // one open table: current record and at most one chosen tag
+
+// One entry of a tag description list; an entry whose name is null ends the list.
+struct TAG4INFO {
+    const char* name;
+    const char* expression;
+    const char* filter;  // null: no filter
+    int16_t unique;      // 0: a key may occur in several records
+    int16_t descending;  // 0: ascending
+};
+
+constexpr int r4success = 0;
+constexpr int r4eof = 3;       // top or skip ran past the last record (or the table is empty)
+constexpr int r4notFound = 2;  // seek found no record with that key
+constexpr int r4noField = 4;   // a field write to a field the table lacks: nothing stored, counted
+constexpr int r4tooWide =
+    5;  // a number too wide for its field: nothing stored, the field kept its value
+constexpr int r4exists = 6;         // FileCopy: the destination exists, and was left as it was
+constexpr int r4error = -1;         // anything else; the context's lastError says what
+constexpr int r4indexDamaged = -2;  // VerifyIndex: the index does not match its table
+constexpr int r4tableDamaged = -3;  // VerifyIndex: the table file itself is damaged
+
+CODE4* code4init();
+int CloseData(CODE4* code);  // releases the context and everything still open under it
+// How tables opened under this context from now on reach the disk at commit:
+// SyncMode::Full (the default) waits for the disk; SyncMode::None leaves it to
+// the system, safe against a crashed program but not against a power cut.
+void code4syncMode(CODE4* code, tables::SyncMode mode);
+
+// How long tables opened under this context from now on wait for a table
+// that another program has open, and whom they tell (once per open) that they
+// wait. The default waits not at all.
+void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
+                   std::function<void(const std::string& path)> onWait);
+
+// Opens basePath + ".dbf" with its .cdx; `tagName` (any case) is chosen for d4seek, empty for none.
+DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName);
+int CreateIndex(CODE4* code, const std::string& basePath, const TAG4INFO* tags);
+int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags);
+// Verifies the table file basePath + ".dbf" and its index against the
+// table's records, reading both without writing: r4success when both are
+// sound (or there is no index), r4tableDamaged when the table file is not,
+// else r4indexDamaged when the index is not (lastError names the first
+// problems), r4error when the table cannot be read (lastError says why).
+int VerifyIndex(CODE4* code, const std::string& basePath);
+
+int d4seek(DATA4* data, const char* key);
+int d4appendBlank(DATA4* data);
+int d4top(DATA4* data);
+int d4skip(DATA4* data, long count);
+int d4close(DATA4* data);
+
+// Field writes answer r4success, r4noField, r4tooWide, or r4error when the
+// table failed (it then refuses further work and rolls back at close).
+int replace(DATA4* data, const std::string& field, const std::string& text);
+int ireplace(DATA4* data, const std::string& field, int32_t value);
+int treplace(DATA4* data, const std::string& field, bool value);
+int dreplace(DATA4* data, const std::string& field, double value);
+double dfetch(DATA4* data, const std::string& field);
+
+// The destination appears only as a whole, checked copy, and never replaces a
+// file: one there already answers r4exists. With a context, a failure's reason
+// becomes its lastError, and its sync mode applies.
+int FileCopy(const std::string& source, const std::string& destination, CODE4* code = nullptr);
+int32_t atoi(std::string_view text);
+double atod(std::string_view text);
+std::string CopyLeft(const std::string& text, uint8_t count);
+
+// Beyond the original calls: opens the table at `basePath` read-only and closes
+// it again, r4success when its header, fields, size and index can be read.
+int CheckTable(CODE4* code, const std::string& basePath);
+// What went wrong last under this context, and the writes to fields the table
+// lacks, by field name, since the table was opened.
+const std::string& lastError(const CODE4* code);
+const std::string& lastErrorOf(const DATA4* data);  // of the context the table was opened under
+// Whether dreplace() would store `value` in the field (true for a field the table lacks).
+bool numberFits(const DATA4* data, const std::string& field, double value);
+// The field's width in characters, 0 when the table lacks it.
+int fieldWidth(const DATA4* data, const std::string& field);
+const std::map<std::string, long>& missingFieldWrites(const DATA4* data);
+// Numbers too wide for their field (not stored), by field name.
+const std::map<std::string, long>& overflowWrites(const DATA4* data);
+
+}  // namespace xbase

@@ -1,0 +1,480 @@
+// SPDX-License-Identifier: MIT
+#include "tables/xbase.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "tables/file_io.h"
+#include "tables/file_publish.h"
+#include "tables/index_verifier.h"
+#include "tables/table.h"
+
+namespace xbase {
+
+struct CODE4 {
+    std::string lastError;
+    std::vector<DATA4*> open;  // tables still open under this context
+    tables::TableOptions options;
+};
+
+struct DATA4 {
+    CODE4* code = nullptr;
+    std::unique_ptr<tables::Table> table;
+};
+
+namespace {
+
+int report(CODE4* code, const tables::Status& status)
+{
+    if (status.isOk()) return r4success;
+    if (code != nullptr) code->lastError = status.message();
+    return r4error;
+}
+
+int report(DATA4* data, const tables::Status& status)
+{
+    return report(data != nullptr ? data->code : nullptr, status);
+}
+
+// Statuses of the field writes: a missing field and a value too wide store
+// nothing but leave the table usable; anything else means it failed.
+int reportWrite(DATA4* data, const tables::Status& status)
+{
+    if (status.isNotFound()) return r4noField;
+    if (status.isOutOfRange()) return r4tooWide;
+    return report(data, status);
+}
+
+// Statuses of the moving operations: found, ran out, or failed.
+int moved(DATA4* data, const tables::Result<bool>& result, int whenNone)
+{
+    if (!result.ok()) return report(data, result.status());
+    return result.value() ? r4success : whenNone;
+}
+
+bool usable(const DATA4* data)
+{
+    return data != nullptr && data->table != nullptr;
+}
+
+std::vector<tables::TagSpec> tagList(const TAG4INFO* tags)
+{
+    std::vector<tables::TagSpec> specs;
+    for (const TAG4INFO* t = tags; t != nullptr && t->name != nullptr; ++t) {
+        tables::TagSpec tag;
+        tag.name = t->name;
+        tag.expression = t->expression != nullptr ? t->expression : "";
+        tag.filter = t->filter != nullptr ? t->filter : "";
+        tag.unique = t->unique != 0;
+        tag.descending = t->descending != 0;
+        specs.push_back(std::move(tag));
+    }
+    return specs;
+}
+
+// Opens the table alone, runs one index operation on it and closes it again.
+int withTable(CODE4* code, const std::string& basePath,
+              tables::Status (tables::Table::*operation)(const std::vector<tables::TagSpec>&),
+              const TAG4INFO* tags)
+{
+    if (code == nullptr) return r4error;
+    tables::Result<std::unique_ptr<tables::Table>> table =
+        tables::Table::open(basePath + ".dbf", code->options);
+    if (!table.ok()) return report(code, table.status());
+    tables::Status done = (table.value().get()->*operation)(tagList(tags));
+    tables::Status closed = table.value()->close();
+    return report(code, done.isOk() ? closed : done);
+}
+
+// Reads up to n bytes at offset; the count read, -1 on failure (errno set).
+ssize_t readAt(int fd, char* into, size_t n, off_t offset)
+{
+    ssize_t got;
+    do {
+        got = ::pread(fd, into, n, offset);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+constexpr size_t kCopyChunk = 64 * 1024;
+
+tables::Status copyBytes(int in, const std::string& source, const tables::NewFile& out)
+{
+    std::vector<char> buffer(kCopyChunk);
+    for (off_t at = 0;;) {
+        const ssize_t got = readAt(in, buffer.data(), buffer.size(), at);
+        if (got < 0)
+            return tables::Status::ioError(source + ": cannot read: " + std::strerror(errno));
+        if (got == 0) return tables::Status::ok();
+        if (!tables::io::writeAt(out.fd, buffer.data(), size_t(got), uint64_t(at))) {
+            return tables::Status::ioError(out.path + ": cannot write: " + std::strerror(errno));
+        }
+        at += got;
+    }
+}
+
+// The copy holds the source's bytes, no more and no fewer.
+tables::Status sameBytes(int in, const std::string& source, const std::string& copyPath)
+{
+    const int copy = ::open(copyPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (copy < 0)
+        return tables::Status::ioError(copyPath + ": cannot open: " + std::strerror(errno));
+    std::vector<char> wanted(kCopyChunk), found(kCopyChunk);
+    tables::Status status;
+    for (off_t at = 0; status.isOk();) {
+        const ssize_t a = readAt(in, wanted.data(), wanted.size(), at);
+        const ssize_t b = readAt(copy, found.data(), found.size(), at);
+        if (a < 0 || b < 0) {
+            status = tables::Status::ioError((a < 0 ? source : copyPath) +
+                                             ": cannot read: " + std::strerror(errno));
+        } else if (a != b || std::memcmp(wanted.data(), found.data(), size_t(a)) != 0) {
+            status = tables::Status::corruption(copyPath + ": differs from " + source +
+                                                " near byte " + std::to_string(at));
+        } else if (a == 0) {
+            break;
+        }
+        at += a;
+    }
+    ::close(copy);
+    return status;
+}
+
+const char* skipBlanks(const char* p, const char* end)
+{
+    while (p < end &&
+           (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
+        ++p;
+    return p;
+}
+
+// Where the first significant digit of the decimal text [p, end) stands: 1
+// for the units, 2 for the tens, 0 for the tenths, -1 for the hundredths, and
+// so on, exponent included. Only its sign is used, so it saturates.
+long decimalExponent(const char* p, const char* end)
+{
+    long position = 0;
+    bool significant = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        significant = significant || *p != '0';
+        if (significant && position < 100000) ++position;
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (significant) continue;
+            if (*p != '0')
+                significant = true;
+            else if (position > -100000)
+                --position;
+        }
+    }
+    if (!significant) return 0;
+    long exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const bool negative = p + 1 < end && p[1] == '-';
+        for (p += (p + 1 < end && (p[1] == '-' || p[1] == '+')) ? 2 : 1;
+             p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    return position + exponent;
+}
+
+}  // namespace
+
+CODE4* code4init()
+{
+    return new CODE4();
+}
+
+int CloseData(CODE4* code)
+{
+    if (code == nullptr) return r4error;
+    int result = r4success;
+    while (!code->open.empty()) {
+        if (d4close(code->open.back()) != r4success) result = r4error;
+    }
+    delete code;
+    return result;
+}
+
+void code4syncMode(CODE4* code, tables::SyncMode mode)
+{
+    if (code != nullptr) code->options.syncMode = mode;
+}
+
+void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
+                   std::function<void(const std::string& path)> onWait)
+{
+    if (code == nullptr) return;
+    code->options.lockWait.limit = limit;
+    code->options.lockWait.onWait = std::move(onWait);
+}
+
+DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName)
+{
+    if (code == nullptr) return nullptr;
+    tables::Result<std::unique_ptr<tables::Table>> table =
+        tables::Table::open(basePath + ".dbf", code->options);
+    if (!table.ok()) {
+        report(code, table.status());
+        return nullptr;
+    }
+    // A tag asked for but absent would make every seek miss and every key be
+    // appended again, so the open fails instead.
+    tables::Status chosen = table.value()->selectTag(tagName);
+    if (!chosen.isOk()) {
+        report(code, chosen);
+        return nullptr;
+    }
+    auto* data = new DATA4();
+    data->code = code;
+    data->table = std::move(table).value();
+    code->open.push_back(data);
+    return data;
+}
+
+int CreateIndex(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
+{
+    return withTable(code, basePath, &tables::Table::createIndex, tags);
+}
+
+int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
+{
+    return withTable(code, basePath, &tables::Table::addMissingTags, tags);
+}
+
+int VerifyIndex(CODE4* code, const std::string& basePath)
+{
+    if (code == nullptr) return r4error;
+    // No seek per record: with every interior entry equal to its child's last
+    // entry and the keys in order across all nodes, a descent for any key
+    // reaches the leaf that holds it, and every record's key is checked to
+    // be there; a seek could find nothing more.
+    // A run writes into the table file too: a damaged one is left alone. The
+    // structural-index flag is not asked for, the run sets it.
+    constexpr size_t kProblemsNamed = 3;
+    tables::VerifyOptions options;
+    options.problemsKeptPerTag = kProblemsNamed;
+    options.checkTableFile = true;
+    const tables::Result<tables::IndexReport> verified =
+        tables::verifyTableIndex(basePath + ".dbf", options, code->options);
+    if (!verified.ok()) return report(code, verified.status());
+    const tables::IndexReport& found = verified.value();
+    if (found.ok()) return r4success;
+    code->lastError = found.firstProblems(kProblemsNamed);
+    return found.tableProblems > 0 ? r4tableDamaged : r4indexDamaged;
+}
+
+int d4seek(DATA4* data, const char* key)
+{
+    if (!usable(data) || key == nullptr) return r4error;
+    return moved(data, data->table->seek(key), r4notFound);
+}
+
+int d4appendBlank(DATA4* data)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->appendBlank());
+}
+
+int d4top(DATA4* data)
+{
+    if (!usable(data)) return r4error;
+    return moved(data, data->table->top(), r4eof);
+}
+
+int d4skip(DATA4* data, long count)
+{
+    if (!usable(data)) return r4error;
+    return moved(data, data->table->skip(count), r4eof);
+}
+
+int d4close(DATA4* data)
+{
+    if (data == nullptr) return r4error;
+    CODE4* code = data->code;
+    const tables::Status closed = data->table ? data->table->close() : tables::Status::ok();
+    if (code != nullptr)
+        code->open.erase(std::remove(code->open.begin(), code->open.end(), data), code->open.end());
+    const int result = report(code, closed);
+    delete data;
+    return result;
+}
+
+int replace(DATA4* data, const std::string& field, const std::string& text)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setText(field, text));
+}
+
+int ireplace(DATA4* data, const std::string& field, int32_t value)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setInteger(field, value));
+}
+
+int treplace(DATA4* data, const std::string& field, bool value)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setLogical(field, value));
+}
+
+int dreplace(DATA4* data, const std::string& field, double value)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setNumber(field, value));
+}
+
+double dfetch(DATA4* data, const std::string& field)
+{
+    if (!usable(data)) return 0.0;
+    return data->table->number(field);
+}
+
+int CheckTable(CODE4* code, const std::string& basePath)
+{
+    if (code == nullptr) return r4error;
+    tables::TableOptions options;
+    options.readOnly = true;
+    tables::Result<std::unique_ptr<tables::Table>> table =
+        tables::Table::open(basePath + ".dbf", options);
+    if (!table.ok()) return report(code, table.status());
+    return report(code, table.value()->close());
+}
+
+int FileCopy(const std::string& source, const std::string& destination, CODE4* code)
+{
+    // A whole-file copy, not table work: plain file calls, through the fault hooks.
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return report(code,
+                      tables::Status::ioError(source + ": cannot open: " + std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return report(code, tables::Status::ioError(source + ": not a regular file"));
+    }
+    const tables::Status copied = tables::publishNewFile(
+        destination, [&](const tables::NewFile& out) { return copyBytes(in, source, out); },
+        [&](const std::string& copy) { return sameBytes(in, source, copy); },
+        code != nullptr ? code->options.syncMode : tables::SyncMode::Full);
+    ::close(in);
+    if (copied.isAlreadyExists()) {
+        if (code != nullptr) code->lastError = copied.message();
+        return r4exists;
+    }
+    return report(code, copied);
+}
+
+int32_t atoi(std::string_view text)
+{
+    // Optional blanks, optional sign, then as many digits as there are; the rest
+    // is ignored. A value beyond the 32-bit range is clamped to it.
+    const char* p = skipBlanks(text.data(), text.data() + text.size());
+    const char* end = text.data() + text.size();
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    int64_t value = 0;
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                   : int64_t(std::numeric_limits<int32_t>::max());
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        value = std::min<int64_t>(value * 10 + (*p - '0'), limit);
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+double atod(std::string_view text)
+{
+    // The longest leading decimal number, as the C library's strtod reads it but
+    // independent of the locale and without "inf" / "nan" / hexadecimal forms.
+    const char* end = text.data() + text.size();
+    const char* p = skipBlanks(text.data(), end);
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p == end ||
+        !((*p >= '0' && *p <= '9') || (*p == '.' && p + 1 < end && p[1] >= '0' && p[1] <= '9'))) {
+        return 0.0;
+    }
+    {
+        // Plain decimals of up to 15 digits, which is what rate files hold: the
+        // digits make an integer below 2^53 and the point a division by an
+        // exact power of ten, so the one rounding is the correct one and the
+        // result is the general parser's.
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        uint64_t mantissa = 0;
+        int digits = 0;
+        int fraction = 0;
+        const char* q = p;
+        for (; q < end && *q >= '0' && *q <= '9'; ++q, ++digits)
+            mantissa = mantissa * 10 + uint64_t(*q - '0');
+        if (q < end && *q == '.') {
+            for (++q; q < end && *q >= '0' && *q <= '9'; ++q, ++digits, ++fraction) {
+                mantissa = mantissa * 10 + uint64_t(*q - '0');
+            }
+        }
+        if (digits <= 15 && !(q < end && (*q == 'e' || *q == 'E'))) {
+            const double value = double(mantissa) / kPowersOfTen[fraction];
+            return negative ? -value : value;
+        }
+    }
+    double value = 0.0;
+    const auto parsed = std::from_chars(p, end, value, std::chars_format::general);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        // Too large reads as infinity, too small as zero, as strtod does.
+        value = decimalExponent(p, parsed.ptr) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+std::string CopyLeft(const std::string& text, uint8_t count)
+{
+    return text.substr(0, std::min<size_t>(count, text.size()));
+}
+
+const std::string& lastError(const CODE4* code)
+{
+    static const std::string none;
+    return code != nullptr ? code->lastError : none;
+}
+
+const std::string& lastErrorOf(const DATA4* data)
+{
+    return lastError(data != nullptr ? data->code : nullptr);
+}
+
+bool numberFits(const DATA4* data, const std::string& field, double value)
+{
+    return !usable(data) || data->table->numberFits(field, value);
+}
+
+int fieldWidth(const DATA4* data, const std::string& field)
+{
+    return usable(data) ? data->table->fieldWidth(field) : 0;
+}
+
+const std::map<std::string, long>& missingFieldWrites(const DATA4* data)
+{
+    static const std::map<std::string, long> none;
+    return usable(data) ? data->table->missingFieldWrites() : none;
+}
+
+const std::map<std::string, long>& overflowWrites(const DATA4* data)
+{
+    static const std::map<std::string, long> none;
+    return usable(data) ? data->table->overflowWrites() : none;
+}
+
+}  // namespace xbase

@@ -13,6 +13,7 @@
 #include "cdx/compound_index.h"
 #include "storage/journal.h"
 #include "storage/paged_file.h"
+#include "testing/temp_folder.h"
 
 using namespace tables;
 
@@ -46,16 +47,13 @@ private:
 };
 
 struct Fixture {
-    std::filesystem::path dir;
+    vessa::testing::TempFolder folder;
     std::unique_ptr<Journal> journal;
     std::unique_ptr<CompoundIndex> index;
 
     explicit Fixture(uint32_t records)
     {
-        dir = std::filesystem::temp_directory_path() / ("cdx_bench_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / "b.cdx").string();
+        const std::string path = folder.file("b.cdx");
         journal = std::make_unique<Journal>(path + ".journal", SyncMode::None);
         PagedFile::Options options;  // as the table opens its files: 4 KiB pages, 8 MiB of cache
         options.pageSize = 4096;
@@ -72,7 +70,6 @@ struct Fixture {
     {
         index.reset();
         journal.reset();
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -22,6 +22,7 @@
 #include "core/text_lines.h"
 #include "core/text_trim.h"
 #include "tables/xbase.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -52,15 +53,14 @@ public:
 // The folder of 54 rate files (3 countries x 9 services x 2 units), each with
 // 150 weights by 40 zones of positive rates, made once per process.
 struct RateFolder {
-    std::string path;
+    vessa::testing::TempFolder temp;
+    std::string path = temp.path();
     std::string appPath;
     std::vector<std::string> files;
 
     RateFolder()
     {
         appPath = fs::canonical("/proc/self/exe").parent_path().string() + "/";
-        std::string pattern = (fs::temp_directory_path() / "vessa_bench_XXXXXX").string();
-        path = std::string(mkdtemp(pattern.data())) + "/";
         unsigned seed = 12345;
         for (const char* country : kCountries) {
             for (int group = 1; group <= kServiceGroups; ++group) {
@@ -88,11 +88,6 @@ struct RateFolder {
                 }
             }
         }
-    }
-    ~RateFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
     }
     void removeTable() const
     {

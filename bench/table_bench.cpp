@@ -16,6 +16,7 @@
 #include "storage/paged_file.h"
 #include "tables/table.h"
 #include "template/corvels_layout.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace tables;
@@ -41,8 +42,8 @@ TableOptions benchOptions()
 // made once per size and copied for every benchmark that changes it.
 std::string sampleTable(uint32_t records)
 {
-    const fs::path dir = fs::temp_directory_path() / ("table_bench_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    static const vessa::testing::TempFolder folder;  // for the whole process
+    const fs::path& dir = folder.dir();
     const std::string path = (dir / ("rates" + std::to_string(records) + ".dbf")).string();
     if (fs::exists(path)) return path;
     auto made = Table::create(path, corvelsFields(), benchOptions());
@@ -275,6 +276,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(fs::temp_directory_path() / ("table_bench_" + std::to_string(::getpid())));
     return 0;
 }

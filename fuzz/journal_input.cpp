@@ -13,6 +13,7 @@
 #include "storage/journal_format.h"
 #include "storage/journal_recovery.h"
 #include "tables/table.h"
+#include "testing/files.h"
 #include "testing/temp_folder.h"
 #include "util/byte_coding.h"
 #include "util/crc32.h"
@@ -29,12 +30,6 @@ constexpr uint8_t kNoCdx = 4;
 constexpr uint8_t kDbfIsLink = 8;
 
 constexpr int kRecords = 24;
-
-std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A small table with records and a KEY tag, made once: every input starts
 // from the same files, which a journal may restore.
@@ -62,7 +57,7 @@ TableFiles makeTableFiles()
     }
     fuzzCheck(table.createIndex({{"KEY", "KEY", "", false, false}}).isOk() && table.close().isOk(),
               "the journal's table gets its index");
-    return {readWhole(path), readWhole(folder.path() + "t.cdx")};
+    return {vessa::testing::readFile(path), vessa::testing::readFile(folder.path() + "t.cdx")};
 }
 
 const TableFiles& tableFiles()

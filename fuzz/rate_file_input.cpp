@@ -13,6 +13,7 @@
 #include "tables/record_layout.h"
 #include "tables/table.h"
 #include "template/corvels_layout.h"
+#include "testing/files.h"
 #include "testing/temp_folder.h"
 
 namespace vessa::fuzz {
@@ -20,12 +21,6 @@ namespace vessa::fuzz {
 namespace {
 
 constexpr size_t kLongestName = 64;
-
-std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The files of a prepared rate table (template fields, KEY tag, no records),
 // made once: every input starts from the same table.
@@ -53,7 +48,8 @@ PreparedTable makePreparedTable()
     }
     xbase::CloseData(code);
     fuzzCheck(prepared, "the rate table can be prepared");
-    return {readWhole(work.path() + "vessa.dbf"), readWhole(work.path() + "vessa.cdx")};
+    return {vessa::testing::readFile(work.path() + "vessa.dbf"),
+            vessa::testing::readFile(work.path() + "vessa.cdx")};
 }
 
 const PreparedTable& preparedTable()

@@ -16,6 +16,7 @@
 #include "dbf/dbf_format.h"
 #include "tables/table.h"
 #include "testing/index_test_support.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -148,23 +149,15 @@ const std::vector<HandMade>& handMade()
 
 class CheckStrictnessTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("vessa-strictness-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "cases");
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { fs::create_directories(m_dir / "cases"); }
 
     // A case folder NAME/ with t.dbf and t.cdx.
     void addCase(const std::string& name, const std::string& dbf, const std::string& cdx)
     {
         const fs::path folder = m_dir / "cases" / name;
         fs::create_directories(folder);
-        tables::test::spit((folder / "t.dbf").string(), dbf);
-        tables::test::spit((folder / "t.cdx").string(), cdx);
+        tables::test::writeFile((folder / "t.dbf").string(), dbf);
+        tables::test::writeFile((folder / "t.cdx").string(), cdx);
     }
 
     // The validator's exit code for every case, by name, from one interpreter.
@@ -176,7 +169,7 @@ protected:
                                     (m_dir / "cases").string() + "' > '" + listing.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::map<std::string, int> verdicts;
-        std::istringstream in(tables::test::slurp(listing.string()));
+        std::istringstream in(tables::test::readFile(listing.string()));
         std::string name;
         int code = 0;
         while (in >> name >> code) verdicts[name] = code;
@@ -193,12 +186,13 @@ protected:
         return code;
     }
 
-    fs::path m_dir;
+    vessa::testing::TempFolder m_folder;
+    fs::path m_dir = m_folder.dir();
 };
 
 std::string sample(const std::string& name)
 {
-    return tables::test::slurp(tables::test::fixture(name));
+    return tables::test::readFile(tables::test::fixture(name));
 }
 
 TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHand)
@@ -298,7 +292,7 @@ TEST_F(CheckStrictnessTest, SoundTablesReportNothing)
         }
         ASSERT_TRUE(t.close().isOk());
     }
-    EXPECT_NE(getU32(tables::test::slurp(changed.substr(0, changed.size() - 3) + "cdx"),
+    EXPECT_NE(getU32(tables::test::readFile(changed.substr(0, changed.size() - 3) + "cdx"),
                      tables::cdx::kHdrFreeList),
               0u);  // nodes were freed
     {

@@ -19,6 +19,8 @@
 #include "storage/journal.h"
 #include "storage/paged_file.h"
 #include "tables/file_io.h"
+#include "testing/files.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -30,13 +32,7 @@ struct Outcome {
     std::string err;
 };
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vessa::testing::readFile;
 
 std::string quoted(const std::string& text)
 {
@@ -83,16 +79,6 @@ std::string csvValue(const std::string& dump, const std::string& key, const std:
 
 class VessaProgramTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("vessa-program-test-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     fs::path copyFolder(const fs::path& from, const std::string& name)
     {
         fs::copy(from, m_dir / name, fs::copy_options::recursive);
@@ -124,7 +110,8 @@ protected:
         return outcome;
     }
 
-    fs::path m_dir;
+    vessa::testing::TempFolder m_folder;
+    fs::path m_dir = m_folder.dir();
 };
 
 TEST_F(VessaProgramTest, BuildsExampleFolderIntoATableThatChecksOut)

@@ -32,8 +32,8 @@ TEST_F(PrepareRateTableTest, CopiesTheTemplateAndMakesTheKeyTag)
     EXPECT_TRUE(fs::exists(tablePath()));
     EXPECT_TRUE(fs::exists(indexPath()));
     EXPECT_TRUE(testing::dumpTable(tablePath()).empty());
-    const testing::CheckResult check = testing::runCdxCheck(tablePath());
-    EXPECT_EQ(check.exitStatus, 0) << check.output;
+    const testing::CdxCheckResult check = testing::runCdxCheck(tablePath());
+    EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_NE(check.output.find("tags=1"), std::string::npos) << check.output;
 }
 
@@ -77,8 +77,8 @@ TEST_F(PrepareRateTableTest, KeepsEveryTagOfAForeignIndex)
     testing::copyWritable(fixtures + "multitag.cdx", indexPath());
 
     ASSERT_TRUE(prepare());
-    const testing::CheckResult check = testing::runCdxCheck(tablePath());
-    EXPECT_EQ(check.exitStatus, 0) << check.output;
+    const testing::CdxCheckResult check = testing::runCdxCheck(tablePath());
+    EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_NE(check.output.find("tags=7"), std::string::npos) << check.output;
 }
 

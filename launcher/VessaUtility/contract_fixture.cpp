@@ -12,21 +12,6 @@
 
 namespace profiles::testing {
 
-TempFolder::TempFolder()
-{
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vessa-utility-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    m_path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 std::string makeContractTable(const std::filesystem::path& folder,
                               const std::vector<ContractRow>& rows, const std::string& fileName)
 {
@@ -54,11 +39,11 @@ std::string makeContractTable(const std::filesystem::path& folder,
 
 void setStoredFieldName(const std::string& tablePath, size_t index, const std::string& name)
 {
-    std::string bytes = readWhole(tablePath);
+    std::string bytes = readFile(tablePath);
     const size_t at = tables::dbf::kHeaderSize + index * tables::dbf::kDescriptorSize;
     bytes.replace(at, tables::dbf::kNameSize, tables::dbf::kNameSize, '\0');
     bytes.replace(at, name.size(), name);
-    writeWhole(tablePath, bytes);
+    writeFile(tablePath, bytes);
 }
 
 std::vector<std::string> listFolder(const std::filesystem::path& folder)
@@ -73,21 +58,8 @@ std::vector<std::string> listFolder(const std::filesystem::path& folder)
 std::map<std::string, std::string> folderContents(const std::filesystem::path& folder)
 {
     std::map<std::string, std::string> contents;
-    for (const std::string& name : listFolder(folder)) contents[name] = readWhole(folder / name);
+    for (const std::string& name : listFolder(folder)) contents[name] = readFile(folder / name);
     return contents;
-}
-
-std::string readWhole(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeWhole(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 }  // namespace profiles::testing

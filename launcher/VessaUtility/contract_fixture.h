@@ -6,23 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/files.h"
+#include "testing/temp_folder.h"
+
 namespace profiles::testing {
 
-// A fresh empty folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::string str() const { return m_path.string(); }
-
-private:
-    std::filesystem::path m_path;
-};
+using TempFolder = vessa::testing::TempFolder;
+using vessa::testing::readFile;
+using vessa::testing::writeFile;
 
 // One record of a test contract table.
 struct ContractRow {
@@ -48,7 +39,5 @@ void setStoredFieldName(const std::string& tablePath, size_t index, const std::s
 std::vector<std::string> listFolder(const std::filesystem::path& folder);
 // Every file of a folder, hidden ones included, with its bytes.
 std::map<std::string, std::string> folderContents(const std::filesystem::path& folder);
-std::string readWhole(const std::filesystem::path& file);
-void writeWhole(const std::filesystem::path& file, const std::string& bytes);
 
 }  // namespace profiles::testing

@@ -11,25 +11,25 @@ namespace {
 using testing::ContractRow;
 using testing::makeContractTable;
 using testing::TempFolder;
-using testing::writeWhole;
+using testing::writeFile;
 
 TEST(ContractReaderTest, FindsTableWhateverTheCaseOfItsName)
 {
     TempFolder folder;
-    EXPECT_EQ(findContractTable(folder.str()), std::nullopt);
-    std::filesystem::create_directory(folder.path() / "tcontract.dbf");  // a folder is no table
-    EXPECT_EQ(findContractTable(folder.str()), std::nullopt);
-    writeWhole(folder.path() / "TContract.DBF", "");
-    EXPECT_EQ(findContractTable(folder.str()), (folder.path() / "TContract.DBF").string());
-    EXPECT_EQ(findContractTable((folder.path() / "missing").string()), std::nullopt);
+    EXPECT_EQ(findContractTable(folder.dir().string()), std::nullopt);
+    std::filesystem::create_directory(folder.dir() / "tcontract.dbf");  // a folder is no table
+    EXPECT_EQ(findContractTable(folder.dir().string()), std::nullopt);
+    writeFile(folder.dir() / "TContract.DBF", "");
+    EXPECT_EQ(findContractTable(folder.dir().string()), (folder.dir() / "TContract.DBF").string());
+    EXPECT_EQ(findContractTable((folder.dir() / "missing").string()), std::nullopt);
 }
 
 TEST(ContractReaderTest, ExactLowerCaseNameWinsOverOtherCases)
 {
     TempFolder folder;
-    writeWhole(folder.path() / "TCONTRACT.DBF", "");
-    writeWhole(folder.path() / "tcontract.dbf", "");
-    EXPECT_EQ(findContractTable(folder.str()), (folder.path() / "tcontract.dbf").string());
+    writeFile(folder.dir() / "TCONTRACT.DBF", "");
+    writeFile(folder.dir() / "tcontract.dbf", "");
+    EXPECT_EQ(findContractTable(folder.dir().string()), (folder.dir() / "tcontract.dbf").string());
 }
 
 TEST(ContractReaderTest, ReadsLiveRecordsAsTrimmedText)
@@ -63,10 +63,10 @@ TEST(ContractReaderTest, DamagedTableIsAnError)
     TempFolder folder;
     const std::string table = makeContractTable(folder.path(), {ContractRow{"A", "B", 1, true}});
     ASSERT_FALSE(table.empty());
-    const std::string whole = testing::readWhole(table);
-    writeWhole(table, whole.substr(0, 20));  // cut inside the header
+    const std::string whole = testing::readFile(table);
+    writeFile(table, whole.substr(0, 20));  // cut inside the header
     EXPECT_FALSE(readContracts(table).ok());
-    writeWhole(table, "not a table at all");
+    writeFile(table, "not a table at all");
     EXPECT_FALSE(readContracts(table).ok());
 }
 

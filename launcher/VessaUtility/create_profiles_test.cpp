@@ -20,10 +20,10 @@ using testing::listFolder;
 using testing::makeContractTable;
 using testing::ProfileFields;
 using testing::readProfileFields;
-using testing::readWhole;
+using testing::readFile;
 using testing::setStoredFieldName;
 using testing::TempFolder;
-using testing::writeWhole;
+using testing::writeFile;
 
 class CreateProfilesTest : public ::testing::Test {
 protected:
@@ -43,24 +43,24 @@ TEST_F(CreateProfilesTest, WritesOneProfilePerLiveRecord)
                                     ContractRow{"OLD", "Gone", 1, true, /*deleted=*/true},
                                     ContractRow{"BETA", "Beta \\ Co", 0.75, false}})
                      .empty());
-    EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
+    EXPECT_NE(create(m_contracts.dir().string(), m_profiles.dir().string()), 0);
     EXPECT_EQ(listFolder(m_profiles.path()),
               (std::vector<std::string>{"ACME-001.profile", "BETA.profile"}));
     EXPECT_EQ(
-        readWhole(m_profiles.path() / "ACME-001.profile"),
+        readFile(m_profiles.dir() / "ACME-001.profile"),
         "; contract record 1\nCONTRACT=ACME-001\nCUSTOMER=Acme Freight\nRATE=12.50\nACTIVE=T\n");
-    EXPECT_EQ(readWhole(m_profiles.path() / "BETA.profile"),
+    EXPECT_EQ(readFile(m_profiles.dir() / "BETA.profile"),
               "; contract record 3\nCONTRACT=BETA\nCUSTOMER=Beta \\\\ Co\nRATE=0.75\nACTIVE=F\n");
-    EXPECT_EQ(lastProfilesFolder(), m_profiles.str());
+    EXPECT_EQ(lastProfilesFolder(), m_profiles.dir().string());
 }
 
 TEST_F(CreateProfilesTest, CommittedSampleTableGivesItsProfiles)
 {
-    EXPECT_NE(create(VESSA_TESTDATA_DIR, m_profiles.str()), 0);
+    EXPECT_NE(create(VESSA_TESTDATA_DIR, m_profiles.dir().string()), 0);
     EXPECT_EQ(
         listFolder(m_profiles.path()),
         (std::vector<std::string>{"ACME-001.profile", "BOREAL-17.profile", "CASCADE_9.profile"}));
-    EXPECT_EQ(readWhole(m_profiles.path() / "CASCADE_9.profile"),
+    EXPECT_EQ(readFile(m_profiles.dir() / "CASCADE_9.profile"),
               "; contract record 4\nCONTRACT=CASCADE/9\nCUSTOMER=Cascade & Sons\nRATE=0.50\n"
               "ACTIVE=F\n");
 }
@@ -70,26 +70,26 @@ TEST_F(CreateProfilesTest, TableNameMatchesWhateverItsCase)
     ASSERT_FALSE(
         makeContractTable(m_contracts.path(), {ContractRow{"A", "B", 1, true}}, "TCONTRACT.DBF")
             .empty());
-    EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
+    EXPECT_NE(create(m_contracts.dir().string(), m_profiles.dir().string()), 0);
     EXPECT_EQ(listFolder(m_profiles.path()), std::vector<std::string>{"A.profile"});
 }
 
 TEST_F(CreateProfilesTest, RerunReplacesProfileWhole)
 {
-    writeWhole(m_profiles.path() / "ACME.profile", std::string(4000, '#'));
-    writeWhole(m_profiles.path() / "keep.txt", "other file");
+    writeFile(m_profiles.dir() / "ACME.profile", std::string(4000, '#'));
+    writeFile(m_profiles.dir() / "keep.txt", "other file");
     ASSERT_FALSE(
         makeContractTable(m_contracts.path(), {ContractRow{"ACME", "Acme", 2, true}}).empty());
-    EXPECT_NE(create(m_contracts.str(), m_profiles.str()), 0);
-    EXPECT_EQ(readWhole(m_profiles.path() / "ACME.profile"),
+    EXPECT_NE(create(m_contracts.dir().string(), m_profiles.dir().string()), 0);
+    EXPECT_EQ(readFile(m_profiles.dir() / "ACME.profile"),
               "; contract record 1\nCONTRACT=ACME\nCUSTOMER=Acme\nRATE=2.00\nACTIVE=T\n");
-    EXPECT_EQ(readWhole(m_profiles.path() / "keep.txt"), "other file");
+    EXPECT_EQ(readFile(m_profiles.dir() / "keep.txt"), "other file");
 }
 
 TEST_F(CreateProfilesTest, HostileRecordValuesStayInsideProfilesFolder)
 {
     TempFolder parent;
-    const auto profiles = parent.path() / "profiles";
+    const auto profiles = parent.dir() / "profiles";
     std::filesystem::create_directory(profiles);
     ASSERT_FALSE(
         makeContractTable(m_contracts.path(),
@@ -97,12 +97,12 @@ TEST_F(CreateProfilesTest, HostileRecordValuesStayInsideProfilesFolder)
                            ContractRow{"/tmp/abs", "", 1, true},
                            ContractRow{"a\\b\x01\n", "", 1, true}, ContractRow{"", "", 1, true}})
             .empty());
-    EXPECT_NE(create(m_contracts.str(), profiles.string()), 0);
+    EXPECT_NE(create(m_contracts.dir().string(), profiles.string()), 0);
     EXPECT_EQ(listFolder(parent.path()), std::vector<std::string>{"profiles"});
     EXPECT_EQ(listFolder(profiles),
               (std::vector<std::string>{"a_b.profile", "escaped.profile", "record_2.profile",
                                         "record_5.profile", "tmp_abs.profile"}));
-    EXPECT_EQ(readWhole(profiles / "a_b.profile"),
+    EXPECT_EQ(readFile(profiles / "a_b.profile"),
               "; contract record 4\nCONTRACT=a\\\\b\\x01\\x0A\nCUSTOMER=\nRATE=1.00\nACTIVE=T\n");
 }
 
@@ -122,8 +122,8 @@ TEST_F(CreateProfilesTest, FieldNamesWithLineBreaksAndSeparatorsReadBackOnePerLi
         ASSERT_FALSE(table.empty());
         for (size_t i = 0; i < names.size(); ++i) setStoredFieldName(table, i, names[i]);
 
-        ASSERT_NE(create(contracts.str(), profiles.str()), 0);
-        const std::string text = readWhole(profiles.path() / "ACME.profile");
+        ASSERT_NE(create(contracts.dir().string(), profiles.dir().string()), 0);
+        const std::string text = readFile(profiles.dir() / "ACME.profile");
         SCOPED_TRACE(text);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4);  // comment + one per field
         EXPECT_EQ(
@@ -139,9 +139,9 @@ TEST_F(CreateProfilesTest, FailureAtAnyStepLeavesProfilesFolderAsItWas)
                                                         ContractRow{"BETA", "New", 2, true},
                                                         ContractRow{"CEDAR", "New", 3, true}})
                      .empty());
-    writeWhole(m_profiles.path() / "ACME.profile", "old acme");
-    writeWhole(m_profiles.path() / "BETA.profile", "old beta");
-    writeWhole(m_profiles.path() / "notes.txt", "other file");
+    writeFile(m_profiles.dir() / "ACME.profile", "old acme");
+    writeFile(m_profiles.dir() / "BETA.profile", "old beta");
+    writeFile(m_profiles.dir() / "notes.txt", "other file");
     const std::map<std::string, std::string> before = folderContents(m_profiles.path());
 
     // A write and a sync per profile, a rename aside per old profile, a rename
@@ -150,30 +150,30 @@ TEST_F(CreateProfilesTest, FailureAtAnyStepLeavesProfilesFolderAsItWas)
     for (long allowed = 0; allowed < kSteps; ++allowed) {
         SCOPED_TRACE(allowed);
         tables::IoFaults::failAfter(allowed);
-        const unsigned char result = create(m_contracts.str(), m_profiles.str());
+        const unsigned char result = create(m_contracts.dir().string(), m_profiles.dir().string());
         tables::IoFaults::reset();
         EXPECT_EQ(result, 0);
         EXPECT_EQ(folderContents(m_profiles.path()), before);  // no temporary left either
     }
 
     tables::IoFaults::failAfter(kSteps);  // every step above has been failed once
-    const unsigned char result = create(m_contracts.str(), m_profiles.str());
+    const unsigned char result = create(m_contracts.dir().string(), m_profiles.dir().string());
     tables::IoFaults::reset();
     EXPECT_NE(result, 0);
     EXPECT_EQ(
         listFolder(m_profiles.path()),
         (std::vector<std::string>{"ACME.profile", "BETA.profile", "CEDAR.profile", "notes.txt"}));
-    EXPECT_EQ(readWhole(m_profiles.path() / "BETA.profile"),
+    EXPECT_EQ(readFile(m_profiles.dir() / "BETA.profile"),
               "; contract record 2\nCONTRACT=BETA\nCUSTOMER=New\nRATE=2.00\nACTIVE=T\n");
-    EXPECT_EQ(readWhole(m_profiles.path() / "CEDAR.profile"),
+    EXPECT_EQ(readFile(m_profiles.dir() / "CEDAR.profile"),
               "; contract record 3\nCONTRACT=CEDAR\nCUSTOMER=New\nRATE=3.00\nACTIVE=T\n");
 }
 
 TEST_F(CreateProfilesTest, NullOrEmptyFoldersFailWithoutWriting)
 {
     ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"A", "B", 1, true}}).empty());
-    const std::string contracts = m_contracts.str();
-    const std::string profiles = m_profiles.str();
+    const std::string contracts = m_contracts.dir().string();
+    const std::string profiles = m_profiles.dir().string();
     EXPECT_EQ(CreateProfileFromTContractDbf(nullptr, profiles.c_str()), 0);
     EXPECT_EQ(CreateProfileFromTContractDbf("", profiles.c_str()), 0);
     EXPECT_EQ(CreateProfileFromTContractDbf(contracts.c_str(), nullptr), 0);
@@ -184,19 +184,19 @@ TEST_F(CreateProfilesTest, NullOrEmptyFoldersFailWithoutWriting)
 
 TEST_F(CreateProfilesTest, MissingEmptyOrDamagedContractFolderFailsWithoutWriting)
 {
-    EXPECT_EQ(create(m_contracts.str(), m_profiles.str()), 0);  // empty folder
-    EXPECT_EQ(create((m_contracts.path() / "missing").string(), m_profiles.str()), 0);
-    writeWhole(m_contracts.path() / "tcontract.dbf", "\x03garbage");
-    EXPECT_EQ(create(m_contracts.str(), m_profiles.str()), 0);
+    EXPECT_EQ(create(m_contracts.dir().string(), m_profiles.dir().string()), 0);  // empty folder
+    EXPECT_EQ(create((m_contracts.dir() / "missing").string(), m_profiles.dir().string()), 0);
+    writeFile(m_contracts.dir() / "tcontract.dbf", "\x03garbage");
+    EXPECT_EQ(create(m_contracts.dir().string(), m_profiles.dir().string()), 0);
     EXPECT_TRUE(listFolder(m_profiles.path()).empty());
 }
 
 TEST_F(CreateProfilesTest, ProfilesFolderThatCannotBeWrittenFails)
 {
     ASSERT_FALSE(makeContractTable(m_contracts.path(), {ContractRow{"A", "B", 1, true}}).empty());
-    EXPECT_EQ(create(m_contracts.str(), (m_profiles.path() / "missing").string()), 0);
-    writeWhole(m_profiles.path() / "plain", "");
-    EXPECT_EQ(create(m_contracts.str(), (m_profiles.path() / "plain").string()), 0);
+    EXPECT_EQ(create(m_contracts.dir().string(), (m_profiles.dir() / "missing").string()), 0);
+    writeFile(m_profiles.dir() / "plain", "");
+    EXPECT_EQ(create(m_contracts.dir().string(), (m_profiles.dir() / "plain").string()), 0);
     EXPECT_EQ(listFolder(m_profiles.path()), std::vector<std::string>{"plain"});
 }
 

@@ -17,7 +17,7 @@ namespace {
 using testing::ContractRow;
 using testing::makeContractTable;
 using testing::TempFolder;
-using testing::writeWhole;
+using testing::writeFile;
 
 QStringList items(const QListWidget& list)
 {
@@ -55,8 +55,10 @@ TEST(ProfileScreenTest, ListsLastWrittenFolderOverItsOwnerUntilClosed)
     ASSERT_FALSE(makeContractTable(contracts.path(), {ContractRow{"BETA", "", 1, true},
                                                       ContractRow{"ACME", "", 1, true}})
                      .empty());
-    ASSERT_NE(CreateProfileFromTContractDbf(contracts.str().c_str(), profiles.str().c_str()), 0);
-    writeWhole(profiles.path() / "notes.txt", "not a profile");
+    ASSERT_NE(CreateProfileFromTContractDbf(contracts.dir().string().c_str(),
+                                            profiles.dir().string().c_str()),
+              0);
+    writeFile(profiles.dir() / "notes.txt", "not a profile");
 
     QWidget owner;
     owner.show();

@@ -11,9 +11,9 @@ namespace profiles {
 namespace {
 
 using testing::listFolder;
-using testing::readWhole;
+using testing::readFile;
 using testing::TempFolder;
-using testing::writeWhole;
+using testing::writeFile;
 
 const std::vector<ProfileFile> kTwoProfiles = {
     {"A.profile", "; contract record 1\nCONTRACT=A\n"},
@@ -23,11 +23,11 @@ const std::vector<ProfileFile> kTwoProfiles = {
 TEST(ProfileWriterTest, WritesEachProfileAndReplacesOldOneWhole)
 {
     TempFolder folder;
-    writeWhole(folder.path() / "A.profile", std::string(500, 'x'));  // longer than the new one
-    ASSERT_TRUE(writeProfiles(folder.str(), kTwoProfiles).isOk());
+    writeFile(folder.dir() / "A.profile", std::string(500, 'x'));  // longer than the new one
+    ASSERT_TRUE(writeProfiles(folder.dir().string(), kTwoProfiles).isOk());
     EXPECT_EQ(listFolder(folder.path()), (std::vector<std::string>{"A.profile", "B.profile"}));
-    EXPECT_EQ(readWhole(folder.path() / "A.profile"), kTwoProfiles[0].content);
-    EXPECT_EQ(readWhole(folder.path() / "B.profile"), kTwoProfiles[1].content);
+    EXPECT_EQ(readFile(folder.dir() / "A.profile"), kTwoProfiles[0].content);
+    EXPECT_EQ(readFile(folder.dir() / "B.profile"), kTwoProfiles[1].content);
 }
 
 TEST(ProfileWriterTest, FailureAtAnyWriteLeavesFolderAsItWas)
@@ -36,22 +36,22 @@ TEST(ProfileWriterTest, FailureAtAnyWriteLeavesFolderAsItWas)
     for (long allowed = 0; allowed < 4; ++allowed) {
         SCOPED_TRACE(allowed);
         TempFolder folder;
-        writeWhole(folder.path() / "A.profile", "old");
+        writeFile(folder.dir() / "A.profile", "old");
         tables::IoFaults::failAfter(allowed);
-        const tables::Status status = writeProfiles(folder.str(), kTwoProfiles);
+        const tables::Status status = writeProfiles(folder.dir().string(), kTwoProfiles);
         tables::IoFaults::reset();
         EXPECT_TRUE(status.isIoError()) << status.message();
         EXPECT_EQ(listFolder(folder.path()), std::vector<std::string>{"A.profile"});
-        EXPECT_EQ(readWhole(folder.path() / "A.profile"), "old");
+        EXPECT_EQ(readFile(folder.dir() / "A.profile"), "old");
     }
 }
 
 TEST(ProfileWriterTest, FolderThatCannotBeWrittenFails)
 {
     TempFolder parent;
-    writeWhole(parent.path() / "plain", "");  // a file where the folder should be
-    EXPECT_TRUE(writeProfiles((parent.path() / "plain").string(), kTwoProfiles).isIoError());
-    EXPECT_TRUE(writeProfiles((parent.path() / "plain").string(), {}).isIoError());
+    writeFile(parent.dir() / "plain", "");  // a file where the folder should be
+    EXPECT_TRUE(writeProfiles((parent.dir() / "plain").string(), kTwoProfiles).isIoError());
+    EXPECT_TRUE(writeProfiles((parent.dir() / "plain").string(), {}).isIoError());
     EXPECT_EQ(listFolder(parent.path()), std::vector<std::string>{"plain"});
 }
 
@@ -61,8 +61,8 @@ TEST(ProfileWriterTest, ReadOnlyFolderFails)
     TempFolder folder;
     std::filesystem::permissions(
         folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_TRUE(writeProfiles(folder.str(), kTwoProfiles).isIoError());
-    EXPECT_TRUE(writeProfiles(folder.str(), {}).isIoError());
+    EXPECT_TRUE(writeProfiles(folder.dir().string(), kTwoProfiles).isIoError());
+    EXPECT_TRUE(writeProfiles(folder.dir().string(), {}).isIoError());
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
     EXPECT_TRUE(listFolder(folder.path()).empty());
 }

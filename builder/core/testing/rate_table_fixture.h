@@ -10,6 +10,7 @@
 
 #include "core/rate_builder.h"
 #include "core/testing/fake_front_end.h"
+#include "testing/cdx_check.h"
 #include "testing/dbf_dump.h"
 #include "testing/temp_folder.h"
 
@@ -62,8 +63,8 @@ protected:
     // The validator accepts the table and every tag of its index.
     void expectTableAndIndexValid() const
     {
-        const CheckResult check = runCdxCheck(tablePath());
-        EXPECT_EQ(check.exitStatus, 0) << check.output;
+        const CdxCheckResult check = runCdxCheck(tablePath());
+        EXPECT_EQ(check.exitCode, 0) << check.output;
     }
 
     TempFolder work;

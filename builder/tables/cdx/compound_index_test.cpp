@@ -128,7 +128,7 @@ struct ExpectedTag {
 std::map<std::string, ExpectedTag> readTagList(const std::string& path)
 {
     std::map<std::string, ExpectedTag> tags;
-    std::istringstream in(slurp(path));
+    std::istringstream in(readFile(path));
     const std::regex tagLine(
         R"re(tag (\w+): key="(.*)" for="(.*)" unique=(.) descending=(.) keylen=(\d+) keytype=(.))re");
     const std::regex checkLine(R"(check (\w+): keys=(\d+) )");
@@ -388,8 +388,8 @@ TEST(CompoundIndexTest, EmptyTableGetsTheOneLeafLayoutOfTheOtherEngine)
         ASSERT_TRUE(made.index);
         ASSERT_TRUE(made.commit().isOk());
     }
-    const std::string ours = slurp(dir.file("t.cdx"));
-    const std::string theirs = slurp(fixture("empty.cdx"));
+    const std::string ours = readFile(dir.file("t.cdx"));
+    const std::string theirs = readFile(fixture("empty.cdx"));
     ASSERT_EQ(ours.size(), theirs.size());
     // The directory leaf and the tag's header and root leaf match byte for byte.
     EXPECT_EQ(ours.substr(0x400), theirs.substr(0x400));
@@ -501,7 +501,7 @@ TEST(CompoundIndexTest, AddingMissingTagsLeavesTheOthersUntouched)
         ASSERT_TRUE(made.index);
         ASSERT_TRUE(made.commit().isOk());
     }
-    const std::string before = slurp(dir.file("t.cdx"));
+    const std::string before = readFile(dir.file("t.cdx"));
     {
         OpenIndex open = openIndex(dir.file("t.cdx"), layout);
         ASSERT_TRUE(open.index);
@@ -512,7 +512,7 @@ TEST(CompoundIndexTest, AddingMissingTagsLeavesTheOthersUntouched)
         EXPECT_EQ(open.index->tagCount(), kSmallTags.size());
         ASSERT_TRUE(open.commit().isOk());
     }
-    const std::string after = slurp(dir.file("t.cdx"));
+    const std::string after = readFile(dir.file("t.cdx"));
     ASSERT_GT(after.size(), before.size());
     // Only the tag directory's root page may change; the first tag's pages stay as they were.
     EXPECT_EQ(after.substr(0, 0x400), before.substr(0, 0x400));
@@ -560,7 +560,7 @@ TEST(CompoundIndexTest, RefusesATagItCannotEvaluateAndWritesNothing)
         ASSERT_TRUE(made.index);
         ASSERT_TRUE(made.commit().isOk());
     }
-    const std::string before = slurp(dir.file("t.cdx"));
+    const std::string before = readFile(dir.file("t.cdx"));
     // The same file seen through a table whose AMT field is gone.
     const RecordLayout other({{"NAME", 'C', 1, 12, 0}, {"OK", 'L', 13, 1, 0}}, 14);
     Journal journal(dir.file("t.cdx.journal"), SyncMode::None);
@@ -571,7 +571,7 @@ TEST(CompoundIndexTest, RefusesATagItCannotEvaluateAndWritesNothing)
     EXPECT_EQ(
         opened.status().message(),
         "tag BYAMT: cannot evaluate expression 'STR(AMT,10,2)': unknown field 'AMT' at position 8");
-    EXPECT_EQ(slurp(dir.file("t.cdx")), before);
+    EXPECT_EQ(readFile(dir.file("t.cdx")), before);
     EXPECT_FALSE(fs::exists(dir.file("t.cdx.journal")));
     // Creating such a tag is refused before a byte is written, too.
     Journal journal2(dir.file("n.cdx.journal"), SyncMode::None);
@@ -635,10 +635,10 @@ TEST(CompoundIndexTest, TruncatedIndexGivesAClearError)
 {
     TempDir dir;
     const TinyTable table = readDbf(fixture("multitag.dbf"));
-    const std::string whole = slurp(fixture("multitag.cdx"));
+    const std::string whole = readFile(fixture("multitag.cdx"));
     for (size_t size :
          {size_t(0), size_t(100), size_t(1023), size_t(1024), size_t(1536), whole.size() / 2}) {
-        spit(dir.file("t.cdx"), whole.substr(0, size));
+        writeFile(dir.file("t.cdx"), whole.substr(0, size));
         auto file = PagedFile::open(dir.file("t.cdx"), nullptr, indexFileOptions(true));
         ASSERT_TRUE(file.ok());
         auto opened = CompoundIndex::open(std::move(file).value(), table.layout);
@@ -654,7 +654,7 @@ TEST(CompoundIndexTest, ChildPointersThatLoopGiveCorruption)
 {
     TempDir dir;
     const TinyTable table = readDbf(fixture("keyed.dbf"));
-    const std::string whole = slurp(fixture("keyed.cdx"));
+    const std::string whole = readFile(fixture("keyed.cdx"));
     // keyed's tag KEY (13 bytes) has its root at 2560 over interior nodes at 15360 and 15872.
     constexpr size_t kEntry = 13 + 8;
     auto pointAll = [](std::string& bytes, size_t node, uint32_t child) {
@@ -672,7 +672,7 @@ TEST(CompoundIndexTest, ChildPointersThatLoopGiveCorruption)
     pointAll(twoLoop, 15360, 15872);
     pointAll(twoLoop, 15872, 15360);
     for (const std::string& damaged : {selfLoop, twoLoop}) {
-        spit(dir.file("t.cdx"), damaged);
+        writeFile(dir.file("t.cdx"), damaged);
         auto file = PagedFile::open(dir.file("t.cdx"), nullptr, indexFileOptions(true));
         ASSERT_TRUE(file.ok());
         auto opened = CompoundIndex::open(std::move(file).value(), table.layout);
@@ -693,7 +693,7 @@ TEST(CompoundIndexTest, RandomDamageNeverCrashes)
     // multitag has seven two-level trees, keyed one three-level tree.
     for (const std::string base : {"multitag", "keyed"}) {
         const TinyTable table = readDbf(fixture(base + ".dbf"));
-        const std::string whole = slurp(fixture(base + ".cdx"));
+        const std::string whole = readFile(fixture(base + ".cdx"));
         std::mt19937 gen(17);
         for (int round = 0; round < 300; ++round) {
             std::string damaged = whole;
@@ -704,7 +704,7 @@ TEST(CompoundIndexTest, RandomDamageNeverCrashes)
                 const size_t at = page + (gen() % 3 ? gen() % 32 : gen() % 512);
                 damaged[at] = char(gen() % 4 ? gen() : damaged[at] ^ (1 << (gen() % 8)));
             }
-            spit(dir.file("t.cdx"), damaged);
+            writeFile(dir.file("t.cdx"), damaged);
             readEverything(dir.file("t.cdx"), table.layout);
             if (round % 4 == 0) changeEverything(dir.file("t.cdx"), table);
         }

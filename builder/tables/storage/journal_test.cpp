@@ -12,40 +12,17 @@
 
 #include "storage/paged_file.h"
 #include "tables/file_io.h"
+#include "testing/table_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace tables;
+using vessa::testing::readFile;
+using vessa::testing::writeFile;
 
 namespace {
 
-class JournalTest : public ::testing::Test {
+class JournalTest : public tables::testing::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("journal_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        IoFaults::reset();
-        fs::remove_all(m_dir);
-    }
-
-    std::string path(const char* name) const { return (m_dir / name).string(); }
-
-    static std::string slurp(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void spit(const std::string& p, const std::string& bytes)
-    {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-
     static std::string pattern(size_t n, unsigned seed)
     {
         std::mt19937 gen(seed);
@@ -84,7 +61,7 @@ protected:
     // left hot.
     Status leaveHotJournal(const std::string& original, const char* name = "t.dbf")
     {
-        spit(path(name), original);
+        writeFile(path(name), original);
         {
             Journal journal(path("t.jnl"), SyncMode::None);
             auto file = openPages(path(name), journal, 2);
@@ -96,20 +73,18 @@ protected:
         IoFaults::reset();
         return Status::ok();
     }
-
-    fs::path m_dir;
 };
 
 TEST_F(JournalTest, CommitWritesEveryChangeAndRemovesTheJournal)
 {
     const std::string original = pattern(5000, 1);
-    spit(path("t.dbf"), original);
+    writeFile(path("t.dbf"), original);
     std::string expected = original;
     {
         Journal journal(path("t.jnl"), SyncMode::Full);
         ASSERT_TRUE(change(journal, path("t.dbf"), expected).isOk());
     }
-    EXPECT_EQ(slurp(path("t.dbf")), expected);
+    EXPECT_EQ(readFile(path("t.dbf")), expected);
     EXPECT_FALSE(fs::exists(path("t.jnl")));
 }
 
@@ -120,7 +95,7 @@ TEST_F(JournalTest, PagesReadInRunsKeepChangesAndContent)
 {
     const std::string original = pattern(40 * 512 + 100, 7);
     for (size_t cachePages : {4u, 12u, 100u}) {
-        spit(path("t.dbf"), original);
+        writeFile(path("t.dbf"), original);
         std::string expected = original;
         Journal journal(path("t.jnl"), SyncMode::None);
         auto file = openPages(path("t.dbf"), journal, cachePages);
@@ -141,22 +116,22 @@ TEST_F(JournalTest, PagesReadInRunsKeepChangesAndContent)
             }
         }
         ASSERT_TRUE(journal.commit().isOk());
-        EXPECT_EQ(slurp(path("t.dbf")), expected) << cachePages;
+        EXPECT_EQ(readFile(path("t.dbf")), expected) << cachePages;
     }
 }
 
 TEST_F(JournalTest, RollbackRestoresSpilledPagesAndSize)
 {
     const std::string original = pattern(5000, 2);
-    spit(path("t.dbf"), original);
+    writeFile(path("t.dbf"), original);
     Journal journal(path("t.jnl"), SyncMode::Full);
     auto file = openPages(path("t.dbf"), journal, 2);
     ASSERT_TRUE(file.ok());
     const std::string junk(6000, 'x');
     ASSERT_TRUE(file.value()->write(0, junk.data(), junk.size()).isOk());
-    EXPECT_NE(slurp(path("t.dbf")), original);  // the small cache had to spill
+    EXPECT_NE(readFile(path("t.dbf")), original);  // the small cache had to spill
     ASSERT_TRUE(journal.rollback().isOk());
-    EXPECT_EQ(slurp(path("t.dbf")), original);
+    EXPECT_EQ(readFile(path("t.dbf")), original);
     std::string head(10, '\0');
     ASSERT_TRUE(file.value()->read(0, head.data(), head.size()).isOk());
     EXPECT_EQ(head, original.substr(0, 10));
@@ -171,7 +146,7 @@ TEST_F(JournalTest, RewritesChangingAFewBytesKeepEveryByte)
     const std::string original = pattern(3000, 4);
     std::mt19937 random(5);
     for (int round = 0; round < 200; ++round) {
-        spit(path("t.dbf"), original);
+        writeFile(path("t.dbf"), original);
         Journal journal(path("t.jnl"), SyncMode::None);
         auto file = openPages(path("t.dbf"), journal);
         ASSERT_TRUE(file.ok());
@@ -187,7 +162,7 @@ TEST_F(JournalTest, RewritesChangingAFewBytesKeepEveryByte)
         ASSERT_TRUE(file.value()->read(0, got.data(), got.size()).isOk());
         ASSERT_EQ(got, expected) << length << " bytes at " << offset;
         ASSERT_TRUE(journal.commit().isOk());
-        ASSERT_EQ(slurp(path("t.dbf")), expected) << length << " bytes at " << offset;
+        ASSERT_EQ(readFile(path("t.dbf")), expected) << length << " bytes at " << offset;
     }
 }
 
@@ -195,7 +170,7 @@ TEST_F(JournalTest, CrashAtAnyWriteLeavesOldOrNewContent)
 {
     const std::string original = pattern(5000, 3);
     for (long calls = 0; calls < 40; ++calls) {
-        spit(path("t.dbf"), original);
+        writeFile(path("t.dbf"), original);
         std::string expected = original;
         bool committed = false;
         {
@@ -205,7 +180,7 @@ TEST_F(JournalTest, CrashAtAnyWriteLeavesOldOrNewContent)
         }  // the failed rollback leaves the journal hot, like a power cut
         IoFaults::reset();
         ASSERT_TRUE(JournalRecovery::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
-        const std::string now = slurp(path("t.dbf"));
+        const std::string now = readFile(path("t.dbf"));
         if (committed) {
             EXPECT_EQ(now, expected) << "after " << calls << " calls";
         } else {
@@ -222,8 +197,8 @@ TEST_F(JournalTest, CrashAtAnyWriteLeavesOldOrNewContent)
 TEST_F(JournalTest, RangesOfTwoFilesInTurnAreRecovered)
 {
     const std::string originalA = pattern(6000, 6), originalB = pattern(4000, 7);
-    spit(path("a.dbf"), originalA);
-    spit(path("b.cdx"), originalB);
+    writeFile(path("a.dbf"), originalA);
+    writeFile(path("b.cdx"), originalB);
     {
         Journal journal(path("t.jnl"), SyncMode::None);
         auto a = openPages(path("a.dbf"), journal, 2);
@@ -234,15 +209,15 @@ TEST_F(JournalTest, RangesOfTwoFilesInTurnAreRecovered)
             ASSERT_TRUE(a.value()->write(at, x.data(), x.size()).isOk());
             ASSERT_TRUE(b.value()->write(at / 2, y.data(), y.size()).isOk());
         }
-        EXPECT_NE(slurp(path("a.dbf")), originalA);  // the small caches had to spill
-        EXPECT_NE(slurp(path("b.cdx")), originalB);
+        EXPECT_NE(readFile(path("a.dbf")), originalA);  // the small caches had to spill
+        EXPECT_NE(readFile(path("b.cdx")), originalB);
         IoFaults::failAfter(0);
     }  // the failed rollback leaves the journal hot
     IoFaults::reset();
     ASSERT_TRUE(JournalRecovery::isHot(path("t.jnl")));
     ASSERT_TRUE(JournalRecovery::recover(path("t.jnl"), {{path("a.dbf")}, {path("b.cdx")}}).isOk());
-    EXPECT_EQ(slurp(path("a.dbf")), originalA);
-    EXPECT_EQ(slurp(path("b.cdx")), originalB);
+    EXPECT_EQ(readFile(path("a.dbf")), originalA);
+    EXPECT_EQ(readFile(path("b.cdx")), originalB);
 }
 
 TEST_F(JournalTest, RolledBackNewFileIsRemoved)
@@ -282,20 +257,20 @@ TEST_F(JournalTest, RecoveryTouchesOnlyTheFilesItIsGiven)
             fs::rename(path("t.dbf"), path(changedFile));
             fs::create_symlink(path(changedFile), path("t.dbf"));
         }
-        const std::string changed = slurp(path(changedFile));
+        const std::string changed = readFile(path(changedFile));
         ASSERT_NE(changed, original);
-        const std::string journal = slurp(path("t.jnl"));
+        const std::string journal = readFile(path("t.jnl"));
 
         const Status recovered =
             JournalRecovery::recover(path("t.jnl"), {{path("t.dbf")}, {path("t.cdx"), true}});
         EXPECT_EQ(recovered.isOk(), c.recovers) << recovered.message();
         if (c.recovers) {
-            EXPECT_EQ(slurp(path("t.dbf")), original);
+            EXPECT_EQ(readFile(path("t.dbf")), original);
             EXPECT_FALSE(fs::exists(path("t.jnl")));
         } else {
             // Nothing written: the file stays as the journal found it, the journal stays.
-            EXPECT_EQ(slurp(path(changedFile)), changed);
-            EXPECT_EQ(slurp(path("t.jnl")), journal);
+            EXPECT_EQ(readFile(path(changedFile)), changed);
+            EXPECT_EQ(readFile(path("t.jnl")), journal);
         }
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
@@ -321,19 +296,19 @@ TEST_F(JournalTest, TornJournalTailIsIgnored)
 {
     const std::string original = pattern(3000, 4);
     ASSERT_TRUE(leaveHotJournal(original).isOk());
-    std::string journal = slurp(path("t.jnl"));
+    std::string journal = readFile(path("t.jnl"));
     ASSERT_GT(journal.size(), 100u);
     journal.resize(journal.size() - 5);  // the last record was torn
-    spit(path("t.jnl"), journal);
+    writeFile(path("t.jnl"), journal);
     ASSERT_TRUE(JournalRecovery::recover(path("t.jnl"), {{path("t.dbf")}}).isOk());
-    const std::string now = slurp(path("t.dbf"));
+    const std::string now = readFile(path("t.dbf"));
     ASSERT_EQ(now.size(), original.size());
     EXPECT_EQ(now.substr(0, 512), original.substr(0, 512));
 }
 
 TEST_F(JournalTest, ReadPastTheEndIsAnError)
 {
-    spit(path("t.dbf"), "12345");
+    writeFile(path("t.dbf"), "12345");
     auto file = PagedFile::open(path("t.dbf"), nullptr,
                                 {.pageSize = 512, .cachePages = 4, .readOnly = true});
     ASSERT_TRUE(file.ok());

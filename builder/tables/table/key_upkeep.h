@@ -51,8 +51,7 @@ public:
 private:
     Status moveKeys(IndexTag& tag, bool chosen, const std::string& record, uint32_t recno,
                     bool appended, RecordSource& records);
-    Status removeKey(IndexTag& tag, const std::string& key, uint32_t recno,
-                     RecordSource& records);
+    Status removeKey(IndexTag& tag, const std::string& key, uint32_t recno, RecordSource& records);
     void notePosition(uint32_t recno);
 
     std::vector<uint8_t> m_fieldInTags;  // by field position: 1 when some tag reads it

@@ -75,19 +75,4 @@ std::map<std::string, DumpedRecord> recordsByKey(const std::string& dbfPath, int
     return byKey;
 }
 
-CheckResult runCdxCheck(const std::string& dbfPath)
-{
-    CheckResult result;
-    const std::string command = std::string("\"") + VESSA_PYTHON +
-                                "\" \"" VESSA_FORMATS_DIR "/cdxcheck.py\" \"" + dbfPath + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 }  // namespace vessa::testing

@@ -23,11 +23,4 @@ std::vector<DumpedRecord> dumpTable(const std::string& dbfPath);
 std::map<std::string, DumpedRecord> recordsByKey(const std::string& dbfPath,
                                                  int* duplicates = nullptr);
 
-// Runs the independent validator on the table and its index; its output and exit status.
-struct CheckResult {
-    int exitStatus = -1;
-    std::string output;
-};
-CheckResult runCdxCheck(const std::string& dbfPath);
-
 }  // namespace vessa::testing

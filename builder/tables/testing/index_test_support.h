@@ -22,27 +22,15 @@
 #include "storage/journal.h"
 #include "storage/paged_file.h"
 #include "tables/record_layout.h"
+#include "testing/files.h"
+#include "testing/temp_folder.h"
 
 namespace tables::test {
 
-inline std::string formatsDir()
-{
-    return VESSA_FORMATS_DIR;
-}
-inline std::string fixture(const std::string& name)
-{
-    return formatsDir() + "/fixtures/" + name;
-}
-
-inline std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-inline void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using vessa::testing::fixture;
+using vessa::testing::formatsDir;
+using vessa::testing::readFile;
+using vessa::testing::writeFile;
 
 struct TinyTable {
     RecordLayout layout;
@@ -52,7 +40,7 @@ struct TinyTable {
 // Reads a dBASE III table: header, field descriptors up to 0x0D, records.
 inline TinyTable readDbf(const std::string& path)
 {
-    const std::string d = slurp(path);
+    const std::string d = readFile(path);
     auto u16 = [&](size_t o) { return uint32_t(uint8_t(d[o])) | uint32_t(uint8_t(d[o + 1])) << 8; };
     const uint32_t count = u16(4) | u16(6) << 16;
     const uint32_t headerLength = u16(8), recordLength = u16(10);
@@ -116,11 +104,11 @@ inline void writeDbf(const std::string& path, const RecordLayout& layout,
 inline int runCdxcheck(const std::string& dbf, const std::string& cdx, std::string& output)
 {
     const std::string outPath = cdx + ".check.txt";
-    const std::string command = std::string(VESSA_PYTHON) + " '" + formatsDir() +
+    const std::string command = std::string(VESSA_PYTHON) + " '" + formatsDir().string() +
                                 "/cdxcheck.py' '" + dbf + "' '" + cdx + "' > '" + outPath +
                                 "' 2>&1";
     const int status = std::system(command.c_str());
-    output = slurp(outPath);
+    output = readFile(outPath);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -141,23 +129,7 @@ private:
 };
 
 // A fresh folder per test, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path =
-            std::filesystem::temp_directory_path() / ("cdx_" + std::to_string(::getpid()) + "_" +
-                                                      info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
+using TempDir = vessa::testing::TempFolder;
 
 inline PagedFile::Options indexFileOptions(bool readOnly = false)
 {

@@ -16,36 +16,25 @@
 #include <vector>
 
 #include "tables/file_io.h"
+#include "testing/cdx_check.h"
+#include "testing/files.h"
+#include "testing/temp_folder.h"
 
 namespace tables::testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path formatsDir()
-{
-    return fs::path(VESSA_FORMATS_DIR);
-}
-inline fs::path fixture(const std::string& name)
-{
-    return formatsDir() / "fixtures" / name;
-}
+using vessa::testing::CdxCheckResult;
+using vessa::testing::fixture;
+using vessa::testing::formatsDir;
+using vessa::testing::readFile;
+using vessa::testing::runCdxCheck;
+using vessa::testing::writeFile;
 
 // A folder of its own for each test, removed afterwards.
 class TempFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / ("tables_" + std::to_string(::getpid()) + "_" +
-                                             info->test_suite_name() + "_" + info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        IoFaults::reset();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { IoFaults::reset(); }
 
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
@@ -64,48 +53,9 @@ protected:
         return dbf.string();
     }
 
-    fs::path m_dir;
+    vessa::testing::TempFolder m_folder;
+    fs::path m_dir = m_folder.dir();
 };
-
-inline std::string readFile(const std::string& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const std::string& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Runs the outside validator on a table (and its .cdx when there); its exit
-// status and output.
-struct CheckResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-inline CheckResult runCdxCheck(const std::string& dbfPath)
-{
-    const std::string command = std::string("'") + VESSA_PYTHON + "' '" +
-                                (formatsDir() / "cdxcheck.py").string() + "' '" + dbfPath +
-                                "' 2>&1";
-    CheckResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-#define EXPECT_CDXCHECK_OK(dbfPath)                                                            \
-    do {                                                                                       \
-        const ::tables::testing::CheckResult _check = ::tables::testing::runCdxCheck(dbfPath); \
-        EXPECT_EQ(_check.exitCode, 0) << _check.output;                                        \
-    } while (0)
 
 // One line of a CSV dump, quotes honoured.
 inline std::vector<std::string> splitCsv(const std::string& line)

@@ -15,8 +15,8 @@ CdxCheckResult runCdxCheck(const std::string& dbfPath);
 
 }  // namespace vessa::testing
 
-#define EXPECT_CDXCHECK_OK(dbfPath)                                                          \
-    do {                                                                                     \
+#define EXPECT_CDXCHECK_OK(dbfPath)                                                             \
+    do {                                                                                        \
         const ::vessa::testing::CdxCheckResult _check = ::vessa::testing::runCdxCheck(dbfPath); \
-        EXPECT_EQ(_check.exitCode, 0) << _check.output;                                      \
+        EXPECT_EQ(_check.exitCode, 0) << _check.output;                                         \
     } while (0)

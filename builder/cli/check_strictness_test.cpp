@@ -15,6 +15,7 @@
 #include "cli/check_command.h"
 #include "dbf/dbf_format.h"
 #include "tables/table.h"
+#include "testing/churned_table.h"
 #include "testing/index_test_support.h"
 #include "testing/temp_folder.h"
 
@@ -263,35 +264,7 @@ TEST_F(CheckStrictnessTest, SoundTablesReportNothing)
     addCase("changed", sample("keyed.dbf"), "");
     const std::string changed = (m_dir / "cases" / "changed" / "t.dbf").string();
     fs::remove(m_dir / "cases" / "changed" / "t.cdx");
-    {
-        auto opened = tables::Table::open(changed);
-        ASSERT_TRUE(opened.ok()) << opened.status().message();
-        tables::Table& t = *opened.value();
-        ASSERT_TRUE(t.createIndex({{"KEY", "KEY", "", false, false},
-                                   {"WT", "WEIGHT", "", false, true},
-                                   {"KF", "KEY", "ZONE < 50", false, false},
-                                   {"KU", "KEY", "", true, false}})
-                        .isOk());
-        for (uint32_t r = 1; r <= 3002; r += 3) {
-            ASSERT_TRUE(t.go(r).ok());
-            ASSERT_TRUE(t.setText("KEY", "K" + std::to_string(r % 97)).isOk());
-            ASSERT_TRUE(t.setNumber("ZONE", r % 90).isOk());
-            ASSERT_TRUE(t.setLogical("LB", r % 2 == 0).isOk());
-        }
-        for (int i = 0; i < 300; ++i) {
-            ASSERT_TRUE(t.appendBlank().isOk());
-            ASSERT_TRUE(t.setText("KEY", "NEW" + std::to_string(i * 7919 % 300)).isOk());
-            ASSERT_TRUE(t.setNumber("WEIGHT", i).isOk());
-            ASSERT_TRUE(t.setNumber("PKG", i / 7.0).isOk());
-        }
-        ASSERT_TRUE(t.setDeleted(true).isOk());
-        ASSERT_TRUE(t.commit().isOk());
-        for (uint32_t r = 1; r <= 3200; ++r) {
-            ASSERT_TRUE(t.go(r).ok());
-            ASSERT_TRUE(t.setText("KEY", "ZZ").isOk());
-        }
-        ASSERT_TRUE(t.close().isOk());
-    }
+    ASSERT_TRUE(vessa::testing::churnKeyedTable(changed).isOk());
     EXPECT_NE(getU32(tables::test::readFile(changed.substr(0, changed.size() - 3) + "cdx"),
                      tables::cdx::kHdrFreeList),
               0u);  // nodes were freed

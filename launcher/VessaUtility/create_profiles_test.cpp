@@ -144,9 +144,9 @@ TEST_F(CreateProfilesTest, FailureAtAnyStepLeavesProfilesFolderAsItWas)
     writeFile(m_profiles.dir() / "notes.txt", "other file");
     const std::map<std::string, std::string> before = folderContents(m_profiles.path());
 
-    // A write and a sync per profile, a rename aside per old profile, a rename
-    // into place per profile, and one sync of the folder.
-    constexpr long kSteps = 3 + 3 + 2 + 3 + 1;
+    // A write, a sync and a close per profile, a rename aside per old profile,
+    // a rename into place per profile, and one sync of the folder.
+    constexpr long kSteps = 3 + 3 + 3 + 2 + 3 + 1;
     for (long allowed = 0; allowed < kSteps; ++allowed) {
         SCOPED_TRACE(allowed);
         tables::IoFaults::failAfter(allowed);

@@ -11,6 +11,7 @@
 
 #include "profile_swap.h"
 #include "tables/file_io.h"
+#include "tables/file_publish.h"
 
 namespace profiles {
 
@@ -25,25 +26,12 @@ std::string describeErrno(const std::string& what)
 tables::Result<std::string> writeTemporary(const std::filesystem::path& folder,
                                            const ProfileFile& file)
 {
-    std::string path = (folder / ("." + file.name + ".tmp-XXXXXX")).string();
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        return tables::Status::ioError(
-            describeErrno(folder.string() + ": cannot create a profile"));
-    bool written = ::fchmod(fd, 0644) == 0 &&
-                   tables::io::writeAt(fd, file.content.data(), file.content.size(), 0) &&
-                   tables::io::syncFile(fd);
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(path.c_str());
-        return tables::Status::ioError(path +
-                                       ": cannot write the profile: " + std::strerror(error));
-    }
-    return path;
+    const std::string target = (folder / file.name).string();
+    return tables::writeTemporaryBeside(target, [&](const tables::NewFile& temp) {
+        if (tables::io::writeAt(temp.fd, file.content.data(), file.content.size(), 0))
+            return tables::Status::ok();
+        return tables::Status::ioError(describeErrno(temp.path + ": cannot write the profile"));
+    });
 }
 
 // Whether a file can be made in the folder; leaves nothing behind.
@@ -62,16 +50,6 @@ tables::Status probeWritable(const std::filesystem::path& folder)
 void removeAll(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) ::unlink(path.c_str());
-}
-
-// Makes the renames themselves durable.
-bool syncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = tables::io::syncFile(fd);
-    ::close(fd);
-    return synced;
 }
 
 // The failure that stopped a run, naming any old profile left under a hidden name.
@@ -109,7 +87,7 @@ tables::Status writeProfiles(const std::string& folder, const std::vector<Profil
         }
     }
     // The old profiles go only once the new names are on disk.
-    if (!syncFolder(dir)) {
+    if (!tables::io::syncFolderOf((dir / files.front().name).string())) {
         const tables::Status failure =
             tables::Status::ioError(describeErrno(folder + ": cannot sync the profiles folder"));
         return failureKeeping(failure, swap.undo());

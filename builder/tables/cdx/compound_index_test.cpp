@@ -13,6 +13,7 @@
 
 #include "cdx/cdx_node_store.h"
 #include "storage/journal.h"
+#include "testing/cdx_check.h"
 #include "testing/index_test_support.h"
 
 using namespace tables;
@@ -255,8 +256,8 @@ Status applyChange(CompoundIndex& index, const std::vector<std::string>& records
 
 void expectCdxcheckPasses(const std::string& dbf, const std::string& cdx)
 {
-    std::string output;
-    EXPECT_EQ(runCdxcheck(dbf, cdx, output), 0) << output;
+    const vessa::testing::CdxCheckResult check = vessa::testing::runCdxCheck(dbf, cdx);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
 }
 
 TEST(CompoundIndexTest, KeepsEveryTagOfAForeignIndexRightThroughChangesAndAppends)

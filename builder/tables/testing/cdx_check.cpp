@@ -19,11 +19,12 @@ std::filesystem::path fixture(const std::string& name)
     return formatsDir() / "fixtures" / name;
 }
 
-CdxCheckResult runCdxCheck(const std::string& dbfPath)
+CdxCheckResult runCdxCheck(const std::string& dbfPath, const std::string& indexPath)
 {
-    const std::string command = std::string("'") + VESSA_PYTHON + "' '" +
-                                (formatsDir() / "cdxcheck.py").string() + "' '" + dbfPath +
-                                "' 2>&1";
+    std::string command = std::string("'") + VESSA_PYTHON + "' '" +
+                          (formatsDir() / "cdxcheck.py").string() + "' '" + dbfPath + "'";
+    if (!indexPath.empty()) command += " '" + indexPath + "'";
+    command += " 2>&1";
     CdxCheckResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return result;

@@ -6,12 +6,13 @@
 namespace vessa::testing {
 
 // Runs the outside validator (cdxcheck.py of the format notes) on a table and
-// its index when there; its exit code and output.
+// its index: `indexPath`, or the one beside the table when there; its exit
+// code and output.
 struct CdxCheckResult {
     int exitCode = -1;
     std::string output;
 };
-CdxCheckResult runCdxCheck(const std::string& dbfPath);
+CdxCheckResult runCdxCheck(const std::string& dbfPath, const std::string& indexPath = {});
 
 }  // namespace vessa::testing
 

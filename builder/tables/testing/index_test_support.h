@@ -100,18 +100,6 @@ inline void writeDbf(const std::string& path, const RecordLayout& layout,
     ASSERT_TRUE(journal.commit().isOk());
 }
 
-// Runs the independent validator; its exit status, with its output in `output`.
-inline int runCdxcheck(const std::string& dbf, const std::string& cdx, std::string& output)
-{
-    const std::string outPath = cdx + ".check.txt";
-    const std::string command = std::string(VESSA_PYTHON) + " '" + formatsDir().string() +
-                                "/cdxcheck.py' '" + dbf + "' '" + cdx + "' > '" + outPath +
-                                "' 2>&1";
-    const int status = std::system(command.c_str());
-    output = readFile(outPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class VectorRecords : public RecordSource {
 public:
     explicit VectorRecords(const std::vector<std::string>& records) : m_records(records) {}

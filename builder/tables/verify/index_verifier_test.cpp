@@ -10,6 +10,7 @@
 
 #include "cdx/cdx_format.h"
 #include "tables/table.h"
+#include "testing/churned_table.h"
 #include "testing/index_test_support.h"
 #include "testing/table_test_support.h"
 
@@ -52,37 +53,7 @@ TEST_F(IndexVerifierTest, SoundIndexesOfTheOtherEngineReportNothing)
 TEST_F(IndexVerifierTest, IndexesThisEngineBuiltAndKeptReportNothing)
 {
     const std::string dbf = copyFixture("keyed", false);
-    {
-        auto table = Table::open(dbf);
-        ASSERT_TRUE(table.ok()) << table.status().message();
-        Table& t = *table.value();
-        ASSERT_TRUE(t.createIndex({{"KEY", "KEY", "", false, false},
-                                   {"CZ", "COUNTRY+STR(ZONE,2)", "", false, false},
-                                   {"WT", "WEIGHT", "", false, true},
-                                   {"KF", "KEY", "ZONE < 50", false, false},
-                                   {"KU", "KEY", "", true, false}})
-                        .isOk());
-        // Key changes and appends split nodes all over the trees.
-        for (uint32_t r = 1; r <= 3002; r += 3) {
-            ASSERT_TRUE(t.go(r).ok());
-            ASSERT_TRUE(t.setText("KEY", "K" + std::to_string(r % 97)).isOk());
-            ASSERT_TRUE(t.setNumber("ZONE", r % 90).isOk());
-        }
-        for (int i = 0; i < 400; ++i) {
-            ASSERT_TRUE(t.appendBlank().isOk());
-            ASSERT_TRUE(t.setText("KEY", "NEW" + std::to_string(i * 7919 % 400)).isOk());
-            ASSERT_TRUE(t.setNumber("WEIGHT", i).isOk());
-        }
-        ASSERT_TRUE(t.commit().isOk());
-        // Most keys moved to one end: leaves empty and are freed, the trees shrink.
-        for (uint32_t r = 1; r <= 3300; ++r) {
-            ASSERT_TRUE(t.go(r).ok());
-            ASSERT_TRUE(t.setText("KEY", "ZZ").isOk());
-            ASSERT_TRUE(t.setNumber("ZONE", 1).isOk());
-            ASSERT_TRUE(t.setNumber("WEIGHT", 5).isOk());
-        }
-        ASSERT_TRUE(t.close().isOk());
-    }
+    ASSERT_TRUE(vessa::testing::churnKeyedTable(dbf).isOk());
     std::string index = readFile(path("keyed.cdx"));
     EXPECT_NE(tables::getU32(test::bytesAt(index, cdx::kHdrFreeList)), 0u);  // nodes were freed
     const IndexReport report = verified(dbf);

@@ -15,6 +15,15 @@ struct NewFile {
     int fd = -1;       // open for reading and writing; the file is empty at first
 };
 
+// Writes a new file under a hidden temporary name beside `target` (in its
+// folder, so on its file system, where the finished file only needs a name):
+// `write` fills it, then it is synced (SyncMode::Full) and closed, each step
+// through the io fault hooks. Answers the temporary's path; on any failure
+// nothing is left of it.
+Result<std::string> writeTemporaryBeside(const std::string& target,
+                                         const std::function<Status(const NewFile&)>& write,
+                                         SyncMode mode = SyncMode::Full);
+
 // Makes a new file appear at `target` only when it is complete: `write` fills a
 // temporary file beside the target, which is synced, closed and handed to
 // `check`; then it takes the name `target` without replacing a file already

@@ -345,87 +345,113 @@ private:
         }
         return function_(*function, std::move(args));
     }
+    // A function call with its arguments parsed: checks their count and
+    // types and works out the result's type and length.
     ExprPtr function_(const Function& f, std::vector<ExprPtr> args)
     {
-        const std::string name = f.name;
-        auto want = [&](size_t low, size_t high) {
-            if (args.size() < low || args.size() > high) {
-                fail(name + " takes " + std::to_string(low) +
-                     (low == high ? "" : " to " + std::to_string(high)) + " arguments");
-                return false;
-            }
-            return true;
-        };
-        auto argType = [&](size_t i, Type t) {
-            if (args[i]->type != t) {
-                fail(name + " needs a " + typeName(t) + " argument " + std::to_string(i + 1));
-                return false;
-            }
-            return true;
-        };
         ExprPtr e;
         switch (f.kind) {
             case Kind::Deleted:
-                if (!want(0, 0)) return nullptr;
+                if (!argumentCount(f, args, 0, 0)) return nullptr;
                 return make(Kind::Deleted, Type::Logical);
             case Kind::Upper:
             case Kind::Lower:
             case Kind::Trim:
             case Kind::Ltrim:
             case Kind::Alltrim:
-                if (!want(1, 1) || !argType(0, Type::Character)) return nullptr;
+                if (!argumentCount(f, args, 1, 1) || !argumentType(f, args, 0, Type::Character))
+                    return nullptr;
                 e = make(f.kind, Type::Character, args[0]->length);
                 break;
             case Kind::Dtos:
-                if (!want(1, 1) || !argType(0, Type::Date)) return nullptr;
+                if (!argumentCount(f, args, 1, 1) || !argumentType(f, args, 0, Type::Date))
+                    return nullptr;
                 e = make(f.kind, Type::Character, 8);
                 break;
-            case Kind::Str: {
-                if (!want(1, 3) || !argType(0, Type::Numeric)) return nullptr;
-                e = make(f.kind, Type::Character, 10);
-                int length = 10;
-                if (args.size() >= 2 && !integerArgument(args[1], length, "STR length"))
-                    return nullptr;
-                if (args.size() == 3 && !integerArgument(args[2], e->decimals, "STR decimals"))
-                    return nullptr;
-                if (length < 1 || length > int(kMaxTextLength))
-                    return fail("STR length out of range"), nullptr;
-                e->length = size_t(length);
-                args.resize(1);
+            case Kind::Str:
+                e = strCall(f, args);
                 break;
-            }
-            case Kind::Substr: {
-                if (!want(2, 3) || !argType(0, Type::Character)) return nullptr;
-                int start = 0;
-                if (!integerArgument(args[1], start, "SUBSTR start")) return nullptr;
-                if (start < 1) return fail("SUBSTR start must be 1 or more"), nullptr;
-                const size_t source = args[0]->length;
-                size_t length = size_t(start) <= source ? source - size_t(start) + 1 : 0;
-                if (args.size() == 3) {
-                    int count = 0;
-                    if (!integerArgument(args[2], count, "SUBSTR length")) return nullptr;
-                    length = std::min(length, size_t(count));
-                }
-                e = make(f.kind, Type::Character, length);
-                e->start = start;
-                e->count = int(length);
-                args.resize(1);
+            case Kind::Substr:
+                e = substrCall(f, args);
                 break;
-            }
             case Kind::Left:
-            case Kind::Right: {
-                if (!want(2, 2) || !argType(0, Type::Character)) return nullptr;
-                int count = 0;
-                if (!integerArgument(args[1], count, name.c_str())) return nullptr;
-                e = make(f.kind, Type::Character, std::min(args[0]->length, size_t(count)));
-                e->count = int(e->length);
-                args.resize(1);
+            case Kind::Right:
+                e = leftOrRightCall(f, args);
                 break;
-            }
             default:
-                return fail("unknown function '" + name + "'"), nullptr;
+                return fail("unknown function '" + std::string(f.name) + "'"), nullptr;
         }
+        if (!e) return nullptr;
         e->args = std::move(args);
+        return e;
+    }
+
+    bool argumentCount(const Function& f, const std::vector<ExprPtr>& args, size_t low, size_t high)
+    {
+        if (args.size() >= low && args.size() <= high) return true;
+        fail(std::string(f.name) + " takes " + std::to_string(low) +
+             (low == high ? "" : " to " + std::to_string(high)) + " arguments");
+        return false;
+    }
+
+    bool argumentType(const Function& f, const std::vector<ExprPtr>& args, size_t i, Type t)
+    {
+        if (args[i]->type == t) return true;
+        fail(std::string(f.name) + " needs a " + typeName(t) + " argument " +
+             std::to_string(i + 1));
+        return false;
+    }
+
+    // STR(n [, length [, decimals]]): the length and decimals are constants,
+    // kept in the node; only the number stays an argument.
+    ExprPtr strCall(const Function& f, std::vector<ExprPtr>& args)
+    {
+        if (!argumentCount(f, args, 1, 3) || !argumentType(f, args, 0, Type::Numeric))
+            return nullptr;
+        ExprPtr e = make(f.kind, Type::Character, 10);
+        int length = 10;
+        if (args.size() >= 2 && !integerArgument(args[1], length, "STR length")) return nullptr;
+        if (args.size() == 3 && !integerArgument(args[2], e->decimals, "STR decimals"))
+            return nullptr;
+        if (length < 1 || length > int(kMaxTextLength))
+            return fail("STR length out of range"), nullptr;
+        e->length = size_t(length);
+        args.resize(1);
+        return e;
+    }
+
+    // SUBSTR(text, start [, count]): start and count are constants.
+    ExprPtr substrCall(const Function& f, std::vector<ExprPtr>& args)
+    {
+        if (!argumentCount(f, args, 2, 3) || !argumentType(f, args, 0, Type::Character))
+            return nullptr;
+        int start = 0;
+        if (!integerArgument(args[1], start, "SUBSTR start")) return nullptr;
+        if (start < 1) return fail("SUBSTR start must be 1 or more"), nullptr;
+        const size_t source = args[0]->length;
+        size_t length = size_t(start) <= source ? source - size_t(start) + 1 : 0;
+        if (args.size() == 3) {
+            int count = 0;
+            if (!integerArgument(args[2], count, "SUBSTR length")) return nullptr;
+            length = std::min(length, size_t(count));
+        }
+        ExprPtr e = make(f.kind, Type::Character, length);
+        e->start = start;
+        e->count = int(length);
+        args.resize(1);
+        return e;
+    }
+
+    // LEFT(text, count) and RIGHT(text, count): count is a constant.
+    ExprPtr leftOrRightCall(const Function& f, std::vector<ExprPtr>& args)
+    {
+        if (!argumentCount(f, args, 2, 2) || !argumentType(f, args, 0, Type::Character))
+            return nullptr;
+        int count = 0;
+        if (!integerArgument(args[1], count, f.name)) return nullptr;
+        ExprPtr e = make(f.kind, Type::Character, std::min(args[0]->length, size_t(count)));
+        e->count = int(e->length);
+        args.resize(1);
         return e;
     }
 

@@ -9,6 +9,7 @@ jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
 bash "$root/scripts/check-format.sh"
+bash "$root/scripts/check-layers.sh"
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSA_WERROR=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"

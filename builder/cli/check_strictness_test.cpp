@@ -11,12 +11,11 @@
 #include <random>
 #include <sstream>
 
-#include "cdx/cdx_format.h"
 #include "cli/check_command.h"
-#include "dbf/dbf_format.h"
 #include "tables/table.h"
 #include "testing/churned_table.h"
 #include "testing/index_test_support.h"
+#include "testing/table_internals.h"
 #include "testing/temp_folder.h"
 
 namespace {

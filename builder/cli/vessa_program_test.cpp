@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "storage/journal.h"
-#include "storage/paged_file.h"
 #include "tables/file_io.h"
 #include "testing/files.h"
+#include "testing/table_internals.h"
 #include "testing/temp_folder.h"
 
 namespace {

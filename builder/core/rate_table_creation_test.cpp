@@ -17,8 +17,8 @@
 
 #include "core/messages.h"
 #include "core/testing/rate_table_fixture.h"
-#include "storage/journal.h"
 #include "tables/file_io.h"
+#include "testing/table_internals.h"
 
 namespace vessa {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "dbf/dbf_format.h"
 #include "tables/table.h"
+#include "testing/table_internals.h"
 
 namespace profiles::testing {
 

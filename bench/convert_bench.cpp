@@ -4,6 +4,7 @@
 // field writes. The template corvels.dbf is taken from beside this program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,9 +103,32 @@ const RateFolder& rateFolder()
     return folder;
 }
 
-// Converts the whole folder into a fresh table: preparation, then one
-// conversion per file, each opening and closing the table once.
-void convertFolder(benchmark::State& state, tables::SyncMode syncMode)
+// The largest the process has been in memory so far, in bytes.
+double peakResidentBytes()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
+
+// Preparation, then the folder's files converted as one run, as the builder
+// runs them: the table stays open from the first file to the run's end,
+// which commits once.
+bool runFolder(vessa::RateBuilder& builder, QuietFrontEnd& frontEnd, xbase::CODE4* code,
+               const RateFolder& folder)
+{
+    if (!builder.PrepareRateTable(folder.path, folder.appPath)) return false;
+    xbase::code4beginRun(code);
+    for (const std::string& file : folder.files) {
+        frontEnd.input = file;
+        builder.ConvertRateFile();
+    }
+    return xbase::code4endRun(code) == xbase::r4success;
+}
+
+// Converts the whole folder into a fresh table. `cachePages` bounds each
+// file's page cache (0: the default, which holds the whole table).
+void convertFolder(benchmark::State& state, tables::SyncMode syncMode, size_t cachePages = 0)
 {
     const RateFolder& folder = rateFolder();
     if (!fs::exists(folder.appPath + "corvels.dbf")) {
@@ -113,19 +137,16 @@ void convertFolder(benchmark::State& state, tables::SyncMode syncMode)
     }
     xbase::CODE4* code = xbase::code4init();
     xbase::code4syncMode(code, syncMode);
+    xbase::code4cachePages(code, cachePages);
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     for (auto _ : state) {
         state.PauseTiming();
         folder.removeTable();
         state.ResumeTiming();
-        if (!builder.PrepareRateTable(folder.path, folder.appPath)) {
-            state.SkipWithError("preparation failed");
+        if (!runFolder(builder, frontEnd, code, folder)) {
+            state.SkipWithError(("the run failed: " + xbase::lastError(code)).c_str());
             break;
-        }
-        for (const std::string& file : folder.files) {
-            frontEnd.input = file;
-            builder.ConvertRateFile();
         }
     }
     const double cells = double(kCellsPerFile) * folder.files.size();
@@ -153,6 +174,42 @@ void BM_ConvertFolderNoSync(benchmark::State& state)
     convertFolder(state, tables::SyncMode::None);
 }
 BENCHMARK(BM_ConvertFolderNoSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with each file's page cache at 2 MiB, far below the 15 MB table:
+// the run's changes spill to the files as it goes. Run it alone for its
+// peak_rss to mean this run's memory.
+void BM_ConvertFolderSmallCache(benchmark::State& state)
+{
+    convertFolder(state, tables::SyncMode::Full, 512);
+    state.counters["peak_rss_mib"] = peakResidentBytes() / double(1 << 20);
+}
+BENCHMARK(BM_ConvertFolderSmallCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A second run over the same unchanged files, the table filled by the first:
+// its preparation checks the index, and then every rate is found stored.
+void BM_ConvertFolderAgain(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    xbase::CODE4* code = xbase::code4init();
+    QuietFrontEnd frontEnd;
+    vessa::RateBuilder builder(frontEnd, code, folder.appPath);
+    folder.removeTable();
+    if (!runFolder(builder, frontEnd, code, folder)) {
+        state.SkipWithError(("the first run failed: " + xbase::lastError(code)).c_str());
+        xbase::CloseData(code);
+        return;
+    }
+    for (auto _ : state) {
+        if (!runFolder(builder, frontEnd, code, folder)) {
+            state.SkipWithError(("the run failed: " + xbase::lastError(code)).c_str());
+            break;
+        }
+    }
+    state.counters["cells_per_s"] = benchmark::Counter(
+        double(kCellsPerFile) * folder.files.size(), benchmark::Counter::kIsIterationInvariantRate);
+    xbase::CloseData(code);
+}
+BENCHMARK(BM_ConvertFolderAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The least the disk itself must do for the folder, with no table work at
 // all: for every file, a journal of about 36 bytes per changed record (what
@@ -251,14 +308,10 @@ xbase::CODE4* filledTable(benchmark::State& state, const RateFolder& folder)
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     folder.removeTable();
-    if (!builder.PrepareRateTable(folder.path, folder.appPath)) {
-        state.SkipWithError("preparation failed");
+    if (!runFolder(builder, frontEnd, code, folder)) {
+        state.SkipWithError("the run failed");
         xbase::CloseData(code);
         return nullptr;
-    }
-    for (const std::string& file : folder.files) {
-        frontEnd.input = file;
-        builder.ConvertRateFile();
     }
     return code;
 }

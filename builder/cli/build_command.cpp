@@ -65,6 +65,7 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
         progressTotal = static_cast<int>(findRateFiles(folderPart(input)).size());
     ConsoleFrontEnd frontEnd(input, !options.singlePiece, out, err, progressTotal);
     TableContext code;
+    xbase::code4cachePages(code.get(), options.cachePages);
 
     RateBuilder builder(frontEnd, code.get(), options.appPath);
     bool raised = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -11,6 +12,7 @@ struct BuildOptions {
     bool singlePiece = false;  // skip the multi-piece pass
     bool progressBar = false;  // draw a progress bar (the output is a terminal)
     std::string appPath;       // where corvels.dbf is looked for, ending in "/"
+    size_t cachePages = 0;     // the page cache of each table file; 0: the engine's default
 };
 
 // `vessa build`: the window's batch run on the folder of `path`. Statuses go

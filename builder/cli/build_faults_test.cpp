@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A build whose table layer fails at any write, sync or commit says so, names
-// the file, exits 2, and leaves the table as the files committed before it
-// left it: one case for each call that can fail, until the run gets through.
+// A build whose table layer fails at any write, sync or commit says so, exits
+// 2, and leaves the table as it was before the run (the run's files commit
+// together, at its end), counting no file converted: one case for each call
+// that can fail, until the run gets through; with the cache that holds the
+// table, and with one so small that the run's changes spill as it goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +41,15 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-class BuildFaultsTest : public ::testing::Test {
+// The rate files of a case: the three small sample files (rows 0), or the
+// same three names with `rows` weights each; and each table file's page cache.
+struct FaultCase {
+    const char* name;
+    size_t cachePages;
+    int rows;
+};
+
+class BuildFaultsTest : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override
     {
@@ -56,6 +66,21 @@ protected:
             fs::copy_file(fs::path(VESSA_CLI_TESTDATA_DIR) / "faults" / name, folder.path() + name);
         }
     }
+    static void makeFiles(const TempFolder& folder)
+    {
+        const int rows = GetParam().rows;
+        if (rows == 0) return copyFiles(folder, allFiles());
+        for (const std::string& name : allFiles()) {
+            std::string text = "FROM,TO,M,TIER,301,302,303\n";
+            for (int weight = 1; weight <= rows; ++weight) {
+                text += std::to_string(weight - 1) + "," + std::to_string(weight) + ",,1";
+                for (int zone = 1; zone <= 3; ++zone)
+                    text += "," + std::to_string(weight * 3 + zone) + ".25";
+                text += "\n";
+            }
+            folder.write(name, text);
+        }
+    }
     static std::vector<std::string> allFiles()
     {
         std::vector<std::string> names;
@@ -66,12 +91,13 @@ protected:
         return names;
     }
 
-    BuildRun build(const TempFolder& folder, bool multiPiece) const
+    BuildRun build(const TempFolder& folder, bool multiPiece, size_t cachePages = 0) const
     {
         BuildOptions options;
         options.path = folder.path();
         options.singlePiece = !multiPiece;
         options.appPath = m_app.path();
+        options.cachePages = cachePages;
         std::ostringstream out;
         std::ostringstream err;
         BuildRun run;
@@ -122,33 +148,30 @@ protected:
     TempFolder m_app;
 };
 
-TEST_F(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndKeepsWhatWasCommitted)
+TEST_P(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndLeavesTheTableAsBeforeIt)
 {
-    // The table after a clean run, and after each clean run of its first k files.
+    const size_t cachePages = GetParam().cachePages;
+    // The table after a clean run, and after the preparation alone.
     TempFolder clean;
-    copyFiles(clean, allFiles());
-    const BuildRun cleanRun = build(clean, true);
+    makeFiles(clean);
+    const BuildRun cleanRun = build(clean, true, cachePages);
     ASSERT_EQ(cleanRun.exitCode, kExitOk) << cleanRun.err;
     const std::vector<std::string> order = processed(cleanRun, clean);
     ASSERT_EQ(order.size(), 3u);
     const std::string whole = records(clean);
-    std::vector<std::string> firstFiles;
-    for (size_t k = 0; k <= order.size(); ++k) {
-        TempFolder part;
-        copyFiles(part, std::vector<std::string>(order.begin(), order.begin() + long(k)));
-        ASSERT_NE(build(part, false).exitCode, kExitRunFailed);
-        firstFiles.push_back(records(part));
-    }
+    TempFolder empty;
+    ASSERT_NE(build(empty, false, cachePages).exitCode, kExitRunFailed);
+    const std::string prepared = records(empty);
 
     long calls = 0;
+    int failedInRun = 0;
     int failedInFiles = 0;
-    int failedInPass = 0;
     for (;; ++calls) {
         ASSERT_LT(calls, 2000) << "the run never got through";
         TempFolder work;
-        copyFiles(work, order);
+        makeFiles(work);
         tables::IoFaults::failAfter(calls);
-        const BuildRun run = build(work, true);
+        const BuildRun run = build(work, true, cachePages);
         tables::IoFaults::reset();
         SCOPED_TRACE("failing after " + std::to_string(calls) + " calls:\n" + run.out + run.err);
         const std::string now = records(work);
@@ -160,32 +183,37 @@ TEST_F(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndKeepsWhatWasCommitt
         EXPECT_EQ(run.exitCode, kExitRunFailed);
         EXPECT_EQ(run.out.find(messages::kProcessComplete), std::string::npos);
         EXPECT_NE(run.err.find("Input/output error"), std::string::npos);  // the system's reason
-        // A failure reported after the commit point may leave the step done.
+        // A failure reported after the commit point may leave the run done.
         const bool afterCommitPoint = run.err.find("committed, but") != std::string::npos;
         const std::vector<std::string> files = processed(run, work);
-        if (run.out.find(messages::kConvertingMultiPiece) != std::string::npos) {
-            ++failedInPass;
-            EXPECT_EQ(run.err.rfind("Cannot convert single piece rates to multi piece in " +
-                                        work.path() + "vessa.dbf: ",
-                                    0),
-                      0u);
-            EXPECT_TRUE(now == firstFiles.back() || (afterCommitPoint && now == whole));
-        } else if (!files.empty()) {
-            ++failedInFiles;
-            const size_t k = files.size();
-            EXPECT_EQ(run.err.rfind(messages::cannotStoreRates(work.path() + files.back(), ""), 0),
-                      0u);
-            EXPECT_TRUE(now == firstFiles[k - 1] || (afterCommitPoint && now == firstFiles[k]))
-                << "expected the table of the first " << k - 1 << " files, found\n"
-                << now;
-        } else {
+        if (files.empty()) {
             // The preparation: no file was converted, and no half-made table or index stays.
-            EXPECT_TRUE(now == "(no table)" || now == firstFiles[0]) << now;
+            EXPECT_TRUE(now == "(no table)" || now == prepared) << now;
+            continue;
+        }
+        ++failedInRun;
+        EXPECT_NE(run.out.find("Summary: 0 files converted"), std::string::npos);
+        EXPECT_TRUE(now == prepared || (afterCommitPoint && now == whole))
+            << "expected the table as before the run, found\n"
+            << now;
+        // A spill that fails within a file names the file; the run's end names the table.
+        if (run.err.rfind(messages::cannotStoreRates(work.path() + files.back(), ""), 0) == 0) {
+            ++failedInFiles;
+        } else if (run.out.find(messages::kConvertingMultiPiece) == std::string::npos ||
+                   run.err.rfind("Cannot convert single piece rates to multi piece in ", 0) != 0) {
+            EXPECT_EQ(run.err.find(messages::cannotStoreRun(work.path() + "vessa.dbf", "")), 0u);
         }
     }
-    EXPECT_GT(failedInFiles, 3 * 3);  // several points within each file
-    EXPECT_GT(failedInPass, 2);
+    EXPECT_GT(failedInRun, 5);  // the journal, both files, their syncs and the journal's removal
+    if (cachePages != 0) {
+        EXPECT_GT(failedInFiles, 3);  // spills within the files
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Caches, BuildFaultsTest,
+                         ::testing::Values(FaultCase{"WholeTableCached", 0, 0},
+                                           FaultCase{"SpillingCache", 4, 20}),
+                         [](const auto& one) { return std::string(one.param.name); });
 
 }  // namespace
 }  // namespace vessa::cli

@@ -103,8 +103,9 @@ void RateBuilder::ConvertRateFile()
     traits.multiPiece = xbase::atod(trimmed(rowFields.at(1))) > kMultiPieceWeight;
 
     RateRowWriter writer(table.get(), std::move(traits), header);
-    // Closing commits the file's records; a commit that fails rolls them
-    // back, and the run must not go on as if they were there.
+    // Closing stores the file's records (within a run, for the run's commit);
+    // a table that fails rolls them back, and the run must not go on as if
+    // they were there.
     auto commit = [&] {
         if (table.close() != xbase::r4success) {
             throw RunError(
@@ -119,7 +120,7 @@ void RateBuilder::ConvertRateFile()
             writer.writeRow(lines.at(line), rowFields, line + 1);
         }
     } catch (const TableFailure& failure) {
-        table.close();  // the failed table rolls the file's changes back
+        table.close();  // the failed table rolls the changes back
         throw RunError(messages::cannotStoreRates(m_frontEnd.inputPath(), failure.what()));
     } catch (const RunError&) {
         commit();  // the records written before the error stay

@@ -99,6 +99,11 @@ inline std::string cannotStoreRates(const std::string& path, const std::string& 
 {
     return "Cannot store the rates of " + path + " in the rate table: " + reason;
 }
+// The run's one commit failed: none of its rates were kept.
+inline std::string cannotStoreRun(const std::string& tablePath, const std::string& reason)
+{
+    return "Cannot store the rates of this run in " + tablePath + ": " + reason;
+}
 inline std::string multiPieceFailed(const std::string& tablePath, const std::string& reason)
 {
     return "Cannot convert single piece rates to multi piece in " + tablePath + ": " + reason;

@@ -2,6 +2,7 @@
 // RateBuilder's runs: the batch run over a folder and the single-file run.
 #include "core/rate_builder.h"
 
+#include <exception>
 #include <utility>
 
 #include "core/busy_table.h"
@@ -45,6 +46,21 @@ RateBuilder::~RateBuilder()
     xbase::code4lockWait(m_code, {}, nullptr);  // the context outlives the builder it would call
 }
 
+template <typename Convert>
+void RateBuilder::asOneChange(const std::string& tablePath, Convert convert)
+{
+    xbase::code4beginRun(m_code);
+    try {
+        convert();
+    } catch (const std::exception& error) {
+        const std::string failed = commitRun(tablePath);
+        if (failed.empty()) throw;
+        throw RunError(std::string(error.what()) + "\n" + failed);
+    }
+    const std::string failed = commitRun(tablePath);
+    if (!failed.empty()) throw RunError(failed);
+}
+
 RunSummary RateBuilder::runBatch()
 {
     m_summary = {};
@@ -55,16 +71,17 @@ RunSummary RateBuilder::runBatch()
     const std::string workingFolder = folderPart(m_frontEnd.inputPath());
     if (!PrepareRateTable(workingFolder, m_appPath)) return m_summary;
 
-    // Each file is handed over through the input box, which the conversion reads back.
-    for (const std::string& name : findRateFiles(workingFolder)) {
-        m_frontEnd.setInputPath(workingFolder + name);
-        ConvertRateFile();
-    }
-
-    if (m_frontEnd.multiPieceChosen()) {
-        m_frontEnd.ShowStatus(messages::kConvertingMultiPiece);
-        RunMultiPiecePass(workingFolder);
-    }
+    asOneChange(workingFolder + "vessa.dbf", [&] {
+        // Each file is handed over through the input box, which the conversion reads back.
+        for (const std::string& name : findRateFiles(workingFolder)) {
+            m_frontEnd.setInputPath(workingFolder + name);
+            ConvertRateFile();
+        }
+        if (m_frontEnd.multiPieceChosen()) {
+            m_frontEnd.ShowStatus(messages::kConvertingMultiPiece);
+            RunMultiPiecePass(workingFolder);
+        }
+    });
     m_frontEnd.ShowStatus(messages::kProcessComplete);
     m_summary.completed = true;
     return m_summary;
@@ -76,10 +93,20 @@ RunSummary RateBuilder::runSingle()
     CommandsDisabled busy(m_frontEnd);
     if (!verifyRateIndex(m_frontEnd, m_code, folderPart(m_frontEnd.inputPath()))) return m_summary;
     m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
-    ConvertRateFile();
+    asOneChange(folderPart(m_frontEnd.inputPath()) + "vessa.dbf", [this] { ConvertRateFile(); });
     m_frontEnd.ShowStatus(messages::kProcessComplete);
     m_summary.completed = true;
     return m_summary;
+}
+
+std::string RateBuilder::commitRun(const std::string& tablePath)
+{
+    if (xbase::code4endRun(m_code) == xbase::r4success) return {};
+    m_summary.filesConverted = 0;
+    m_summary.recordsAdded = 0;
+    m_summary.recordsUpdated = 0;
+    m_summary.ratesNotStored = 0;
+    return messages::cannotStoreRun(tablePath, xbase::lastError(m_code));
 }
 
 }  // namespace vessa

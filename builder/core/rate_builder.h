@@ -47,6 +47,16 @@ public:
     const RunSummary& summary() const { return m_summary; }
 
 private:
+    // Runs `convert` as one change to the rate table at `tablePath`: the table
+    // stays open from the first file to the end, and the end commits it once,
+    // also when an error ends the run (what was written before it stays). A
+    // failed commit leaves the table as it was before the run; the summary
+    // then counts nothing as converted, and the run ends on that error.
+    template <typename Convert>
+    void asOneChange(const std::string& tablePath, Convert convert);
+    // Commits the run; its failure's message, empty when every change is stored.
+    std::string commitRun(const std::string& tablePath);
+
     FrontEnd& m_frontEnd;
     xbase::CODE4* m_code;
     std::string m_appPath;

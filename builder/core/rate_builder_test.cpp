@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/testing/rate_table_fixture.h"
+#include "tables/table.h"
 
 namespace vessa {
 namespace {
@@ -20,6 +21,21 @@ using testing::RateTableFixture;
 
 const char* const kComplete = "Process Complete.";
 const char* const kConverting = "Converting single piece rates to multi piece";
+
+// A file's bytes and its modification time.
+struct FileState {
+    std::string bytes;
+    fs::file_time_type modified;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return {bytes.str(), fs::last_write_time(path)};
+}
 
 // The records a run must store: "KEY,FIELD=VALUE,..." with every non-blank field.
 std::map<std::string, std::map<std::string, std::string>> expectedRecords(const std::string& path)
@@ -106,9 +122,14 @@ TEST_F(BatchRunTest, TheSameFolderTwiceReusesTheTable)
     frontEnd.input = work.path() + "CAN_DUV_LB.CSV";
     builder->runBatch();
     const auto first = records();
+    const FileState table = fileState(tablePath());
+    const FileState index = fileState(work.path() + "vessa.cdx");
 
     frontEnd.input = work.path() + "CAN_DUV_LB.CSV";
     const RunSummary second = builder->runBatch();
+    // Nothing changed, so nothing was written: not even the files' times.
+    EXPECT_TRUE(fileState(tablePath()) == table);
+    EXPECT_TRUE(fileState(work.path() + "vessa.cdx") == index);
     int duplicates = -1;
     const auto again = records(&duplicates);
     EXPECT_EQ(duplicates, 0);
@@ -223,6 +244,28 @@ TEST_F(BatchRunTest, AnErrorEndsTheRunAndLeavesTheFrontEndIdle)
     EXPECT_EQ(builder->summary().filesConverted, 1);
     EXPECT_EQ(builder->summary().recordsAdded, 2);
     expectTableAndIndexValid();
+}
+
+TEST_F(BatchRunTest, WhatWasWrittenBeforeAnErrorIsCommittedByTheErrorsEnd)
+{
+    work.write("CAN_A_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,5\n");
+    work.write("CAN_B_LB.CSV", "FROM,TO,M,TIER,202\n1,2,,,5\n\n1,3,,,5\n");
+    frontEnd.input = work.path() + "CAN_A_LB.CSV";
+    EXPECT_THROW(builder->runBatch(), RunError);
+
+    // A crash right after the error leaves the files as they are on disk now.
+    vessa::testing::TempFolder crashed;
+    for (const char* name : {"vessa.dbf", "vessa.cdx", "vessa.dbf-journal"}) {
+        if (fs::exists(work.path() + name))
+            fs::copy_file(work.path() + name, crashed.path() + name);
+    }
+    auto table = tables::Table::open(crashed.path() + "vessa.dbf");
+    ASSERT_TRUE(table.ok()) << table.status().message();
+    EXPECT_EQ(table.value()->recordCount(), 2u);  // A's record and B's first row
+    ASSERT_TRUE(table.value()->selectTag("KEY").isOk());
+    const auto found = table.value()->seek("CAN96T 2  2");
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(found.value());
 }
 
 TEST_F(BatchRunTest, AnInputBoxWithoutFolderUsesTheCurrentFolder)

@@ -18,8 +18,9 @@ public:
     xbase::DATA4* get() const { return m_data; }
     explicit operator bool() const { return m_data != nullptr; }
 
-    // Commits and closes; answers the table services' status (0 when every
-    // change is stored; otherwise they were rolled back).
+    // Commits and closes (within a run: stores, for the run's commit);
+    // answers the table services' status (0 when every change is stored;
+    // otherwise they were rolled back).
     int close()
     {
         const int status = m_data ? xbase::d4close(m_data) : xbase::r4success;

@@ -92,7 +92,7 @@ private slots:
     void singlePieceGoesFromLastFileToComplete();
     void templateMissingShowsMessageAndLeavesWindowAsItWas();
     void errorInRunShowsErrorBoxAndReturnsToIdle();
-    void failedWriteShowsErrorBoxNamingTheFileAndKeepsNothingOfIt();
+    void failedWriteShowsErrorBoxNamingTheTableAndKeepsNothingOfTheRun();
     void runLocksInputButNotRadios();
     void closeDuringRunWaitsForTheRun();
     void hiddenSingleRunConvertsOnlyTheNamedFile();
@@ -370,7 +370,7 @@ void TfrmMainTest::errorInRunShowsErrorBoxAndReturnsToIdle()
     QCOMPARE(m_dialogs->errors.size(), 2);
 }
 
-void TfrmMainTest::failedWriteShowsErrorBoxNamingTheFileAndKeepsNothingOfIt()
+void TfrmMainTest::failedWriteShowsErrorBoxNamingTheTableAndKeepsNothingOfTheRun()
 {
     const QString folder = copyTestFolder(QStringLiteral("batch"));
     makeWindow();
@@ -401,14 +401,16 @@ void TfrmMainTest::failedWriteShowsErrorBoxNamingTheFileAndKeepsNothingOfIt()
 
     QVERIFY(!failedFile.isEmpty());
     QCOMPARE(m_dialogs->errors.size(), 1);
-    const QString expected = q(messages::cannotStoreRates(failedFile.toStdString(), ""));
+    // The run's changes reach the disk only at its end, as one commit: that fails.
+    const QString expected =
+        q(messages::cannotStoreRun((folder + QStringLiteral("vessa.dbf")).toStdString(), ""));
     QVERIFY2(m_dialogs->errors[0].startsWith(expected), qPrintable(m_dialogs->errors[0]));
     QVERIFY(m_dialogs->errors[0].contains(QStringLiteral("Input/output error")));
     QVERIFY(status->text() != q(messages::kProcessComplete));
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QVERIFY(!m_window->running());
 
-    // The failed file's changes were rolled back: the table holds no record.
+    // The run's changes were rolled back: the table holds no record.
     xbase::DATA4* table =
         xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
     QVERIFY(table != nullptr);

@@ -105,6 +105,17 @@ void DbfFile::setIndexFlag(bool on)
 Status DbfFile::finishChanges()
 {
     if (!m_changed) return Status::ok();
+    // Records written over and back again, under a header that stayed as it
+    // was, change nothing on disk, nor the date.
+    std::array<uint8_t, 32> stored{};
+    TABLES_RETURN_IF_ERROR(m_file->read(0, stored.data(), stored.size()));
+    if (stored == m_header.encodeTableHeader()) {
+        m_file->dropUnchangedPages();
+        if (!m_file->hasChanges()) {
+            m_changed = false;
+            return Status::ok();
+        }
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -103,15 +103,6 @@ bool syncFile(int fd)
     return ::fdatasync(fd) == 0;
 }
 
-void startWriteback(int fd)
-{
-#ifdef __linux__
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-#endif
-}
-
 bool truncateFile(int fd, uint64_t size)
 {
     if (!IoFaults::allow()) {

@@ -216,6 +216,9 @@ Status Journal::flushOriginals()
 Status Journal::commit()
 {
     if (!m_pending.isOk()) return m_pending;
+    // Pages changed back to their bytes on disk drop out here: a transaction
+    // that changed no byte writes and syncs nothing.
+    for (PagedFile* file : m_files) TABLES_RETURN_IF_ERROR(file->journalDirtyPages());
     std::vector<PagedFile*> changed;
     for (PagedFile* file : m_files) {
         if (file->hasChanges()) changed.push_back(file);
@@ -227,8 +230,6 @@ Status Journal::commit()
     TABLES_RETURN_IF_ERROR(flushOriginals());
     for (PagedFile* file : changed) TABLES_RETURN_IF_ERROR(file->writeDirtyPages(false));
     if (m_mode == SyncMode::Full) {
-        // The files' writeback runs at once; each sync then waits for its own.
-        for (PagedFile* file : changed) file->startWriteback();
         for (PagedFile* file : changed) TABLES_RETURN_IF_ERROR(file->sync());
     }
     // Removing the journal is the commit point.

@@ -45,8 +45,8 @@ public:
     // Throws every uncommitted change away, on disk and in memory.
     Status rollback();
 
-    // Called by a PagedFile before it changes bytes that exist on disk: keeps
-    // their original value. Buffered; flushOriginals() makes them durable.
+    // Called by a PagedFile before changed bytes that exist on disk are
+    // written: keeps their original value. Buffered; flushOriginals() makes them durable.
     Status saveOriginal(PagedFile& file, uint64_t offset, const uint8_t* bytes, size_t n);
     // Writes and syncs the buffered originals. Required before any changed page
     // reaches its file (commit does it; a cache that must spill calls it).

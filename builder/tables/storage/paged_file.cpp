@@ -127,8 +127,7 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
       m_size(size),
       m_diskSize(size),
       m_startSize(size),
-      m_created(created),
-      m_chunkSize((options.pageSize + kChunks - 1) / kChunks)
+      m_created(created)
 {
     m_slots.reserve(m_cachePages);  // slots never move: pages are handed out by address
 }
@@ -142,7 +141,10 @@ PagedFile::~PagedFile()
 
 void PagedFile::releaseBuffers()
 {
-    for (Page& page : m_slots) PageBuffers::shared().give(std::move(page.data), m_pageSize);
+    for (Page& page : m_slots) {
+        PageBuffers::shared().give(std::move(page.data), m_pageSize);
+        dropOriginal(page);
+    }
     m_slots.clear();
 }
 
@@ -185,9 +187,8 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* chang
         const size_t first = firstDifference(dst, src, take);
         if (first < take) {
             const size_t last = endOfDifference(dst, src, take);
-            TABLES_RETURN_IF_ERROR(saveOriginal(pageNo, page, inPage + first, inPage + last));
-            std::memcpy(dst + first, src + first, last - first);
             markDirty(static_cast<uint32_t>(&page - m_slots.data()));
+            std::memcpy(dst + first, src + first, last - first);
             if (changed != nullptr) *changed = true;
         }
         src += take;
@@ -198,45 +199,73 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* chang
     return Status::ok();
 }
 
-// Hands the journal the original bytes of the chunks in [from, to) that it does
-// not hold yet. Bytes past the file's size at the start of the transaction have
-// no original: rollback truncates them away.
-Status PagedFile::saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to)
-{
-    const uint64_t pageStart = pageNo * m_pageSize;
-    if (pageStart >= m_startSize) return Status::ok();
-    to = static_cast<size_t>(std::min<uint64_t>(to, m_startSize - pageStart));
-    if (from >= to) return Status::ok();
-    if (page.savedIn != m_transaction) {
-        std::fill(std::begin(page.saved), std::end(page.saved), 0);
-        page.savedIn = m_transaction;
-    }
-    auto isSaved = [&page](size_t c) { return (page.saved[c / 64] >> (c % 64)) & 1; };
-    const size_t lastChunk = (to - 1) / m_chunkSize;
-    for (size_t c = from / m_chunkSize; c <= lastChunk;) {
-        if (isSaved(c)) {
-            ++c;
-            continue;
-        }
-        const size_t runStart = c;
-        while (c <= lastChunk && !isSaved(c)) {
-            page.saved[c / 64] |= uint64_t(1) << (c % 64);
-            ++c;
-        }
-        const size_t begin = runStart * m_chunkSize;
-        const size_t end = std::min<uint64_t>(c * m_chunkSize, m_startSize - pageStart);
-        TABLES_RETURN_IF_ERROR(m_journal->saveOriginal(*this, pageStart + begin,
-                                                       page.data.get() + begin, end - begin));
-    }
-    return Status::ok();
-}
-
+// The page is about to change: the first change keeps its bytes on disk.
 void PagedFile::markDirty(uint32_t slot)
 {
     Page& page = m_slots[slot];
     if (page.dirty) return;
     page.dirty = true;
     m_dirty.push_back(slot);
+    if (m_journal != nullptr && page.pageNo * m_pageSize < m_diskSize) {
+        page.original = PageBuffers::shared().take(m_pageSize);
+        std::memcpy(page.original.get(), page.data.get(), m_pageSize);
+    }
+}
+
+void PagedFile::dropOriginal(Page& page)
+{
+    if (page.original) PageBuffers::shared().give(std::move(page.original), m_pageSize);
+}
+
+void PagedFile::dropUnchangedPages()
+{
+    size_t kept = 0;
+    for (uint32_t slot : m_dirty) {
+        Page& page = m_slots[slot];
+        if (page.original &&
+            firstDifference(page.original.get(), page.data.get(), m_pageSize) == m_pageSize) {
+            // Back at its bytes on disk (and zeros past the end): nothing to write.
+            page.dirty = false;
+            dropOriginal(page);
+            continue;
+        }
+        m_dirty[kept++] = slot;
+    }
+    m_dirty.resize(kept);
+}
+
+Status PagedFile::journalDirtyPages()
+{
+    dropUnchangedPages();
+    for (uint32_t slot : m_dirty) TABLES_RETURN_IF_ERROR(journalPage(m_slots[slot]));
+    return Status::ok();
+}
+
+// Hands the journal the original bytes of the page that changed, where they
+// were there when the transaction began (bytes past that have no original:
+// rollback truncates them away). A page changed again after it was written
+// journals its written bytes too; recovery puts the oldest back last.
+Status PagedFile::journalPage(Page& page)
+{
+    const uint64_t pageStart = page.pageNo * m_pageSize;
+    if (!page.original || pageStart >= m_startSize) return Status::ok();
+    const size_t limit =
+        static_cast<size_t>(std::min<uint64_t>(m_pageSize, m_startSize - pageStart));
+    const uint8_t* was = page.original.get();
+    const uint8_t* now = page.data.get();
+    // A range ends after a stretch of equal bytes longer than a range's own head.
+    constexpr size_t kGap = 32;
+    for (size_t at = 0; at < limit;) {
+        at += firstDifference(was + at, now + at, limit - at);
+        if (at >= limit) break;
+        size_t end = at + 1;
+        size_t equal = 0;
+        for (; end < limit && equal < kGap; ++end) equal = was[end] == now[end] ? equal + 1 : 0;
+        end -= equal;
+        TABLES_RETURN_IF_ERROR(m_journal->saveOriginal(*this, pageStart + at, was + at, end - at));
+        at = end;
+    }
+    return Status::ok();
 }
 
 Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
@@ -261,7 +290,6 @@ Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
         }
         fresh.pageNo = pageNo;
         fresh.dirty = false;
-        fresh.savedIn = 0;
         m_map.insert(pageNo, slot);
     }
     Page& page = m_slots[slot];
@@ -360,7 +388,10 @@ Result<uint32_t> PagedFile::freeSlot()
             continue;
         }
         if (page.dirty) {
-            if (m_journal != nullptr) TABLES_RETURN_IF_ERROR(m_journal->flushOriginals());
+            if (m_journal != nullptr) {
+                TABLES_RETURN_IF_ERROR(journalDirtyPages());
+                TABLES_RETURN_IF_ERROR(m_journal->flushOriginals());
+            }
             TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
         }
         if (page.pageNo != kNoPage) m_map.erase(page.pageNo);
@@ -404,7 +435,11 @@ Status PagedFile::writeDirtyPages(bool sync)
                 return Status::ioError(m_path + ": cannot write: " + errnoText());
             }
         }
-        for (size_t k = 0; k < run; ++k) m_slots[m_dirty[i + k]].dirty = false;
+        for (size_t k = 0; k < run; ++k) {
+            Page& written = m_slots[m_dirty[i + k]];
+            written.dirty = false;
+            dropOriginal(written);
+        }
         i += run;
     }
     m_dirty.clear();
@@ -412,11 +447,6 @@ Status PagedFile::writeDirtyPages(bool sync)
     if (sync && !io::syncFile(m_fd))
         return Status::ioError(m_path + ": cannot sync: " + errnoText());
     return Status::ok();
-}
-
-void PagedFile::startWriteback()
-{
-    io::startWriteback(m_fd);
 }
 
 Status PagedFile::sync()
@@ -428,7 +458,6 @@ Status PagedFile::sync()
 void PagedFile::endTransaction()
 {
     m_startSize = m_diskSize;
-    ++m_transaction;
     m_created = false;
 }
 
@@ -438,7 +467,6 @@ void PagedFile::discardChanges(uint64_t restoredSize)
     m_map.clear();
     m_hand = 0;
     m_dirty.clear();
-    ++m_transaction;
     m_lastPageNo = kNoPage;
     m_lastPage = nullptr;
     m_size = m_diskSize = m_startSize = restoredSize;

@@ -18,7 +18,9 @@ class Journal;
 // Every write lands in the cache first; bytes reach the disk only through the
 // owning Journal (at commit, or when the cache must spill dirty pages), so a
 // crash at any moment leaves the file either as it was or as committed.
-// Read-only files have no journal and refuse writes.
+// A changed page keeps a copy of its bytes on disk until it is written: only
+// the bytes that differ from them are journaled, and a page changed back to
+// them is not written at all. Read-only files have no journal and refuse writes.
 class PagedFile {
 public:
     struct Options {
@@ -60,11 +62,14 @@ public:
     // True while the file was created in the current transaction: rollback removes it.
     bool createdInTransaction() const { return m_created; }
     bool hasChanges() const { return m_created || !m_dirty.empty() || m_size != m_diskSize; }
+    // Pages changed back to their bytes on disk are clean again.
+    void dropUnchangedPages();
+    // Hands the journal the original bytes of every dirty page where they
+    // differ from the page's bytes now, after dropUnchangedPages(). Comes
+    // before writeDirtyPages().
+    Status journalDirtyPages();
     // Writes every dirty page and syncs when asked. The journal has been made safe first.
     Status writeDirtyPages(bool sync);
-    // Starts the system's writeback of what writeDirtyPages() wrote, then
-    // sync() waits for it: several files then reach the disk together.
-    void startWriteback();
     Status sync();
     // The transaction ended: on-disk state is the new starting point.
     void endTransaction();
@@ -72,17 +77,15 @@ public:
     void discardChanges(uint64_t restoredSize);
 
 private:
-    // Which parts of a page have their original bytes in the journal, in 256
-    // chunks; valid only for the transaction numbered `savedIn`.
-    static constexpr size_t kChunks = 256;
     static constexpr uint64_t kNoPage = UINT64_MAX;
     struct Page {
         std::unique_ptr<uint8_t[]> data;
+        // The page's bytes on disk, from its first change until it is written;
+        // none for a page past the file's end on disk.
+        std::unique_ptr<uint8_t[]> original;
         uint64_t pageNo = kNoPage;
         bool dirty = false;
         bool referenced = false;  // used since the clock hand last passed
-        uint64_t savedIn = 0;
-        uint64_t saved[kChunks / 64] = {};
     };
 
     PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
@@ -94,7 +97,8 @@ private:
     // Hands every page buffer back for the files opened next; no slot is left.
     void releaseBuffers();
     void markDirty(uint32_t slot);
-    Status saveOriginal(uint64_t pageNo, Page& page, size_t from, size_t to);
+    Status journalPage(Page& page);
+    void dropOriginal(Page& page);
 
     std::string m_path;
     int m_fd = -1;
@@ -109,9 +113,7 @@ private:
     std::vector<uint32_t> m_dirty;  // slots changed since they were last written
     std::vector<Page> m_slots;      // grows up to m_cachePages
     PageMap m_map;
-    size_t m_hand = 0;  // clock hand for eviction
-    size_t m_chunkSize;
-    uint64_t m_transaction = 1;
+    size_t m_hand = 0;                // clock hand for eviction
     uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache
     Page* m_lastPage = nullptr;
 };

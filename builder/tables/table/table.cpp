@@ -168,6 +168,19 @@ Status Table::close()
     return result;
 }
 
+Status Table::setAside()
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    m_tag = nullptr;
+    m_keys->setPositionKnown(false);
+    m_recno = 0;
+    m_loaded = false;
+    m_missingWrites.clear();
+    m_overflowWrites.clear();
+    return Status::ok();
+}
+
 // --- index -------------------------------------------------------------------
 
 Status Table::createIndex(const std::vector<TagSpec>& tags)

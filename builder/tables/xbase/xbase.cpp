@@ -26,6 +26,10 @@ struct CODE4 {
     std::string lastError;
     std::vector<DATA4*> open;  // tables still open under this context
     tables::TableOptions options;
+    bool inRun = false;
+    // Tables a run closed: open, locked and uncommitted until the run ends.
+    std::vector<std::unique_ptr<tables::Table>> kept;
+    tables::Status runFailure;  // the first failure that rolled the run back
 };
 
 struct DATA4 {
@@ -83,12 +87,56 @@ std::vector<tables::TagSpec> tagList(const TAG4INFO* tags)
     return specs;
 }
 
+// The table the run keeps for this path, handed out of the context; null when none.
+std::unique_ptr<tables::Table> takeKept(CODE4* code, const std::string& path)
+{
+    for (auto it = code->kept.begin(); it != code->kept.end(); ++it) {
+        if ((*it)->path() != path) continue;
+        std::unique_ptr<tables::Table> table = std::move(*it);
+        code->kept.erase(it);
+        return table;
+    }
+    return nullptr;
+}
+
+void noteRunFailure(CODE4* code, const tables::Status& status)
+{
+    if (code->runFailure.isOk()) code->runFailure = status;
+}
+
+// Keeps a table for the run's end. One that cannot store its current record
+// has failed: closing it rolls back every change of the run.
+tables::Status keep(CODE4* code, std::unique_ptr<tables::Table> table)
+{
+    const tables::Status aside = table->setAside();
+    if (aside.isOk()) {
+        code->kept.push_back(std::move(table));
+        return aside;
+    }
+    (void)table->close();
+    noteRunFailure(code, aside);
+    return aside;
+}
+
+// Commits and closes the table the run keeps for this path, if any, so that
+// an operation can open the table on its own.
+tables::Status settle(CODE4* code, const std::string& path)
+{
+    std::unique_ptr<tables::Table> table = takeKept(code, path);
+    if (!table) return tables::Status::ok();
+    const tables::Status closed = table->close();
+    if (!closed.isOk()) noteRunFailure(code, closed);
+    return closed;
+}
+
 // Opens the table alone, runs one index operation on it and closes it again.
 int withTable(CODE4* code, const std::string& basePath,
               tables::Status (tables::Table::*operation)(const std::vector<tables::TagSpec>&),
               const TAG4INFO* tags)
 {
     if (code == nullptr) return r4error;
+    const tables::Status settled = settle(code, basePath + ".dbf");
+    if (!settled.isOk()) return report(code, settled);
     tables::Result<std::unique_ptr<tables::Table>> table =
         tables::Table::open(basePath + ".dbf", code->options);
     if (!table.ok()) return report(code, table.status());
@@ -201,7 +249,7 @@ CODE4* code4init()
 int CloseData(CODE4* code)
 {
     if (code == nullptr) return r4error;
-    int result = r4success;
+    int result = code->inRun ? code4endRun(code) : r4success;
     while (!code->open.empty()) {
         if (d4close(code->open.back()) != r4success) result = r4error;
     }
@@ -222,25 +270,56 @@ void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
     code->options.lockWait.onWait = std::move(onWait);
 }
 
+void code4cachePages(CODE4* code, size_t pages)
+{
+    if (code != nullptr)
+        code->options.cachePages = pages != 0 ? pages : tables::TableOptions{}.cachePages;
+}
+
+void code4beginRun(CODE4* code)
+{
+    if (code != nullptr) code->inRun = true;
+}
+
+int code4endRun(CODE4* code)
+{
+    if (code == nullptr) return r4error;
+    tables::Status result = code->runFailure;
+    for (std::unique_ptr<tables::Table>& table : code->kept) {
+        const tables::Status closed = table->close();
+        if (result.isOk()) result = closed;
+    }
+    code->kept.clear();
+    code->inRun = false;
+    code->runFailure = tables::Status::ok();
+    return report(code, result);
+}
+
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName)
 {
     if (code == nullptr) return nullptr;
-    tables::Result<std::unique_ptr<tables::Table>> table =
-        tables::Table::open(basePath + ".dbf", code->options);
-    if (!table.ok()) {
-        report(code, table.status());
-        return nullptr;
+    // Within a run the table may be open already, its pages in memory.
+    std::unique_ptr<tables::Table> table = takeKept(code, basePath + ".dbf");
+    if (!table) {
+        tables::Result<std::unique_ptr<tables::Table>> opened =
+            tables::Table::open(basePath + ".dbf", code->options);
+        if (!opened.ok()) {
+            report(code, opened.status());
+            return nullptr;
+        }
+        table = std::move(opened).value();
     }
     // A tag asked for but absent would make every seek miss and every key be
     // appended again, so the open fails instead.
-    tables::Status chosen = table.value()->selectTag(tagName);
+    tables::Status chosen = table->selectTag(tagName);
     if (!chosen.isOk()) {
         report(code, chosen);
+        if (code->inRun) (void)keep(code, std::move(table));
         return nullptr;
     }
     auto* data = new DATA4();
     data->code = code;
-    data->table = std::move(table).value();
+    data->table = std::move(table);
     code->open.push_back(data);
     return data;
 }
@@ -258,6 +337,8 @@ int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
 int VerifyIndex(CODE4* code, const std::string& basePath)
 {
     if (code == nullptr) return r4error;
+    const tables::Status settled = settle(code, basePath + ".dbf");
+    if (!settled.isOk()) return report(code, settled);
     // No seek per record: with every interior entry equal to its child's last
     // entry and the keys in order across all nodes, a descent for any key
     // reaches the leaf that holds it, and every record's key is checked to
@@ -305,7 +386,11 @@ int d4close(DATA4* data)
 {
     if (data == nullptr) return r4error;
     CODE4* code = data->code;
-    const tables::Status closed = data->table ? data->table->close() : tables::Status::ok();
+    tables::Status closed = tables::Status::ok();
+    if (data->table && code != nullptr && code->inRun)
+        closed = keep(code, std::move(data->table));
+    else if (data->table)
+        closed = data->table->close();
     if (code != nullptr)
         code->open.erase(std::remove(code->open.begin(), code->open.end(), data), code->open.end());
     const int result = report(code, closed);
@@ -346,6 +431,8 @@ double dfetch(DATA4* data, const std::string& field)
 int CheckTable(CODE4* code, const std::string& basePath)
 {
     if (code == nullptr) return r4error;
+    const tables::Status settled = settle(code, basePath + ".dbf");
+    if (!settled.isOk()) return report(code, settled);
     tables::TableOptions options;
     options.readOnly = true;
     tables::Result<std::unique_ptr<tables::Table>> table =

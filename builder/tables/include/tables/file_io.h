@@ -21,9 +21,6 @@ bool writeAt(int fd, const void* data, size_t n, uint64_t offset);
 // short writes; one counted call, like writeAt. At most IOV_MAX pieces.
 bool writePiecesAt(int fd, const ::iovec* pieces, int count, uint64_t offset);
 bool syncFile(int fd);
-// Asks the system to start writing the file's changed pages now, without
-// waiting; a later syncFile() waits for them. A hint: failures are ignored.
-void startWriteback(int fd);
 bool truncateFile(int fd, uint64_t size);
 bool removeFile(const char* path);
 // Renames a file, replacing any file of the new name at once.

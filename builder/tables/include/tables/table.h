@@ -57,6 +57,12 @@ public:
     Status commit();
     // Commits and releases the files and the lock. Further calls do nothing.
     Status close();
+    // Stores the current record and its keys without committing, and leaves
+    // the table as a fresh open finds it: no record current, no tag chosen, no
+    // write counted. The changes stay pending in the page caches until the
+    // next commit() or close(); a caller that keeps a table open across a
+    // batch of work commits it once, at the batch's end.
+    Status setAside();
 
     const std::string& path() const;
     const std::string& indexPath() const;  // whether or not it exists

@@ -8,6 +8,7 @@
 // failed to open cannot crash a run.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,22 @@ void code4syncMode(CODE4* code, tables::SyncMode mode);
 // wait. The default waits not at all.
 void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
                    std::function<void(const std::string& path)> onWait);
+
+// The page cache of each file of the tables opened under this context from
+// now on, in 4 KiB pages; 0 for the default. A run's changes beyond it spill
+// to the files early, journaled first, so memory stays bounded by it.
+void code4cachePages(CODE4* code, size_t pages);
+
+// A run: from code4beginRun to code4endRun every table closed with d4close
+// stays open under the context, locked, with its pages cached and its changes
+// pending, and the next mOpen of it takes it up again. code4endRun commits
+// them all at once and closes them: r4success only when every change of the
+// run is stored. A table that fails during the run rolls every change of the
+// run back, and code4endRun answers r4error with that failure in lastError.
+// The other operations on a table the run holds commit it first. CloseData
+// ends a run still going.
+void code4beginRun(CODE4* code);
+int code4endRun(CODE4* code);
 
 // Opens basePath + ".dbf" with its .cdx; `tagName` (any case) is chosen for d4seek, empty for none.
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName);

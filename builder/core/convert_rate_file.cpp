@@ -127,8 +127,15 @@ void RateBuilder::ConvertRateFile()
         throw;
     }
 
-    // Values the table could not hold were lost; say so once per file.
-    const auto& missing = xbase::missingFieldWrites(table.get());
+    reportLostValues(xbase::missingFieldWrites(table.get()), writer);
+    commit();
+    ++m_summary.filesConverted;
+}
+
+// Values the table could not hold were lost; says so once per file.
+void RateBuilder::reportLostValues(const std::map<std::string, long>& missing,
+                                   const RateRowWriter& writer)
+{
     if (!missing.empty()) {
         m_frontEnd.showMessage(
             messages::ratesNotStored(m_frontEnd.inputPath(), describeColumns(missing)));
@@ -141,8 +148,6 @@ void RateBuilder::ConvertRateFile()
         m_frontEnd.showMessage(messages::keysTooLong(m_frontEnd.inputPath(), writer.keyWidth(),
                                                      describeValues(writer.keysTooLong(), true)));
     }
-    commit();
-    ++m_summary.filesConverted;
 }
 
 }  // namespace vessa

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "core/front_end.h"
@@ -8,6 +9,8 @@
 #include "tables/xbase.h"
 
 namespace vessa {
+
+class RateRowWriter;
 
 // What one run did, for the command-line tool's closing summary.
 struct RunSummary {
@@ -47,6 +50,8 @@ public:
     const RunSummary& summary() const { return m_summary; }
 
 private:
+    // After a file: the values the rate table could not hold, said once.
+    void reportLostValues(const std::map<std::string, long>& missing, const RateRowWriter& writer);
     // Runs `convert` as one change to the rate table at `tablePath`: the table
     // stays open from the first file to the end, and the end commits it once,
     // also when an error ends the run (what was written before it stays). A

@@ -21,14 +21,11 @@ void KeyUpkeep::noteTagFields(const RecordLayout& layout, CompoundIndex* index)
     }
 }
 
-Status KeyUpkeep::storeKeys(CompoundIndex* index, IndexTag* chosen, const std::string& record,
-                            uint32_t recno, bool appended, RecordSource& records)
+Status KeyUpkeep::moveEveryKey(CompoundIndex& index, IndexTag* chosen, const std::string& record,
+                               uint32_t recno, bool appended, RecordSource& records)
 {
-    const bool keysMayMove = appended || m_originalKept;
-    m_originalKept = false;
-    if (index == nullptr || !keysMayMove) return Status::ok();
-    for (size_t i = 0; i < index->tagCount(); ++i) {
-        IndexTag& tag = index->tag(i);
+    for (size_t i = 0; i < index.tagCount(); ++i) {
+        IndexTag& tag = index.tag(i);
         TABLES_RETURN_IF_ERROR(moveKeys(tag, &tag == chosen, record, recno, appended, records));
     }
     return Status::ok();

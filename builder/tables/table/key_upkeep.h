@@ -35,9 +35,16 @@ public:
 
     // After record `recno` was stored as `record` (`appended`: a new one):
     // moves its keys in every tag of `index`. `records` serves a unique tag
-    // that looks for the next holder of a key.
+    // that looks for the next holder of a key. Inline: most stores change no
+    // byte a tag reads, and settle in two compares.
     Status storeKeys(CompoundIndex* index, IndexTag* chosen, const std::string& record,
-                     uint32_t recno, bool appended, RecordSource& records);
+                     uint32_t recno, bool appended, RecordSource& records)
+    {
+        const bool keysMayMove = appended || m_originalKept;
+        m_originalKept = false;
+        if (index == nullptr || !keysMayMove) return Status::ok();
+        return moveEveryKey(*index, chosen, record, recno, appended, records);
+    }
 
     // Where the current record stands in the chosen tag: the entry it was
     // reached by, or where storing it moved its key. Unknown after go(),
@@ -49,6 +56,8 @@ public:
     void setPositionKnown(bool known) { m_positionKnown = known; }
 
 private:
+    Status moveEveryKey(CompoundIndex& index, IndexTag* chosen, const std::string& record,
+                        uint32_t recno, bool appended, RecordSource& records);
     Status moveKeys(IndexTag& tag, bool chosen, const std::string& record, uint32_t recno,
                     bool appended, RecordSource& records);
     Status removeKey(IndexTag& tag, const std::string& key, uint32_t recno, RecordSource& records);

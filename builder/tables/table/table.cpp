@@ -32,13 +32,18 @@ inline Status Table::usable() const
 // settles in a few compares.
 inline char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status* why)
 {
-    if (m_recno != 0 && m_loaded && !m_closed && m_failure.isOk() && !m_files->options().readOnly) {
+    if (m_recno != 0 && m_loaded && !m_closed && !m_readOnly && m_failure.isOk()) {
         if (const FieldInfo* field = m_files->fields().find(name)) {
             *info = field;
             return m_fieldBytes;
         }
     }
     return fieldForWriteChecked(name, info, why);
+}
+
+inline size_t Table::fieldPosition(const FieldInfo& field) const
+{
+    return size_t(&field - m_firstField);
 }
 
 inline void Table::finishFieldWrite(const FieldInfo& field)
@@ -59,6 +64,8 @@ Table::Table(std::unique_ptr<TableFiles> files)
       m_numberTexts(std::make_unique<NumberTextMemo>())
 {
     m_record.assign(m_files->dbf().recordLength(), ' ');
+    m_firstField = m_files->dbf().layout().fields().data();
+    m_readOnly = m_files->options().readOnly;
     noteTagFields();
 }
 
@@ -425,11 +432,6 @@ bool Table::isDeleted() const
 std::string_view Table::record() const
 {
     return recordReady() ? std::string_view(m_record) : std::string_view();
-}
-
-size_t Table::fieldPosition(const FieldInfo& field) const
-{
-    return size_t(&field - m_files->dbf().layout().fields().data());
 }
 
 char* Table::fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why)

@@ -177,6 +177,9 @@ private:
     std::unique_ptr<KeyUpkeep> m_keys;
     std::unique_ptr<NumberTextMemo> m_numberTexts;
     IndexTag* m_tag = nullptr;
+    const FieldInfo* m_firstField =
+        nullptr;              // of the layout: a field's place is its distance from it
+    bool m_readOnly = false;  // as opened; asked by every field write
 
     uint32_t m_recno = 0;
     // Current record bytes; after a seek, read when first needed.

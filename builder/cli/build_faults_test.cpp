@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// A build whose table layer fails at any write, sync or commit says so, exits
-// 2, and leaves the table as it was before the run (the run's files commit
-// together, at its end), counting no file converted: one case for each call
-// that can fail, until the run gets through; with the cache that holds the
-// table, and with one so small that the run's changes spill as it goes.
+// A build whose table layer fails at any write, sync, link or removal says
+// so, exits 2, and leaves the folder as it was before the run (the run's files
+// commit together, at its end), counting no file converted: one case for each
+// call that can fail, until the run gets through; with the cache that holds
+// the table, and with one so small that the run's changes spill as it goes;
+// for a run that makes the table (nothing of it may stay, not even under a
+// hidden name) and for one that finds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +49,7 @@ struct FaultCase {
     const char* name;
     size_t cachePages;
     int rows;
+    bool tableExists;  // the run finds the table and index an earlier run made
 };
 
 class BuildFaultsTest : public ::testing::TestWithParam<FaultCase> {
@@ -134,6 +137,17 @@ protected:
         return text;
     }
 
+    // Files of the folder a run must not leave behind: hidden ones and journals.
+    static std::vector<std::string> leftovers(const TempFolder& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name[0] == '.' || name.find("-journal") != std::string::npos) names.push_back(name);
+        }
+        return names;
+    }
+
     // The files a run handed to the conversion, in its order.
     static std::vector<std::string> processed(const BuildRun& run, const TempFolder& folder)
     {
@@ -166,15 +180,22 @@ TEST_P(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndLeavesTheTableAsBef
     long calls = 0;
     int failedInRun = 0;
     int failedInFiles = 0;
+    const bool tableExists = GetParam().tableExists;
+    const std::string before = tableExists ? prepared : "(no table)";
     for (;; ++calls) {
         ASSERT_LT(calls, 2000) << "the run never got through";
         TempFolder work;
         makeFiles(work);
+        if (tableExists) {
+            for (const char* name : {"vessa.dbf", "vessa.cdx"})
+                fs::copy_file(empty.path() + name, work.path() + name);
+        }
         tables::IoFaults::failAfter(calls);
         const BuildRun run = build(work, true, cachePages);
         tables::IoFaults::reset();
         SCOPED_TRACE("failing after " + std::to_string(calls) + " calls:\n" + run.out + run.err);
         const std::string now = records(work);
+        EXPECT_EQ(leftovers(work), std::vector<std::string>{});
         if (run.exitCode == kExitOk) {
             EXPECT_EQ(now, whole);
             break;
@@ -188,12 +209,12 @@ TEST_P(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndLeavesTheTableAsBef
         const std::vector<std::string> files = processed(run, work);
         if (files.empty()) {
             // The preparation: no file was converted, and no half-made table or index stays.
-            EXPECT_TRUE(now == "(no table)" || now == prepared) << now;
+            EXPECT_EQ(now, before);
             continue;
         }
         ++failedInRun;
         EXPECT_NE(run.out.find("Summary: 0 files converted"), std::string::npos);
-        EXPECT_TRUE(now == prepared || (afterCommitPoint && now == whole))
+        EXPECT_TRUE(now == before || (afterCommitPoint && now == whole))
             << "expected the table as before the run, found\n"
             << now;
         // A spill that fails within a file names the file; the run's end names the table.
@@ -211,8 +232,10 @@ TEST_P(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndLeavesTheTableAsBef
 }
 
 INSTANTIATE_TEST_SUITE_P(Caches, BuildFaultsTest,
-                         ::testing::Values(FaultCase{"WholeTableCached", 0, 0},
-                                           FaultCase{"SpillingCache", 4, 20}),
+                         ::testing::Values(FaultCase{"WholeTableCached", 0, 0, false},
+                                           FaultCase{"SpillingCache", 4, 20, false},
+                                           FaultCase{"ExistingTable", 0, 0, true},
+                                           FaultCase{"ExistingTableSpilling", 4, 20, true}),
                          [](const auto& one) { return std::string(one.param.name); });
 
 }  // namespace

@@ -219,8 +219,9 @@ struct BuildCase {
     std::string shell;    // run before the program
     std::string blocked;  // a folder made in rates/ under this name first
     int exitCode;
-    std::string err;  // stderr holds this
-    bool complete;    // "Process Complete." was shown
+    std::string err;          // stderr holds this
+    bool complete;            // "Process Complete." was shown
+    bool tableFirst = false;  // an earlier build made the table, before the rate file and folder
 };
 
 class VessaBuildExitTest : public VessaProgramTest,
@@ -231,6 +232,9 @@ TEST_P(VessaBuildExitTest, ExitCodeAndMessageSayHowTheRunEnded)
     const BuildCase& c = GetParam();
     const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
     fs::create_directories(m_dir / "empty");
+    if (c.tableFirst) {
+        ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
+    }
     if (!c.rateFile.empty()) std::ofstream(rates / c.rateFile) << c.rateText;
     if (!c.blocked.empty()) fs::create_directories(rates / c.blocked);
 
@@ -245,8 +249,14 @@ TEST_P(VessaBuildExitTest, ExitCodeAndMessageSayHowTheRunEnded)
         EXPECT_FALSE(fs::exists(m_dir / "vessa.dbf"));
         return;
     }
-    // Whatever the run committed checks out.
+    // A failed run that had to make the table leaves none; whatever a run
+    // committed checks out.
     const fs::path table = (c.path == "empty/" ? m_dir / "empty" : rates) / "vessa.dbf";
+    if (c.exitCode == 2 && !c.tableFirst) {
+        EXPECT_FALSE(fs::exists(table));
+        EXPECT_FALSE(fs::exists(rates / "vessa.cdx"));
+        return;
+    }
     const Outcome check = run("check " + quoted(table.string()));
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
@@ -260,12 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"NoRateFile", "empty/", "", "", "", "", 1, "No rate files (*.csv) in ", true},
         BuildCase{"RateTooWide", "rates", "USA_RIV_KG.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n", "",
                   "", 1, "too wide for the rate table, not stored: line 2 RIV_PKG 1e10", true},
-        // The table may not grow past 64 KB: the file that crosses it is rolled back.
+        // The table may not grow past 64 KB: the run that makes it leaves none.
         BuildCase{"FileSizeLimit", "rates", "", "", "trap '' XFSZ; ulimit -f 128; ", "", 2,
                   "File too large", false},
-        // The journal cannot be made where it must go.
-        BuildCase{"JournalCannotBeCreated", "rates", "", "", "", "vessa.dbf-journal", 2,
-                  "vessa.dbf-journal: cannot create journal: Is a directory", false}),
+        // The journal a change to the table needs cannot be made where it must go.
+        BuildCase{"JournalCannotBeCreated", "rates", "USA_RIV_KG.csv",
+                  "FROM,TO,M,TIER,701\n1,1,,1,2\n", "", "vessa.dbf-journal", 2,
+                  "vessa.dbf-journal: cannot create journal: Is a directory", false, true}),
     [](const testing::TestParamInfo<BuildCase>& param) { return param.param.name; });
 
 TEST_F(VessaProgramTest, BuildsGetThroughWhileAReaderRunsInALoop)

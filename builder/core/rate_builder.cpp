@@ -69,9 +69,15 @@ RunSummary RateBuilder::runBatch()
     // An input box without a folder part means the current folder, for the
     // table and the search alike.
     const std::string workingFolder = folderPart(m_frontEnd.inputPath());
-    if (!PrepareRateTable(workingFolder, m_appPath)) return m_summary;
-
+    // The preparation is part of the run: a table it makes appears only when
+    // the run commits, and not at all when the preparation fails.
+    bool prepared = false;
     asOneChange(workingFolder + "vessa.dbf", [&] {
+        prepared = PrepareRateTable(workingFolder, m_appPath);
+        if (!prepared) {
+            xbase::code4abandonRun(m_code);
+            return;
+        }
         // Each file is handed over through the input box, which the conversion reads back.
         for (const std::string& name : findRateFiles(workingFolder)) {
             m_frontEnd.setInputPath(workingFolder + name);
@@ -82,6 +88,7 @@ RunSummary RateBuilder::runBatch()
             RunMultiPiecePass(workingFolder);
         }
     });
+    if (!prepared) return m_summary;
     m_frontEnd.ShowStatus(messages::kProcessComplete);
     m_summary.completed = true;
     return m_summary;

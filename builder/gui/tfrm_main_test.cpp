@@ -410,12 +410,10 @@ void TfrmMainTest::failedWriteShowsErrorBoxNamingTheTableAndKeepsNothingOfTheRun
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QVERIFY(!m_window->running());
 
-    // The run's changes were rolled back: the table holds no record.
-    xbase::DATA4* table =
-        xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
-    QVERIFY(table != nullptr);
-    QCOMPARE(xbase::d4top(table), xbase::r4eof);
-    QCOMPARE(xbase::d4close(table), xbase::r4success);
+    // The run made the table, and it is gone with the run: the folder is as before it.
+    const QStringList made = QDir(folder).entryList(
+        {QStringLiteral("vessa.*"), QStringLiteral(".vessa.*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(made.isEmpty(), qPrintable(made.join(QLatin1Char(' '))));
 }
 
 void TfrmMainTest::runLocksInputButNotRadios()

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "storage/table_lock.h"
 #include "tables/file_io.h"
 
 namespace tables {
@@ -37,7 +38,30 @@ Result<NewFile> makeTemporary(const std::string& target)
     return Status::ioError(target + ": cannot create a temporary file beside it: " + errnoText());
 }
 
+class FolderClaim final : public NewFileClaim {
+public:
+    explicit FolderClaim(std::unique_ptr<TableLock> lock) : m_lock(std::move(lock)) {}
+
+private:
+    std::unique_ptr<TableLock> m_lock;
+};
+
 }  // namespace
+
+Result<std::unique_ptr<NewFileClaim>> claimNewFile(const std::string& target, const LockWait& wait)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    LockWait told{wait.limit, nullptr};
+    if (wait.onWait) told.onWait = [&](const std::string&) { wait.onWait(target); };
+    Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(folder, true, told);
+    if (!lock.ok()) {
+        if (lock.status().isLocked())
+            return Status::locked(target + ": table is in use by another program");
+        return lock.status();
+    }
+    return std::unique_ptr<NewFileClaim>(new FolderClaim(std::move(lock).value()));
+}
 
 Result<std::string> writeTemporaryBeside(const std::string& target,
                                          const std::function<Status(const NewFile&)>& write,
@@ -87,6 +111,37 @@ Status publishNewFile(const std::string& target, const std::function<Status(cons
         if (inPlace != nullptr) *inPlace = true;
     }
     return status;
+}
+
+Status publishTemporaries(const std::vector<Publication>& files, SyncMode mode)
+{
+    if (mode == SyncMode::Full) {
+        for (const Publication& file : files) {
+            const int fd = ::open(file.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && io::syncFile(fd);
+            const std::string why = errnoText();
+            if (fd >= 0) ::close(fd);
+            if (!synced) return Status::ioError(file.temporary + ": cannot sync: " + why);
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (io::linkFile(files[i].temporary.c_str(), files[i].target.c_str())) continue;
+        const Status failed =
+            errno == EEXIST
+                ? Status::alreadyExists(files[i].target +
+                                        ": made by someone else meanwhile, left as it is")
+                : Status::ioError(files[i].target +
+                                  ": cannot put the new file in place: " + errnoText());
+        // No fault point: taking a name back needs no free space.
+        for (size_t given = 0; given < i; ++given) ::unlink(files[given].target.c_str());
+        return failed;
+    }
+    for (const Publication& file : files) ::unlink(file.temporary.c_str());
+    if (mode == SyncMode::Full && !files.empty() && !io::syncFolderOf(files.front().target)) {
+        return Status::ioError(files.front().target +
+                               ": committed, but the folder could not be synced: " + errnoText());
+    }
+    return Status::ok();
 }
 
 }  // namespace tables

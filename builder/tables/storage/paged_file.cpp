@@ -106,7 +106,7 @@ Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Jour
         return Status::ioError(path + ": not a regular file");
     }
     // With bytes already there, an unjournaled file could not be rolled back.
-    if (options.unjournaled && st.st_size != 0) {
+    if (options.unjournaled && !options.unpublished && st.st_size != 0) {
         ::close(fd);
         return Status::invalidArgument(path + ": an unjournaled file must start empty");
     }

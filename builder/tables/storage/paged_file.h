@@ -31,6 +31,9 @@ public:
         // place: it has nothing to protect, so it needs no journal, and its
         // owner writes it out with writeDirtyPages().
         bool unjournaled = false;
+        // With unjournaled: the file may hold bytes already, since no one sees
+        // it and its owner throws it away whole on failure.
+        bool unpublished = false;
     };
 
     // Opens an existing file, or creates an empty one when `create` is set

@@ -81,8 +81,8 @@ Result<std::unique_ptr<Table>> Table::create(const std::string& dbfPath,
                                              const std::vector<FieldInfo>& fields,
                                              const TableOptions& options)
 {
-    if (options.readOnly)
-        return Status::invalidArgument(dbfPath + ": cannot create a read-only table");
+    if (options.readOnly || options.unpublished)
+        return Status::invalidArgument(dbfPath + ": a new table is made writable and journaled");
     return openFiles(dbfPath, options, true, fields);
 }
 

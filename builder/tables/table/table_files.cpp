@@ -36,6 +36,8 @@ PagedFile::Options pageOptions(const TableOptions& options)
     fileOptions.pageSize = kPageSize;
     fileOptions.cachePages = options.cachePages < 2 ? 2 : options.cachePages;
     fileOptions.readOnly = options.readOnly;
+    fileOptions.unjournaled = options.unpublished && !options.readOnly;
+    fileOptions.unpublished = options.unpublished;
     return fileOptions;
 }
 
@@ -90,7 +92,7 @@ Status TableFiles::openParts(bool create, const std::vector<FieldInfo>& fields)
         // A journal left by an interrupted commit is put back under the lock,
         // before anything is read: by a writer. A reader never writes, so it
         // leaves the table to the next writer.
-        if (JournalRecovery::isHot(journalPath)) {
+        if (!m_options.unpublished && JournalRecovery::isHot(journalPath)) {
             if (m_options.readOnly) {
                 return Status::locked(
                     m_path + ": a change to it was interrupted, and its journal " + journalPath +
@@ -99,7 +101,7 @@ Status TableFiles::openParts(bool create, const std::vector<FieldInfo>& fields)
             TABLES_RETURN_IF_ERROR(JournalRecovery::recover(
                 journalPath, {{m_path, false}, {m_indexPath, /*mayRemove=*/true}}));
         }
-        if (!m_options.readOnly)
+        if (!m_options.readOnly && !m_options.unpublished)
             m_journal = std::make_unique<Journal>(journalPath, m_options.syncMode);
         Result<std::unique_ptr<PagedFile>> opened =
             PagedFile::open(m_path, m_journal.get(), pageOptions(m_options));
@@ -156,9 +158,22 @@ Status TableFiles::commit()
     // The index holds changed nodes decoded in memory until flushed into its file.
     Status done = m_index ? m_index->flush() : Status::ok();
     if (done.isOk()) done = m_dbf->finishChanges();
-    if (done.isOk()) done = m_journal->commit();
+    if (done.isOk()) done = m_journal ? m_journal->commit() : writeUnpublished();
     if (!done.isOk()) rollback();
     return done;
+}
+
+// An unpublished table's pages go straight to its files: until its owner
+// puts them in place no one sees them, and on failure they are thrown away.
+Status TableFiles::writeUnpublished()
+{
+    for (PagedFile* file : {&m_dbf->file(), m_index ? &m_index->file() : nullptr}) {
+        if (file == nullptr) continue;
+        file->dropUnchangedPages();
+        TABLES_RETURN_IF_ERROR(file->writeDirtyPages(false));
+        file->endTransaction();
+    }
+    return Status::ok();
 }
 
 void TableFiles::rollback()
@@ -179,8 +194,8 @@ Status TableFiles::attachNewIndex(const std::vector<TagSpec>& tags)
     bool inPlace = false;
     Status made = publishNewFile(
         m_indexPath, [&](const NewFile& temp) { return writeNewIndex(temp.path, tags); },
-        [&](const std::string& temp) { return checkNewIndex(temp, tags); }, m_options.syncMode,
-        &inPlace);
+        [&](const std::string& temp) { return checkNewIndex(temp, tags); },
+        m_options.unpublished ? SyncMode::None : m_options.syncMode, &inPlace);
     // No one uses the index without the table's lock, which is ours: a file
     // left in place can go.
     if (!made.isOk()) {

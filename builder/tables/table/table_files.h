@@ -9,6 +9,7 @@
 #include "dbf/field_lookup.h"
 #include "tables/record_layout.h"
 #include "tables/status.h"
+#include "tables/table.h"
 #include "tables/table_options.h"
 #include "tables/tag_spec.h"
 
@@ -18,10 +19,6 @@ class DbfFile;
 class Journal;
 class TableLock;
 
-// The structural index of a table: the same base name, .cdx (vessa.dbf ->
-// vessa.cdx, VESSA.DBF -> VESSA.CDX).
-std::string indexPathFor(const std::string& dbfPath);
-
 // The files of one open table and their lifecycle: the lock, the recovery of
 // an interrupted change, the rollback journal, the table file, its structural
 // index, and the commit that makes their changes durable together.
@@ -29,7 +26,8 @@ std::string indexPathFor(const std::string& dbfPath);
 // Opening locks the table first (exclusive for a writer, shared for a reader)
 // and reads nothing before that. A journal left by an interrupted commit is
 // rolled back by a writer; a reader refuses the table until one has. The
-// journal may restore only this table's two files, named here.
+// journal may restore only this table's two files, named here. An unpublished
+// table (TableOptions::unpublished) has no journal: its commits write pages.
 class TableFiles final : public RecordSource {
 public:
     // Opens the table at `dbfPath`, or (`create`) makes it new with `fields`
@@ -77,6 +75,7 @@ private:
     Status writeNewIndex(const std::string& path, const std::vector<TagSpec>& tags);
     Status checkNewIndex(const std::string& path, const std::vector<TagSpec>& tags);
     bool indexFlagCommitted() const;
+    Status writeUnpublished();
 
     std::string m_path;
     std::string m_indexPath;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tables/file_io.h"
@@ -30,6 +31,12 @@ struct CODE4 {
     // Tables a run closed: open, locked and uncommitted until the run ends.
     std::vector<std::unique_ptr<tables::Table>> kept;
     tables::Status runFailure;  // the first failure that rolled the run back
+    // Tables the run made, by the path they get at its end: each lives under
+    // a hidden temporary name beside it until then, unseen by anyone else.
+    std::map<std::string, std::string> made;
+    // Held from a made table's copy until it is in place: another run making
+    // it waits, then finds it.
+    std::vector<std::unique_ptr<tables::NewFileClaim>> claims;
 };
 
 struct DATA4 {
@@ -39,11 +46,50 @@ struct DATA4 {
 
 namespace {
 
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// A message names a table the run is making by the name it will have.
+void setError(CODE4* code, std::string text)
+{
+    for (const auto& [target, temporary] : code->made) {
+        replaceAll(text, tables::indexPathFor(temporary), tables::indexPathFor(target));
+        replaceAll(text, temporary, target);
+    }
+    code->lastError = std::move(text);
+}
+
 int report(CODE4* code, const tables::Status& status)
 {
     if (status.isOk()) return r4success;
-    if (code != nullptr) code->lastError = status.message();
+    if (code != nullptr) setError(code, status.message());
     return r4error;
+}
+
+// Where the table at `path` is now: the temporary of a table the run makes, else `path`.
+std::string resolve(const CODE4* code, const std::string& path)
+{
+    const auto made = code->made.find(path);
+    return made != code->made.end() ? made->second : path;
+}
+
+bool isMade(const CODE4* code, const std::string& resolvedPath)
+{
+    for (const auto& entry : code->made) {
+        if (entry.second == resolvedPath) return true;
+    }
+    return false;
+}
+
+// The options to open a resolved path with: a table the run makes is unpublished.
+tables::TableOptions optionsFor(const CODE4* code, const std::string& resolvedPath)
+{
+    tables::TableOptions options = code->options;
+    options.unpublished = isMade(code, resolvedPath);
+    return options;
 }
 
 int report(DATA4* data, const tables::Status& status)
@@ -135,14 +181,31 @@ int withTable(CODE4* code, const std::string& basePath,
               const TAG4INFO* tags)
 {
     if (code == nullptr) return r4error;
-    const tables::Status settled = settle(code, basePath + ".dbf");
+    const std::string path = resolve(code, basePath + ".dbf");
+    const tables::Status settled = settle(code, path);
     if (!settled.isOk()) return report(code, settled);
     tables::Result<std::unique_ptr<tables::Table>> table =
-        tables::Table::open(basePath + ".dbf", code->options);
+        tables::Table::open(path, optionsFor(code, path));
     if (!table.ok()) return report(code, table.status());
     tables::Status done = (table.value().get()->*operation)(tagList(tags));
+    // A table the run makes stays with the run, which puts it in place whole
+    // or not at all.
+    if (code->inRun && isMade(code, path)) {
+        if (!done.isOk()) {
+            (void)table.value()->close();
+            noteRunFailure(code, done);
+            return report(code, done);
+        }
+        return report(code, keep(code, std::move(table).value()));
+    }
     tables::Status closed = table.value()->close();
     return report(code, done.isOk() ? closed : done);
+}
+
+bool isExistingPath(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 // Reads up to n bytes at offset; the count read, -1 on failure (errno set).
@@ -239,6 +302,97 @@ long decimalExponent(const char* p, const char* end)
     return position + exponent;
 }
 
+// Within a run, a copy to a table path that does not exist makes a table of
+// the run: a hidden temporary beside it, unsynced, put in place by the run's
+// end. With an index there already, whose table went missing, the copy is put
+// in place at once instead, so that the run checks that index against it.
+// Answers nothing for such a copy, else the copy's status.
+std::optional<int> copyIntoRun(int in, const std::string& source, const std::string& destination,
+                               CODE4* code)
+{
+    if (isExistingPath(tables::indexPathFor(destination))) return std::nullopt;
+    if (code->made.count(destination) != 0) {
+        setError(code, destination + ": exists already, left as it is");
+        return r4exists;
+    }
+    tables::Result<std::unique_ptr<tables::NewFileClaim>> claim =
+        tables::claimNewFile(destination, code->options.lockWait);
+    if (!claim.ok()) return report(code, claim.status());
+    if (isExistingPath(destination)) {
+        setError(code, destination + ": exists already, left as it is");
+        return r4exists;
+    }
+    tables::Result<std::string> copy = tables::writeTemporaryBeside(
+        destination, [&](const tables::NewFile& out) { return copyBytes(in, source, out); },
+        tables::SyncMode::None);
+    if (!copy.ok()) return report(code, copy.status());
+    const tables::Status same = sameBytes(in, source, copy.value());
+    if (!same.isOk()) {
+        ::unlink(copy.value().c_str());
+        return report(code, same);
+    }
+    code->made[destination] = copy.value();
+    code->claims.push_back(std::move(claim).value());
+    return r4success;
+}
+
+// Removes what is left of a table the run made: the table and its index.
+void removeMade(const std::string& temporary)
+{
+    ::unlink(temporary.c_str());
+    ::unlink(tables::indexPathFor(temporary).c_str());
+}
+
+// Puts a table the run made in place: its pages written, then both files
+// synced and named, the table first (a table whose index is missing gets a
+// new one from the next run; an index without its table would be worse).
+// The table stays locked until its names are given.
+tables::Status publishMade(CODE4* code, const std::string& target, const std::string& temporary)
+{
+    std::unique_ptr<tables::Table> table = takeKept(code, temporary);
+    if (!table) {
+        tables::Result<std::unique_ptr<tables::Table>> opened =
+            tables::Table::open(temporary, optionsFor(code, temporary));
+        if (!opened.ok()) return opened.status();
+        table = std::move(opened).value();
+    }
+    tables::Status done = table->commit();
+    if (done.isOk()) {
+        std::vector<tables::Publication> files{{temporary, target}};
+        if (table->hasIndex()) files.push_back({table->indexPath(), tables::indexPathFor(target)});
+        done = tables::publishTemporaries(files, code->options.syncMode);
+    }
+    const tables::Status closed = table->close();
+    return done.isOk() ? closed : done;
+}
+
+// Ends the run: the tables that existed commit, then (`publish`, and only
+// when every change stands) the tables it made are put in place.
+int endRun(CODE4* code, bool publish)
+{
+    tables::Status result = code->runFailure;
+    for (std::unique_ptr<tables::Table>& table : code->kept) {
+        if (isMade(code, table->path())) continue;
+        const tables::Status closed = table->close();
+        if (result.isOk()) result = closed;
+        table.reset();
+    }
+    for (const auto& [target, temporary] : code->made) {
+        if (publish && result.isOk()) result = publishMade(code, target, temporary);
+        if (std::unique_ptr<tables::Table> table = takeKept(code, temporary)) {
+            (void)table->close();
+        }
+        removeMade(temporary);
+    }
+    code->kept.clear();
+    code->claims.clear();
+    code->inRun = false;
+    code->runFailure = tables::Status::ok();
+    const int answer = report(code, result);
+    code->made.clear();
+    return answer;
+}
+
 }  // namespace
 
 CODE4* code4init()
@@ -284,25 +438,23 @@ void code4beginRun(CODE4* code)
 int code4endRun(CODE4* code)
 {
     if (code == nullptr) return r4error;
-    tables::Status result = code->runFailure;
-    for (std::unique_ptr<tables::Table>& table : code->kept) {
-        const tables::Status closed = table->close();
-        if (result.isOk()) result = closed;
-    }
-    code->kept.clear();
-    code->inRun = false;
-    code->runFailure = tables::Status::ok();
-    return report(code, result);
+    return endRun(code, true);
+}
+
+void code4abandonRun(CODE4* code)
+{
+    if (code != nullptr) (void)endRun(code, false);
 }
 
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName)
 {
     if (code == nullptr) return nullptr;
     // Within a run the table may be open already, its pages in memory.
-    std::unique_ptr<tables::Table> table = takeKept(code, basePath + ".dbf");
+    const std::string path = resolve(code, basePath + ".dbf");
+    std::unique_ptr<tables::Table> table = takeKept(code, path);
     if (!table) {
         tables::Result<std::unique_ptr<tables::Table>> opened =
-            tables::Table::open(basePath + ".dbf", code->options);
+            tables::Table::open(path, optionsFor(code, path));
         if (!opened.ok()) {
             report(code, opened.status());
             return nullptr;
@@ -337,7 +489,8 @@ int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
 int VerifyIndex(CODE4* code, const std::string& basePath)
 {
     if (code == nullptr) return r4error;
-    const tables::Status settled = settle(code, basePath + ".dbf");
+    const std::string path = resolve(code, basePath + ".dbf");
+    const tables::Status settled = settle(code, path);
     if (!settled.isOk()) return report(code, settled);
     // No seek per record: with every interior entry equal to its child's last
     // entry and the keys in order across all nodes, a descent for any key
@@ -350,11 +503,11 @@ int VerifyIndex(CODE4* code, const std::string& basePath)
     options.problemsKeptPerTag = kProblemsNamed;
     options.checkTableFile = true;
     const tables::Result<tables::IndexReport> verified =
-        tables::verifyTableIndex(basePath + ".dbf", options, code->options);
+        tables::verifyTableIndex(path, options, optionsFor(code, path));
     if (!verified.ok()) return report(code, verified.status());
     const tables::IndexReport& found = verified.value();
     if (found.ok()) return r4success;
-    code->lastError = found.firstProblems(kProblemsNamed);
+    setError(code, found.firstProblems(kProblemsNamed));
     return found.tableProblems > 0 ? r4tableDamaged : r4indexDamaged;
 }
 
@@ -431,12 +584,12 @@ double dfetch(DATA4* data, const std::string& field)
 int CheckTable(CODE4* code, const std::string& basePath)
 {
     if (code == nullptr) return r4error;
-    const tables::Status settled = settle(code, basePath + ".dbf");
+    const std::string path = resolve(code, basePath + ".dbf");
+    const tables::Status settled = settle(code, path);
     if (!settled.isOk()) return report(code, settled);
     tables::TableOptions options;
     options.readOnly = true;
-    tables::Result<std::unique_ptr<tables::Table>> table =
-        tables::Table::open(basePath + ".dbf", options);
+    tables::Result<std::unique_ptr<tables::Table>> table = tables::Table::open(path, options);
     if (!table.ok()) return report(code, table.status());
     return report(code, table.value()->close());
 }
@@ -453,13 +606,20 @@ int FileCopy(const std::string& source, const std::string& destination, CODE4* c
         ::close(in);
         return report(code, tables::Status::ioError(source + ": not a regular file"));
     }
+    if (code != nullptr && code->inRun) {
+        const std::optional<int> copied = copyIntoRun(in, source, destination, code);
+        if (copied) {
+            ::close(in);
+            return *copied;
+        }
+    }
     const tables::Status copied = tables::publishNewFile(
         destination, [&](const tables::NewFile& out) { return copyBytes(in, source, out); },
         [&](const std::string& copy) { return sameBytes(in, source, copy); },
         code != nullptr ? code->options.syncMode : tables::SyncMode::Full);
     ::close(in);
     if (copied.isAlreadyExists()) {
-        if (code != nullptr) code->lastError = copied.message();
+        if (code != nullptr) setError(code, copied.message());
         return r4exists;
     }
     return report(code, copied);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tables/status.h"
 #include "tables/table_options.h"
@@ -36,5 +38,32 @@ Result<std::string> writeTemporaryBeside(const std::string& target,
 Status publishNewFile(const std::string& target, const std::function<Status(const NewFile&)>& write,
                       const std::function<Status(const std::string& path)>& check,
                       SyncMode mode = SyncMode::Full, bool* inPlace = nullptr);
+
+// The right to make the file `target`, held by one holder at a time (a lock on
+// its folder), so that two makers of the same new file take turns: the second
+// finds the first one's file once it has the claim. A claim held elsewhere is
+// waited for as `wait` says, then answers Status::locked. Released when destroyed.
+class NewFileClaim {
+public:
+    virtual ~NewFileClaim() = default;
+};
+Result<std::unique_ptr<NewFileClaim>> claimNewFile(const std::string& target, const LockWait& wait);
+
+// A finished file under a temporary name and the name it is to have.
+struct Publication {
+    std::string temporary;
+    std::string target;
+};
+
+// Puts finished temporaries in place together, in the given order: each is
+// synced (SyncMode::Full), then each takes its target's name (never over a
+// file there: Status::alreadyExists), and the folder is synced once. Naming
+// in order lets a crash leave only a prefix of them in place. On a failure
+// before the last name is given, the names given so far are taken back and
+// the temporaries stay for the caller to remove; once every name is given
+// the temporaries' names go, and a failed folder sync is reported as
+// "committed, but" with the files in place. The temporaries and targets
+// share one folder.
+Status publishTemporaries(const std::vector<Publication>& files, SyncMode mode);
 
 }  // namespace tables

@@ -16,6 +16,10 @@
 
 namespace tables {
 
+// The structural index of a table: the same base name, .cdx (vessa.dbf ->
+// vessa.cdx, VESSA.DBF -> VESSA.CDX); any other name gets ".cdx" added.
+std::string indexPathFor(const std::string& dbfPath);
+
 // The engine's own parts, which callers do not see.
 class CompoundIndex;
 struct IndexEntry;

@@ -28,6 +28,10 @@ struct TableOptions {
     // Read-only only: the records alone, the .cdx left unopened, to tell a
     // table whose index cannot be opened from a table that cannot be.
     bool withoutIndex = false;
+    // A table under a temporary name that no one else sees, put in place by
+    // its owner when complete or thrown away whole: no journal, and commits
+    // only write its pages, syncing nothing.
+    bool unpublished = false;
 };
 
 }  // namespace tables

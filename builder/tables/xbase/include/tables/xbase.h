@@ -68,8 +68,18 @@ void code4cachePages(CODE4* code, size_t pages);
 // run back, and code4endRun answers r4error with that failure in lastError.
 // The other operations on a table the run holds commit it first. CloseData
 // ends a run still going.
+//
+// A table the run makes (FileCopy to a table path where neither the table nor
+// its index exists) stays under a hidden temporary name beside its path until
+// the run ends; every operation given the table's path works on it there,
+// with no journal and no syncs. code4endRun then syncs the table and its
+// index, names the table and then the index (never over a file there), and
+// syncs the folder; on any failure neither is left under its name.
 void code4beginRun(CODE4* code);
 int code4endRun(CODE4* code);
+// Ends the run without putting the tables it made in place; the tables it
+// found are committed as code4endRun does.
+void code4abandonRun(CODE4* code);
 
 // Opens basePath + ".dbf" with its .cdx; `tagName` (any case) is chosen for d4seek, empty for none.
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName);
@@ -98,7 +108,8 @@ double dfetch(DATA4* data, const std::string& field);
 
 // The destination appears only as a whole, checked copy, and never replaces a
 // file: one there already answers r4exists. With a context, a failure's reason
-// becomes its lastError, and its sync mode applies.
+// becomes its lastError, and its sync mode applies; within its run the copy
+// is a table the run makes (see code4beginRun).
 int FileCopy(const std::string& source, const std::string& destination, CODE4* code = nullptr);
 int32_t atoi(std::string_view text);
 double atod(std::string_view text);

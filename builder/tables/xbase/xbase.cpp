@@ -182,23 +182,26 @@ int withTable(CODE4* code, const std::string& basePath,
 {
     if (code == nullptr) return r4error;
     const std::string path = resolve(code, basePath + ".dbf");
-    const tables::Status settled = settle(code, path);
-    if (!settled.isOk()) return report(code, settled);
-    tables::Result<std::unique_ptr<tables::Table>> table =
-        tables::Table::open(path, optionsFor(code, path));
-    if (!table.ok()) return report(code, table.status());
-    tables::Status done = (table.value().get()->*operation)(tagList(tags));
-    // A table the run makes stays with the run, which puts it in place whole
-    // or not at all.
-    if (code->inRun && isMade(code, path)) {
+    // Within a run the table the run holds serves, its pages in the cache, and
+    // stays with the run: its change commits with the run's, and a table the
+    // run makes is put in place whole or not at all.
+    std::unique_ptr<tables::Table> held = code->inRun ? takeKept(code, path) : nullptr;
+    if (!held) {
+        tables::Result<std::unique_ptr<tables::Table>> opened =
+            tables::Table::open(path, optionsFor(code, path));
+        if (!opened.ok()) return report(code, opened.status());
+        held = std::move(opened).value();
+    }
+    tables::Status done = (held.get()->*operation)(tagList(tags));
+    if (code->inRun) {
         if (!done.isOk()) {
-            (void)table.value()->close();
+            (void)held->close();
             noteRunFailure(code, done);
             return report(code, done);
         }
-        return report(code, keep(code, std::move(table).value()));
+        return report(code, keep(code, std::move(held)));
     }
-    tables::Status closed = table.value()->close();
+    tables::Status closed = held->close();
     return report(code, done.isOk() ? closed : done);
 }
 
@@ -502,8 +505,21 @@ int VerifyIndex(CODE4* code, const std::string& basePath)
     tables::VerifyOptions options;
     options.problemsKeptPerTag = kProblemsNamed;
     options.checkTableFile = true;
-    const tables::Result<tables::IndexReport> verified =
-        tables::verifyTableIndex(path, options, optionsFor(code, path));
+    tables::Result<tables::IndexReport> verified = tables::IndexReport{};
+    tables::Result<std::unique_ptr<tables::Table>> table =
+        code->inRun ? tables::Table::open(path, optionsFor(code, path))
+                    : tables::Status::invalidArgument("not in a run");
+    if (table.ok()) {
+        // Within a run the table stays open after its check, so that the
+        // pages the check read are in the cache when the run writes.
+        verified = tables::verifyIndex(*table.value(), options);
+        const tables::Status kept = keep(code, std::move(table).value());
+        if (verified.ok() && !kept.isOk()) return report(code, kept);
+    } else {
+        // Opened on its own, a table that does not open says why: its index,
+        // or the table file itself.
+        verified = tables::verifyTableIndex(path, options, optionsFor(code, path));
+    }
     if (!verified.ok()) return report(code, verified.status());
     const tables::IndexReport& found = verified.value();
     if (found.ok()) return r4success;

@@ -15,10 +15,14 @@ done
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libcli11-dev
+  # the window icons are SVG, drawn by Qt's SVG plugin
+  libqt6svg6
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 xvfb xauth fonts-dejavu-core fonts-dejavu-extra
   clang-format clang-tidy git
+  # the Debian package: dpkg-shlibdeps finds its dependencies; man checks the page
+  dpkg-dev man-db
 )
 
 sudo=""

@@ -7,6 +7,7 @@
 
 #include "cli/console_front_end.h"
 #include "cli/exit_codes.h"
+#include "cli/json_text.h"
 #include "core/messages.h"
 #include "core/rate_builder.h"
 #include "core/rate_file_name.h"
@@ -39,6 +40,50 @@ std::string summaryLine(const RunSummary& summary)
            std::to_string(summary.ratesNotStored) + " rates not stored";
 }
 
+const char* resultName(FileOutcome::Result result)
+{
+    switch (result) {
+        case FileOutcome::Result::Converted:
+            return "converted";
+        case FileOutcome::Result::Rejected:
+            return "rejected";
+        case FileOutcome::Result::Unfinished:
+            break;
+    }
+    return "unfinished";
+}
+
+std::string jsonList(const std::vector<std::string>& texts)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + jsonString(texts[i]);
+    return out + "]";
+}
+
+// The run as one JSON object: the counts, each file with its result and
+// messages, the messages about no file, and the error that ended the run.
+std::string summaryJson(const std::string& folder, int exitCode, const RunSummary& summary,
+                        const ConsoleFrontEnd& frontEnd, const std::string& error)
+{
+    std::string files = "[";
+    for (size_t i = 0; i < frontEnd.files().size(); ++i) {
+        const FileOutcome& file = frontEnd.files()[i];
+        files += std::string(i ? ", " : "") + "{\"file\": " + jsonString(file.file) +
+                 ", \"result\": \"" + resultName(file.result) +
+                 "\", \"messages\": " + jsonList(file.messages) + "}";
+    }
+    files += "]";
+    return "{\"folder\": " + jsonString(folder) + ", \"exitCode\": " + std::to_string(exitCode) +
+           ", \"completed\": " + (summary.completed ? "true" : "false") +
+           ", \"filesConverted\": " + std::to_string(summary.filesConverted) +
+           ", \"filesRejected\": " + std::to_string(summary.filesRejected) +
+           ", \"recordsAdded\": " + std::to_string(summary.recordsAdded) +
+           ", \"recordsUpdated\": " + std::to_string(summary.recordsUpdated) +
+           ", \"ratesNotStored\": " + std::to_string(summary.ratesNotStored) +
+           ", \"files\": " + files + ", \"messages\": " + jsonList(frontEnd.runMessages()) +
+           ", \"error\": " + (error.empty() ? "null" : jsonString(error)) + "}";
+}
+
 }  // namespace
 
 std::string inputPathFor(const std::string& path)
@@ -63,31 +108,40 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
     std::optional<int> progressTotal;
     if (options.progressBar)
         progressTotal = static_cast<int>(findRateFiles(folderPart(input)).size());
-    ConsoleFrontEnd frontEnd(input, !options.singlePiece, out, err, progressTotal);
+    std::ostream nowhere(nullptr);
+    std::ostream& statuses = options.quiet ? nowhere : options.json ? err : out;
+    ConsoleFrontEnd frontEnd(input, !options.singlePiece, statuses, err, progressTotal);
     TableContext code;
     xbase::code4cachePages(code.get(), options.cachePages);
 
     RateBuilder builder(frontEnd, code.get(), options.appPath);
-    bool raised = false;
+    frontEnd.followSummary(&builder.summary());
+    std::string raised;
     try {
         builder.runBatch();
     } catch (const std::exception& error) {
         frontEnd.finish();
         err << error.what() << '\n';
-        raised = true;
+        raised = error.what();
+        if (raised.empty()) raised = "the run ended on an error";
     }
     frontEnd.finish();
     const RunSummary& summary = builder.summary();
     const bool noRateFile =
         summary.completed && summary.filesConverted + summary.filesRejected == 0;
-    if (noRateFile) err << messages::noRateFiles(folderPart(input)) << '\n';
+    if (noRateFile) frontEnd.showMessage(messages::noRateFiles(folderPart(input)));
     // What was committed before an error stays in the table, so the summary counts it too.
-    out << summaryLine(summary) << '\n';
+    statuses << summaryLine(summary) << '\n';
 
+    int exitCode = kExitOk;
     // Stopped before its end: an error, or a preparation that said why it could not go on.
-    if (raised || !summary.completed) return kExitRunFailed;
-    if (summary.filesRejected > 0 || summary.ratesNotStored > 0 || noRateFile) return kExitRejected;
-    return kExitOk;
+    if (!raised.empty() || !summary.completed)
+        exitCode = kExitRunFailed;
+    else if (summary.filesRejected > 0 || summary.ratesNotStored > 0 || noRateFile)
+        exitCode = kExitRejected;
+    if (options.json)
+        out << summaryJson(folderPart(input), exitCode, summary, frontEnd, raised) << '\n';
+    return exitCode;
 }
 
 }  // namespace vessa::cli

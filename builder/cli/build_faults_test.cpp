@@ -21,6 +21,7 @@
 #include "core/messages.h"
 #include "tables/file_io.h"
 #include "tables/table.h"
+#include "testing/files.h"
 #include "testing/temp_folder.h"
 
 namespace vessa::cli {
@@ -56,7 +57,7 @@ class BuildFaultsTest : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override
     {
-        fs::copy_file(VESSA_FORMATS_DIR "/fixtures/template.dbf", m_app.path() + "corvels.dbf");
+        fs::copy_file(vessa::testing::fixture("template.dbf"), m_app.path() + "corvels.dbf");
         fs::permissions(m_app.path() + "corvels.dbf",
                         fs::perms::owner_read | fs::perms::owner_write);
     }

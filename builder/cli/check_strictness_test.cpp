@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// `vessa check` against the independent validator cdxcheck.py, on damaged
-// copies of the sample tables: whatever the validator finds wrong, the check
-// finds wrong too, and every damage made by hand is found. Sound tables, the
-// samples and one this engine built and changed, report nothing.
+// `vessa check` on damaged copies of the sample tables: every damage made by
+// hand is found, and every case goes to the outside validator's cross-check
+// (testing/cross_check.py), which requires that whatever the validator finds
+// wrong, the check found wrong too. Sound tables, the samples and one this
+// engine built and changed, report nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +16,7 @@
 #include "cli/check_command.h"
 #include "tables/table.h"
 #include "testing/churned_table.h"
+#include "testing/index_check.h"
 #include "testing/index_test_support.h"
 #include "testing/table_internals.h"
 #include "testing/temp_folder.h"
@@ -160,29 +163,25 @@ protected:
         tables::test::writeFile((folder / "t.cdx").string(), cdx);
     }
 
-    // The validator's exit code for every case, by name, from one interpreter.
-    std::map<std::string, int> validatorVerdicts()
+    // Every case's name, in order.
+    std::vector<std::string> cases() const
     {
-        const fs::path listing = m_dir / "verdicts.txt";
-        const std::string command = std::string(VESSA_PYTHON) + " '" + VESSA_CLI_TESTDATA_DIR +
-                                    "/cdxcheck_each.py' '" + VESSA_FORMATS_DIR + "' '" +
-                                    (m_dir / "cases").string() + "' > '" + listing.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        std::map<std::string, int> verdicts;
-        std::istringstream in(tables::test::readFile(listing.string()));
-        std::string name;
-        int code = 0;
-        while (in >> name >> code) verdicts[name] = code;
-        return verdicts;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir / "cases"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // `vessa check` on a case; its exit code, with what it printed in `said`.
+    // The case is kept for the cross-check with the verdict.
     int check(const std::string& name, std::string* said = nullptr)
     {
         std::ostringstream out, err;
-        const int code =
-            vessa::cli::runCheck((m_dir / "cases" / name / "t.dbf").string(), out, err);
+        const std::string table = (m_dir / "cases" / name / "t.dbf").string();
+        const int code = vessa::cli::runCheck(table, out, err);
         if (said != nullptr) *said = out.str() + err.str();
+        vessa::testing::keepForCrossCheck(table, code != 0, "check_strictness");
         return code;
     }
 
@@ -233,18 +232,13 @@ TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHa
         addCase("random" + std::to_string(1000 + i), d, c);
     }
 
-    const std::map<std::string, int> verdicts = validatorVerdicts();
-    ASSERT_EQ(verdicts.size(), handMade().size() + 300);
-    int validatorFound = 0;
-    for (const auto& [name, validator] : verdicts) {
+    const std::vector<std::string> names = cases();
+    ASSERT_EQ(names.size(), handMade().size() + 300);
+    int found = 0;
+    for (const std::string& name : names) {
         std::string said;
         const int ours = check(name, &said);
-        if (validator != 0) {
-            ++validatorFound;
-            EXPECT_NE(ours, 0) << name << " " << handNames[name]
-                               << ": the validator found problems\n"
-                               << said;
-        }
+        if (ours != 0) ++found;
         if (handNames.count(name) != 0) {
             EXPECT_NE(ours, 0) << handNames[name] << "\n" << said;
         }
@@ -252,7 +246,9 @@ TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHa
         EXPECT_EQ(said.find("the index file is missing"), std::string::npos) << name << "\n"
                                                                              << said;
     }
-    EXPECT_GT(validatorFound, 100);  // the random damage is mostly visible
+    // The random damage is mostly visible, to the check and to the validator.
+    EXPECT_GT(found, 100);
+    vessa::testing::expectValidatorToFlagAtLeast("check_strictness", 101);
 }
 
 TEST_F(CheckStrictnessTest, SoundTablesReportNothing)
@@ -274,12 +270,12 @@ TEST_F(CheckStrictnessTest, SoundTablesReportNothing)
         ASSERT_TRUE(opened.value()->close().isOk());
     }
 
-    const std::map<std::string, int> verdicts = validatorVerdicts();
-    ASSERT_EQ(verdicts.size(), 4u);
-    for (const auto& [name, validator] : verdicts) {
+    // The cross-check requires the validator to find nothing either.
+    const std::vector<std::string> names = cases();
+    ASSERT_EQ(names.size(), 4u);
+    for (const std::string& name : names) {
         std::string said;
         EXPECT_EQ(check(name, &said), 0) << name << "\n" << said;
-        EXPECT_EQ(validator, 0) << name;
     }
 }
 

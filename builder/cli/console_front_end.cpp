@@ -27,6 +27,13 @@ void ConsoleFrontEnd::setInputPath(const std::string& path)
     // A run hands over each file through the input path: that is one step of progress.
     m_inputPath = path;
     ++m_handedOver;
+    settleFile();
+    m_files.push_back({path, FileOutcome::Result::Unfinished, {}});
+    m_fileOpen = true;
+    if (m_summary != nullptr) {
+        m_convertedBefore = m_summary->filesConverted;
+        m_rejectedBefore = m_summary->filesRejected;
+    }
     if (m_progressTotal) {
         eraseBar();
         drawBar();
@@ -35,18 +42,37 @@ void ConsoleFrontEnd::setInputPath(const std::string& path)
 
 void ConsoleFrontEnd::ShowStatus(const std::string& text)
 {
+    settleFile();
     m_lastStatus = text;
     writeLine(m_out, text);
 }
 
 void ConsoleFrontEnd::showMessage(const std::string& text)
 {
+    // The core shows a file's messages before it counts the file.
+    settleFile();
+    (m_fileOpen ? m_files.back().messages : m_runMessages).push_back(text);
     writeLine(m_err, text);
 }
 
 void ConsoleFrontEnd::finish()
 {
+    settleFile();
+    m_fileOpen = false;
     eraseBar();
+    m_progressTotal.reset();  // lines written after the run stand alone
+}
+
+void ConsoleFrontEnd::settleFile()
+{
+    if (!m_fileOpen || m_summary == nullptr) return;
+    if (m_summary->filesConverted > m_convertedBefore) {
+        m_files.back().result = FileOutcome::Result::Converted;
+        m_fileOpen = false;
+    } else if (m_summary->filesRejected > m_rejectedBefore) {
+        m_files.back().result = FileOutcome::Result::Rejected;
+        m_fileOpen = false;
+    }
 }
 
 void ConsoleFrontEnd::writeLine(std::ostream& stream, const std::string& text)
@@ -60,15 +86,15 @@ void ConsoleFrontEnd::writeLine(std::ostream& stream, const std::string& text)
 void ConsoleFrontEnd::eraseBar()
 {
     if (!m_barShown) return;
-    m_out << kEraseLine;
-    m_out.flush();
+    m_err << kEraseLine;
+    m_err.flush();
     m_barShown = false;
 }
 
 void ConsoleFrontEnd::drawBar()
 {
-    m_out << renderProgressBar(m_handedOver, *m_progressTotal);
-    m_out.flush();
+    m_err << renderProgressBar(m_handedOver, *m_progressTotal);
+    m_err.flush();
     m_barShown = true;
 }
 

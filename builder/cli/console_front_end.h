@@ -4,16 +4,26 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/front_end.h"
+#include "core/rate_builder.h"
 
 namespace vessa::cli {
 
+// What became of one file a run handed over, and the messages shown about it.
+struct FileOutcome {
+    enum class Result { Converted, Rejected, Unfinished };
+    std::string file;
+    Result result = Result::Unfinished;
+    std::vector<std::string> messages;
+};
+
 // The builder's front end on a terminal or in a script. Statuses go to `out`,
 // one a line; the messages the window would show in boxes go to `err`,
-// verbatim, one a line. When `progressTotal` is given (the output is a
+// verbatim, one a line. When `progressTotal` is given (the error stream is a
 // terminal), a progress bar of the files handed over so far is kept on the
-// last line of `out` and redrawn below each new line.
+// last line of `err` and redrawn below each new line of either stream.
 class ConsoleFrontEnd : public FrontEnd {
 public:
     ConsoleFrontEnd(std::string inputPath, bool multiPiece, std::ostream& out, std::ostream& err,
@@ -28,6 +38,13 @@ public:
 
     // Takes the progress bar off the screen; call before printing anything else.
     void finish();
+    // The run's counts, which tell whether the current file was converted or
+    // rejected; without them every file stays unfinished.
+    void followSummary(const RunSummary* summary) { m_summary = summary; }
+    // Each file handed over, in order, with its result and messages.
+    const std::vector<FileOutcome>& files() const { return m_files; }
+    // The messages shown while no file was being converted.
+    const std::vector<std::string>& runMessages() const { return m_runMessages; }
     // The last status shown, empty when none.
     const std::string& lastStatus() const { return m_lastStatus; }
 
@@ -35,6 +52,8 @@ private:
     void writeLine(std::ostream& stream, const std::string& text);
     void eraseBar();
     void drawBar();
+    // Closes the current file once the counts say what became of it.
+    void settleFile();
 
     std::string m_inputPath;
     bool m_multiPiece;
@@ -44,6 +63,12 @@ private:
     int m_handedOver = 0;
     bool m_barShown = false;
     std::string m_lastStatus;
+    const RunSummary* m_summary = nullptr;
+    std::vector<FileOutcome> m_files;
+    std::vector<std::string> m_runMessages;
+    bool m_fileOpen = false;
+    int m_convertedBefore = 0;
+    int m_rejectedBefore = 0;
 };
 
 }  // namespace vessa::cli

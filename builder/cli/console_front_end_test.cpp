@@ -31,20 +31,66 @@ TEST(ConsoleFrontEndTest, StatusesGoOutMessagesGoToErrorsOneALine)
 
 TEST(ConsoleFrontEndTest, ProgressBarFollowsHandedOverFilesAndLeavesNoTrace)
 {
-    std::ostringstream out, err;
-    ConsoleFrontEnd frontEnd("/rates/", false, out, err, 2);
+    // Statuses and the bar on one terminal, as a shell shows both streams.
+    std::ostringstream screen;
+    ConsoleFrontEnd frontEnd("/rates/", false, screen, screen, 2);
     frontEnd.setInputPath("/rates/A_LB.csv");
     frontEnd.ShowStatus("Processing /rates/A_LB.csv");
     frontEnd.setInputPath("/rates/B_LB.csv");
     frontEnd.finish();
 
-    const std::string text = out.str();
+    const std::string text = screen.str();
     EXPECT_NE(text.find(renderProgressBar(1, 2)), std::string::npos);
     EXPECT_NE(text.find(renderProgressBar(2, 2)), std::string::npos);
     // The status line is written on a cleared line, and the bar is cleared at the end.
     EXPECT_NE(text.find("\r\033[KProcessing /rates/A_LB.csv\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
     EXPECT_FALSE(frontEnd.multiPieceChosen());
+}
+
+TEST(ConsoleFrontEndTest, ProgressBarGoesToTheErrorStreamAlone)
+{
+    std::ostringstream out, err;
+    ConsoleFrontEnd frontEnd("/rates/", false, out, err, 1);
+    frontEnd.setInputPath("/rates/A_LB.csv");
+    frontEnd.ShowStatus("Processing /rates/A_LB.csv");
+    frontEnd.finish();
+    frontEnd.showMessage("after the run");
+
+    EXPECT_EQ(out.str(), "Processing /rates/A_LB.csv\n");
+    EXPECT_NE(err.str().find(renderProgressBar(1, 1)), std::string::npos);
+    // Nothing is drawn again once the run is over.
+    EXPECT_EQ(err.str().substr(err.str().size() - 18), "\r\033[Kafter the run\n");
+}
+
+// Each file's result follows the run's counts; messages go with the file
+// being converted, or with the run when none is.
+TEST(ConsoleFrontEndTest, RecordsEachFileWithItsResultAndMessages)
+{
+    std::ostringstream out, err;
+    ConsoleFrontEnd frontEnd("/rates/", true, out, err);
+    RunSummary summary;
+    frontEnd.followSummary(&summary);
+    frontEnd.showMessage("before any file");
+    frontEnd.setInputPath("/rates/A_LB.csv");
+    frontEnd.showMessage("3 rates not stored");
+    ++summary.filesConverted;
+    frontEnd.setInputPath("/rates/B_LB.csv");
+    frontEnd.showMessage("Format of CSV file is incorrect");
+    ++summary.filesRejected;
+    frontEnd.setInputPath("/rates/C_LB.csv");
+    frontEnd.finish();
+
+    using Result = FileOutcome::Result;
+    ASSERT_EQ(frontEnd.files().size(), 3u);
+    EXPECT_EQ(frontEnd.files()[0].result, Result::Converted);
+    EXPECT_EQ(frontEnd.files()[0].messages, std::vector<std::string>{"3 rates not stored"});
+    EXPECT_EQ(frontEnd.files()[1].file, "/rates/B_LB.csv");
+    EXPECT_EQ(frontEnd.files()[1].result, Result::Rejected);
+    EXPECT_EQ(frontEnd.files()[1].messages,
+              std::vector<std::string>{"Format of CSV file is incorrect"});
+    EXPECT_EQ(frontEnd.files()[2].result, Result::Unfinished);
+    EXPECT_EQ(frontEnd.runMessages(), std::vector<std::string>{"before any file"});
 }
 
 TEST(ProgressBarTest, DrawsShareOfFiles)

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "cli/build_command.h"
@@ -11,14 +13,63 @@
 #include "cli/exit_codes.h"
 #include "cli/program_folder.h"
 #include "cli/reindex_command.h"
+#include "core/template_folder.h"
+
+namespace {
+
+using namespace vessa::cli;
+
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0   done: every rate file converted and every rate stored; the table checks out\n"
+    "  1   a rate file was rejected, a rate not stored or no rate file found;\n"
+    "      the check found problems\n"
+    "  2   the run ended on an error; a table could not be read or written\n"
+    "  64  the command line was wrong: an unknown command or option, a bad value,\n"
+    "      a path that does not exist\n";
+
+// A whole number of records, said plainly when it is not one.
+const CLI::Validator kRecordCount(
+    [](std::string& text) -> std::string {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+            return "expects a whole number of records (0 or more), not '" + text + "'";
+        if (text.size() > 9) return "expects at most 999999999 records, not " + text;
+        return {};
+    },
+    "COUNT");
+
+// A bar redrawn in place makes sense only on a terminal that can move back.
+bool progressBarWanted(bool quiet)
+{
+    const char* term = std::getenv("TERM");
+    return !quiet && isatty(STDERR_FILENO) != 0 &&
+           !(term != nullptr && std::strcmp(term, "dumb") == 0);
+}
+
+bool isCommand(const std::string& name)
+{
+    for (const char* command : {"build", "check", "reindex", "dump", "help"})
+        if (name == command) return true;
+    return false;
+}
+
+int unknownCommand(const std::string& name)
+{
+    std::cerr << "vessa: unknown command '" << name << "'\n"
+              << "The commands are build, check, reindex, dump and help; run 'vessa help'.\n";
+    return kExitUsage;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    using namespace vessa::cli;
     CLI::App app{
         "Builds the shipping-rate table vessa.dbf from a folder of rate files, "
         "and checks, reindexes or lists such a table.",
         "vessa"};
+    app.set_version_flag("--version", "vessa " VESSA_VERSION);
+    app.footer(kExitCodes);
     app.require_subcommand(1);
 
     BuildOptions build;
@@ -26,6 +77,10 @@ int main(int argc, char** argv)
         "build", "Convert every *.csv rate file of a folder into the folder's vessa.dbf");
     buildCommand->add_option("PATH", build.path, "The folder, or a file in it")->required();
     buildCommand->add_flag("--single-piece", build.singlePiece, "Skip the multi-piece pass");
+    buildCommand->add_flag("-q,--quiet", build.quiet,
+                           "No statuses, no progress bar, no summary line: messages alone");
+    buildCommand->add_flag("--json", build.json,
+                           "Print the run's summary as one JSON object on standard output");
 
     std::string checkTable;
     CLI::App* checkCommand =
@@ -44,18 +99,40 @@ int main(int argc, char** argv)
     dumpCommand->add_option("TABLE", dump.table, "The table (.dbf)")->required();
     dumpCommand->add_flag("--csv", dump.csv, "Comma-separated values with a header line");
     dumpCommand->add_option("--limit", dump.limit, "List at most this many records")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kRecordCount);
+
+    std::string helpTopic;
+    CLI::App* helpCommand =
+        app.add_subcommand("help", "Show the commands, or what one command takes");
+    helpCommand->add_option("COMMAND", helpTopic, "The command");
+
+    // The first word that is not an option names the command; CLI11 would only
+    // call an unknown one an unexpected argument.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue;
+        if (!isCommand(argv[i])) return unknownCommand(argv[i]);
+        break;
+    }
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);  // prints the help or the error
+        const int code = app.exit(error);  // prints the help, the version or the error
         return code == 0 ? kExitOk : kExitUsage;
     }
 
+    if (*helpCommand) {
+        if (helpTopic.empty()) {
+            std::cout << app.help();
+            return kExitOk;
+        }
+        if (!isCommand(helpTopic)) return unknownCommand(helpTopic);
+        std::cout << app.get_subcommand(helpTopic)->help();
+        return kExitOk;
+    }
     if (*buildCommand) {
-        build.progressBar = isatty(STDOUT_FILENO) != 0;
-        build.appPath = programFolder();
+        build.progressBar = progressBarWanted(build.quiet);
+        build.appPath = vessa::templateFolder(programFolder());
         return runBuild(build, std::cout, std::cerr);
     }
     if (*checkCommand) return runCheck(checkTable, std::cout, std::cerr);

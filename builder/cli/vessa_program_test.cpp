@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "tables/file_io.h"
 #include "testing/files.h"
+#include "testing/index_check.h"
 #include "testing/table_internals.h"
 #include "testing/temp_folder.h"
 
@@ -85,7 +86,7 @@ protected:
     }
     fs::path copySampleTable(const std::string& name)
     {
-        const fs::path fixtures = fs::path(VESSA_FORMATS_DIR) / "fixtures";
+        const fs::path fixtures = vessa::testing::fixturesDir();
         fs::create_directories(m_dir / "tables");
         for (const char* extension : {".dbf", ".cdx"})
             if (fs::exists(fixtures / (name + extension)))
@@ -136,10 +137,7 @@ TEST_F(VessaProgramTest, BuildsExampleFolderIntoATableThatChecksOut)
     const Outcome check = run("check " + quoted((rates / "vessa").string()));
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("check: OK tags=1"), std::string::npos) << check.out;
-    const std::string validator = std::string(VESSA_PYTHON) + " " +
-                                  quoted(std::string(VESSA_FORMATS_DIR) + "/cdxcheck.py") + " " +
-                                  quoted(table) + " >/dev/null";
-    EXPECT_EQ(std::system(validator.c_str()), 0);
+    EXPECT_INDEX_OK(table);
 
     const Outcome dump = run("dump --csv " + quoted(table));
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
@@ -357,6 +355,92 @@ TEST_F(VessaProgramTest, UsageErrorsExitSixtyFour)
     EXPECT_EQ(run("--help").exitCode, 0);
 }
 
+TEST_F(VessaProgramTest, NamesUnknownCommandsAndHelpsWithEachCommand)
+{
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        const char* out;  // found in standard output
+        const char* err;  // found in standard error
+    };
+    const Case cases[] = {
+        {"--version", 0, "vessa " VESSA_VERSION "\n", ""},
+        {"frob", 64, "", "unknown command 'frob'"},
+        {"--help", 0, "Exit codes:", ""},
+        {"help", 0, "  64  the command line was wrong", ""},
+        {"help build", 0, "--json", ""},
+        {"help dump", 0, "--limit", ""},
+        {"help frob", 64, "", "unknown command 'frob'"},
+        {"dump --limit abc x.dbf", 64, "",
+         "expects a whole number of records (0 or more), not 'abc'"},
+        {"dump --limit 99999999999 x.dbf", 64, "", "expects at most 999999999 records"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << "vessa " << c.arguments;
+        EXPECT_NE(outcome.out.find(c.out), std::string::npos) << "vessa " << c.arguments << "\n"
+                                                              << outcome.out;
+        EXPECT_NE(outcome.err.find(c.err), std::string::npos) << "vessa " << c.arguments << "\n"
+                                                              << outcome.err;
+    }
+}
+
+TEST_F(VessaProgramTest, JsonSummaryIsOneObjectWithEachFileAndItsMessages)
+{
+    const fs::path rates = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "rejected", "rates");
+    const Outcome build = run("build --json " + quoted(rates.string()));
+    EXPECT_EQ(build.exitCode, 1);
+    ASSERT_EQ(lines(build.out).size(), 1u) << build.out;
+    // The statuses and the summary line went to the error stream.
+    EXPECT_NE(build.err.find("Summary: 1 files converted, 2 rejected"), std::string::npos);
+    const std::string& json = build.out;
+    EXPECT_NE(json.find("\"filesConverted\": 1, \"filesRejected\": 2, \"recordsAdded\": 4, "),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"result\": \"rejected\", \"messages\": [\"" +
+                        std::string(vessa::messages::kFileEmpty) + "\"]"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"result\": \"converted\", \"messages\": []"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"exitCode\": 1, \"completed\": true"), std::string::npos) << json;
+    // A JSON reader takes it whole, files and counts as written.
+    vessa::testing::writeFile(m_dir / "summary.json", json);
+    const std::string reader =
+        std::string(VESSA_PYTHON) + " -c 'import json, sys; s = json.load(open(sys.argv[1])); " +
+        "assert len(s[\"files\"]) == 3 and s[\"ratesNotStored\"] == 0 and s[\"error\"] is None' " +
+        quoted((m_dir / "summary.json").string());
+    EXPECT_EQ(std::system(reader.c_str()), 0) << json;
+
+    const Outcome quiet = run("build --quiet " + quoted(rates.string()));
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, std::string(vessa::messages::kBadCountryCode) + "\n" +
+                             vessa::messages::kFileEmpty + "\n");
+}
+
+// The bar is drawn on a terminal's error stream alone; `script` gives the
+// program a terminal.
+TEST_F(VessaProgramTest, ProgressBarOnlyOnATerminalThatCanRedraw)
+{
+    struct Case {
+        const char* term;
+        const char* options;
+        bool bar;
+    };
+    const Case cases[] = {{"xterm", "", true}, {"dumb", "", false}, {"xterm", "--quiet ", false}};
+    for (const Case& c : cases) {
+        const fs::path rates =
+            copyFolder(VESSA_EXAMPLES_DIR, std::string("rates-") + c.term + c.options);
+        const std::string command =
+            std::string(VESSA_PROGRAM) + " build " + c.options + "\"" + rates.string() + "\"";
+        const Outcome outcome = run("-qec " + quoted(command) + " /dev/null", "script",
+                                    std::string("export TERM=") + c.term + "; ");
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.out.find("] 7/7 files") != std::string::npos, c.bar)
+            << c.term << " " << c.options << outcome.out;
+    }
+}
+
 TEST_F(VessaProgramTest, CheckAcceptsTheSampleTables)
 {
     for (const char* name : {"keyed", "multitag", "empty", "template"}) {
@@ -461,9 +545,7 @@ TEST_F(VessaProgramTest, CsvDumpMatchesTheSampleDumps)
     for (const char* name : {"keyed", "multitag", "empty"}) {
         const Outcome dump = run("dump --csv " + quoted(copySampleTable(name).string()));
         EXPECT_EQ(dump.exitCode, 0) << dump.err;
-        EXPECT_EQ(dump.out,
-                  readFile(fs::path(VESSA_FORMATS_DIR) / "fixtures" / (std::string(name) + ".csv")))
-            << name;
+        EXPECT_EQ(dump.out, readFile(vessa::testing::fixture(std::string(name) + ".csv"))) << name;
     }
 }
 

@@ -231,7 +231,7 @@ TEST_F(ConvertRateFileTest, SameFileTwiceGivesTheSameRecordsWithoutDuplicateKeys
 
 TEST_F(ConvertRateFileTest, UpdatesATableMadeByAnotherEngineInPlace)
 {
-    const std::string fixtures = VESSA_FORMATS_DIR "/fixtures/";
+    const std::string fixtures = testing::fixturesDir().string() + "/";
     testing::copyWritable(fixtures + "keyed.dbf", tablePath());
     testing::copyWritable(fixtures + "keyed.cdx", work.path() + "vessa.cdx");
 

@@ -32,9 +32,9 @@ TEST_F(PrepareRateTableTest, CopiesTheTemplateAndMakesTheKeyTag)
     EXPECT_TRUE(fs::exists(tablePath()));
     EXPECT_TRUE(fs::exists(indexPath()));
     EXPECT_TRUE(testing::dumpTable(tablePath()).empty());
-    const testing::CdxCheckResult check = testing::runCdxCheck(tablePath());
-    EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_NE(check.output.find("tags=1"), std::string::npos) << check.output;
+    const tables::IndexReport report = testing::verifyWrittenTable(tablePath());
+    EXPECT_TRUE(report.ok()) << report.firstProblems(5);
+    EXPECT_EQ(report.tags.size(), 1u);
 }
 
 TEST_F(PrepareRateTableTest, MakesAMissingIndexForAnExistingTableLeavingItsRecords)
@@ -72,14 +72,14 @@ TEST_F(PrepareRateTableTest, OnlyChecksTheTagWhenTableAndIndexExist)
 
 TEST_F(PrepareRateTableTest, KeepsEveryTagOfAForeignIndex)
 {
-    const std::string fixtures = VESSA_FORMATS_DIR "/fixtures/";
+    const std::string fixtures = testing::fixturesDir().string() + "/";
     testing::copyWritable(fixtures + "multitag.dbf", tablePath());
     testing::copyWritable(fixtures + "multitag.cdx", indexPath());
 
     ASSERT_TRUE(prepare());
-    const testing::CdxCheckResult check = testing::runCdxCheck(tablePath());
-    EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_NE(check.output.find("tags=7"), std::string::npos) << check.output;
+    const tables::IndexReport report = testing::verifyWrittenTable(tablePath());
+    EXPECT_TRUE(report.ok()) << report.firstProblems(5);
+    EXPECT_EQ(report.tags.size(), 7u);
 }
 
 TEST_F(PrepareRateTableTest, RefusesWhenTableAndTemplateAreBothMissing)

@@ -5,12 +5,15 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <exception>
+
+#include "core/template_folder.h"
 
 namespace vessa {
 
@@ -75,6 +78,7 @@ TfrmMain::TfrmMain(Dialogs& dialogs, std::string appPath, QWidget* parent)
     : QWidget(parent), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmMain"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/makevessa.svg")));
     createControls();
     FormCreate(std::move(appPath));
 }
@@ -156,7 +160,7 @@ void TfrmMain::createControls()
 void TfrmMain::FormCreate(std::string appPath)
 {
     Code4Handle = xbase::code4init();
-    AppPath = appPath.empty() ? programFolder() : std::move(appPath);
+    AppPath = appPath.empty() ? templateFolder(programFolder()) : std::move(appPath);
     if (AppPath.back() != '/') AppPath += '/';
     OpenDialog.initialDir = toQt(AppPath);
     OpenDialog.filter = QStringLiteral("CSV Files|*.csv|All Files|*.*");

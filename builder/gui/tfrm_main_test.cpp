@@ -3,9 +3,12 @@
 // FakeDialogs; runs use the real core over copies of the folders in testdata/.
 #include "gui/tfrm_main.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +89,7 @@ private slots:
     void tabSkipsHiddenButtonAndTheRadioThatIsOff();
     void enterAndEscapeStartNothing();
     void openDialogStartsInProgramFolderWithCsvFilter();
+    void windowIconIsDrawn();
     void openDialogCancelKeepsInputAndConfirmSetsIt();
     void openDialogFilterBecomesQtNameFilters();
     void batchRunConvertsFolderAndEndsIdle();
@@ -228,6 +232,15 @@ void TfrmMainTest::enterAndEscapeStartNothing()
     QVERIFY(child<QLabel>("lblStatus")->text().isEmpty());
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("vessa.dbf")));
     QVERIFY(m_window->isVisible());
+}
+
+// The icon of the desktop entry, drawn from its SVG.
+void TfrmMainTest::windowIconIsDrawn()
+{
+    makeWindow();
+    const QImage icon = m_window->windowIcon().pixmap(32, 32).toImage();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixelColor(16, 3), QColor(0x1f, 0x5f, 0x8b));  // the blue ground
 }
 
 void TfrmMainTest::openDialogStartsInProgramFolderWithCsvFilter()

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,7 @@ TMain::TMain(ProfileLibrary library, Dialogs& dialogs, QWidget* parent)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Tamrel Rates Utility Laucher"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/vessalauncher.svg")));
     // Fixed single border: the user cannot resize the window by dragging.
     setFixedSize(kClientWidth, kClientHeight);
     setFont(sansSerif(kWindowFontPixels));

@@ -3,8 +3,11 @@
 // library and canned answers for the folder dialog and the error boxes.
 #include "t_main.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +114,7 @@ private slots:
     void controlsMatchTheForm_data();
     void controlsMatchTheForm();
     void windowHasCaptionFixedSizeAndCentres();
+    void windowIconIsDrawn();
     void focusStartsOnContractBrowseAndTabsInOrder();
     void enterPressesTheFocusedButton();
 
@@ -215,6 +219,14 @@ void TMainTest::controlsMatchTheForm()
         QVERIFY2(widget->fontMetrics().horizontalAdvance(shown) <= widget->width(),
                  qPrintable(widget->font().family()));
     }
+}
+
+// The icon of the desktop entry, drawn from its SVG.
+void TMainTest::windowIconIsDrawn()
+{
+    const QImage icon = m_window->windowIcon().pixmap(32, 32).toImage();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixelColor(16, 3), QColor(0x2e, 0x7d, 0x4f));  // the green ground
 }
 
 void TMainTest::windowHasCaptionFixedSizeAndCentres()

@@ -10,8 +10,9 @@
 
 #include "core/rate_builder.h"
 #include "core/testing/fake_front_end.h"
-#include "testing/cdx_check.h"
 #include "testing/dbf_dump.h"
+#include "testing/files.h"
+#include "testing/index_check.h"
 #include "testing/temp_folder.h"
 
 namespace vessa::testing {
@@ -19,7 +20,7 @@ namespace vessa::testing {
 // The empty rate table layout, as another xBase engine made it.
 inline std::string templateTablePath()
 {
-    return VESSA_FORMATS_DIR "/fixtures/template.dbf";
+    return fixture("template.dbf").string();
 }
 
 // Copies a read-only sample file so that the copy can be written.
@@ -60,12 +61,8 @@ protected:
     {
         return recordsByKey(tablePath(), duplicates);
     }
-    // The validator accepts the table and every tag of its index.
-    void expectTableAndIndexValid() const
-    {
-        const CdxCheckResult check = runCdxCheck(tablePath());
-        EXPECT_EQ(check.exitCode, 0) << check.output;
-    }
+    // The verifier accepts the table and every tag of its index.
+    void expectTableAndIndexValid() const { EXPECT_INDEX_OK(tablePath()); }
 
     TempFolder work;
     TempFolder app;

@@ -13,7 +13,7 @@
 
 #include "cdx/cdx_node_store.h"
 #include "storage/journal.h"
-#include "testing/cdx_check.h"
+#include "testing/index_check.h"
 #include "testing/index_test_support.h"
 
 using namespace tables;
@@ -254,12 +254,6 @@ Status applyChange(CompoundIndex& index, const std::vector<std::string>& records
     return Status::ok();
 }
 
-void expectCdxcheckPasses(const std::string& dbf, const std::string& cdx)
-{
-    const vessa::testing::CdxCheckResult check = vessa::testing::runCdxCheck(dbf, cdx);
-    EXPECT_EQ(check.exitCode, 0) << check.output;
-}
-
 TEST(CompoundIndexTest, KeepsEveryTagOfAForeignIndexRightThroughChangesAndAppends)
 {
     TempDir dir;
@@ -293,7 +287,7 @@ TEST(CompoundIndexTest, KeepsEveryTagOfAForeignIndexRightThroughChangesAndAppend
         ASSERT_TRUE(open.commit().isOk());
     }
     writeDbf(dir.file("t.dbf"), table.layout, table.records);
-    expectCdxcheckPasses(dir.file("t.dbf"), dir.file("t.cdx"));
+    EXPECT_INDEX_OK(dir.file("t.dbf"));
     OpenIndex reopened = openIndex(dir.file("t.cdx"), table.layout);
     ASSERT_TRUE(reopened.index);
     ASSERT_EQ(reopened.index->tagCount(), 7u);
@@ -368,7 +362,7 @@ TEST(CompoundIndexTest, CreatedIndexesPassTheValidatorAndReopen)
         ASSERT_TRUE(made.commit().isOk());
     }
     writeDbf(dir.file("t.dbf"), layout, records);
-    expectCdxcheckPasses(dir.file("t.dbf"), dir.file("t.cdx"));
+    EXPECT_INDEX_OK(dir.file("t.dbf"));
     OpenIndex reopened = openIndex(dir.file("t.cdx"), layout);
     ASSERT_TRUE(reopened.index);
     IndexTag* amt = reopened.index->findTag("AMT");
@@ -462,7 +456,7 @@ void randomUpkeep(uint8_t nameWidth, unsigned seed)
     }
     cdx::NodeStore::setDefaultBudget(savedBudget);
     writeDbf(dir.file("t.dbf"), layout, records);
-    expectCdxcheckPasses(dir.file("t.dbf"), dir.file("t.cdx"));
+    EXPECT_INDEX_OK(dir.file("t.dbf"));
     OpenIndex reopened = openIndex(dir.file("t.cdx"), layout);
     ASSERT_TRUE(reopened.index);
     verifyTag(reopened.index->tag(0), records);
@@ -519,7 +513,7 @@ TEST(CompoundIndexTest, AddingMissingTagsLeavesTheOthersUntouched)
     EXPECT_EQ(after.substr(0, 0x400), before.substr(0, 0x400));
     EXPECT_EQ(after.substr(0x600, before.size() - 0x600), before.substr(0x600));
     writeDbf(dir.file("t.dbf"), layout, records);
-    expectCdxcheckPasses(dir.file("t.dbf"), dir.file("t.cdx"));
+    EXPECT_INDEX_OK(dir.file("t.dbf"));
     OpenIndex reopened = openIndex(dir.file("t.cdx"), layout);
     ASSERT_TRUE(reopened.index);
     for (size_t i = 0; i < reopened.index->tagCount(); ++i)
@@ -541,7 +535,7 @@ TEST(CompoundIndexTest, ManyTagsGrowTheTagDirectoryIntoATree)
         ASSERT_TRUE(made.commit().isOk());
     }
     writeDbf(dir.file("t.dbf"), layout, records);
-    expectCdxcheckPasses(dir.file("t.dbf"), dir.file("t.cdx"));
+    EXPECT_INDEX_OK(dir.file("t.dbf"));
     OpenIndex reopened = openIndex(dir.file("t.cdx"), layout);
     ASSERT_TRUE(reopened.index);
     EXPECT_EQ(reopened.index->tagCount(), 90u);

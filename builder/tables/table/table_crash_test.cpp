@@ -56,7 +56,7 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
         ASSERT_TRUE(change(*table.value()).isOk());
         ASSERT_TRUE(table.value()->close().isOk());
     }
-    if (withIndex()) EXPECT_CDXCHECK_OK(reference);
+    if (withIndex()) EXPECT_INDEX_OK(reference);
     const std::string newDbf = readFile(reference);
     const std::string newCdx = withIndex() ? readFile(m_dir / "keyed.cdx") : "";
     const std::string oldDbf = readFile(fixture("keyed.dbf"));

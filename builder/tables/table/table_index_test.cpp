@@ -165,7 +165,7 @@ TEST_F(TableIndexTest, AppendedKeyIsFoundInTheSameOpenAndAfterReopening)
         EXPECT_FALSE(table->seek("").value());
         EXPECT_TRUE(table->close().isOk());
     }
-    EXPECT_CDXCHECK_OK(p);
+    EXPECT_INDEX_OK(p);
     auto table = openTable(p);
     ASSERT_TRUE(table && table->selectTag("key").isOk());
     Result<bool> found = table->seek("ZZZ96T 1  1");
@@ -207,7 +207,7 @@ TEST_F(TableIndexTest, EveryTagStaysRightWhileRecordsAreAppendedAndChanged)
         }
         EXPECT_TRUE(table->close().isOk());
     }
-    EXPECT_CDXCHECK_OK(p);
+    EXPECT_INDEX_OK(p);
     auto table = openTable(p);
     ASSERT_TRUE(table);
     // The unique tag holds each key once, for its lowest record.
@@ -318,7 +318,7 @@ TEST_F(TableIndexTest, ManyRandomInsertsWithDuplicatesKeepTheIndexValid)
         }
         EXPECT_TRUE(table->close().isOk());
     }
-    EXPECT_CDXCHECK_OK(p);
+    EXPECT_INDEX_OK(p);
     auto table = openTable(p);
     ASSERT_TRUE(table && table->selectTag("KEY").isOk());
     EXPECT_EQ(walk(*table).size(), order.size());
@@ -335,13 +335,13 @@ TEST_F(TableIndexTest, CreateIndexOverRecordsAndCheckForTagLeaveAValidIndex)
     const std::string base = path("keyed");
     const xbase::TAG4INFO tags[3] = {{"KEY", "KEY", nullptr, 0, 0}, {}, {}};
     EXPECT_EQ(xbase::CheckForTag(code, base, tags), 0);  // no .cdx yet: made
-    EXPECT_CDXCHECK_OK(base + ".dbf");
+    EXPECT_INDEX_OK(base + ".dbf");
     const std::string made = readFile(base + ".cdx");
     EXPECT_EQ(xbase::CheckForTag(code, base, tags), 0);  // tag present: nothing to do
     EXPECT_EQ(readFile(base + ".cdx"), made);
     const xbase::TAG4INFO more[3] = {{"CZ", "COUNTRY+STR(ZONE,2)", "ZONE < 50", 0, 1}, {}, {}};
     EXPECT_EQ(xbase::CreateIndex(code, base, more), 0);  // an index exists: the tag is added
-    EXPECT_CDXCHECK_OK(base + ".dbf");
+    EXPECT_INDEX_OK(base + ".dbf");
 
     xbase::DATA4* data = xbase::mOpen(code, base, "cz");
     ASSERT_NE(data, nullptr);
@@ -369,7 +369,7 @@ TEST_F(TableIndexTest, NewTableGetsAValidIndexWithTheFlagSet)
     }
     ASSERT_TRUE(table.close().isOk());
     EXPECT_EQ(readFile(path("t.dbf"))[28], 1);
-    EXPECT_CDXCHECK_OK(path("t.dbf"));
+    EXPECT_INDEX_OK(path("t.dbf"));
     auto reopened = openTable(path("t.dbf"));
     ASSERT_TRUE(reopened && reopened->selectTag("amt").isOk());
     const std::vector<uint32_t> visited = walk(*reopened);  // descending: largest first
@@ -436,7 +436,7 @@ TEST_F(TableIndexTest, ConversionPatternAddsEachKeyOnce)
         EXPECT_EQ(xbase::d4close(data), 0);
         EXPECT_EQ(xbase::CloseData(code), 0);
     }
-    EXPECT_CDXCHECK_OK(p);
+    EXPECT_INDEX_OK(p);
     auto table = openTable(p);
     ASSERT_TRUE(table && table->selectTag("KEY").isOk());
     EXPECT_EQ(table->recordCount(), 450u);

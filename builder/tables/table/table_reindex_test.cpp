@@ -102,10 +102,9 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
         const auto report = verifyTableIndex(dbf, withSeeks);
         ASSERT_TRUE(report.ok()) << report.status().message();
         EXPECT_TRUE(report.value().ok()) << report.value().firstProblems(5);
-        const CdxCheckResult check = runCdxCheck(dbf);
-        EXPECT_EQ(check.exitCode, 0) << check.output;
-        // The pages the new index leaves over are on the free list.
-        EXPECT_EQ(check.output.find("belong to no tag"), std::string::npos) << check.output;
+        // With the table file; the pages the new index leaves over are on the
+        // free list, or the verifier finds pages that belong to nothing.
+        EXPECT_INDEX_OK(dbf);
 
         const std::vector<TagState> after = tagStates(dbf);
         ASSERT_EQ(after.size(), before.size());

@@ -21,9 +21,9 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The format notes with the outside validator, and the sample tables another
-// xBase engine made (fixtures/).
-std::filesystem::path formatsDir();
+// The sample tables another xBase engine made, with their dumps and tag
+// lists (testing/fixtures/, described in its README.md).
+std::filesystem::path fixturesDir();
 std::filesystem::path fixture(const std::string& name);
 
 }  // namespace vessa::testing

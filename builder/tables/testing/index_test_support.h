@@ -2,7 +2,7 @@
 #pragma once
 
 // Helpers for the index tests: a tiny dBASE reader and writer, a record
-// source over strings, temporary folders and the cdxcheck validator.
+// source over strings, temporary folders and the sample tables.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,7 +28,6 @@
 namespace tables::test {
 
 using vessa::testing::fixture;
-using vessa::testing::formatsDir;
 using vessa::testing::readFile;
 using vessa::testing::writeFile;
 

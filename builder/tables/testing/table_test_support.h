@@ -16,19 +16,16 @@
 #include <vector>
 
 #include "tables/file_io.h"
-#include "testing/cdx_check.h"
 #include "testing/files.h"
+#include "testing/index_check.h"
 #include "testing/temp_folder.h"
 
 namespace tables::testing {
 
 namespace fs = std::filesystem;
 
-using vessa::testing::CdxCheckResult;
 using vessa::testing::fixture;
-using vessa::testing::formatsDir;
 using vessa::testing::readFile;
-using vessa::testing::runCdxCheck;
 using vessa::testing::writeFile;
 
 // A folder of its own for each test, removed afterwards.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -64,6 +65,9 @@ int unknownCommand(const std::string& name)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit then fails the write that passes it, which the run
+    // reports and rolls back, instead of killing the program half way.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{
         "Builds the shipping-rate table vessa.dbf from a folder of rate files, "
         "and checks, reindexes or lists such a table.",

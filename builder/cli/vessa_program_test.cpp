@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"RateTooWide", "rates", "USA_RIV_KG.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n", "",
                   "", 1, "too wide for the rate table, not stored: line 2 RIV_PKG 1e10", true},
         // The table may not grow past 64 KB: the run that makes it leaves none.
-        BuildCase{"FileSizeLimit", "rates", "", "", "trap '' XFSZ; ulimit -f 128; ", "", 2,
-                  "File too large", false},
+        BuildCase{"FileSizeLimit", "rates", "", "", "ulimit -f 128; ", "", 2, "File too large",
+                  false},
         // The journal a change to the table needs cannot be made where it must go.
         BuildCase{"JournalCannotBeCreated", "rates", "USA_RIV_KG.csv",
                   "FROM,TO,M,TIER,701\n1,1,,1,2\n", "", "vessa.dbf-journal", 2,

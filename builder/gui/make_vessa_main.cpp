@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // MakeVessa: the rate table builder's window. It reads no command-line argument.
 #include <QApplication>
+#include <csignal>
 
 #include "gui/qt_dialogs.h"
 #include "gui/tfrm_main.h"
 
 int main(int argc, char** argv)
 {
+    // A file-size limit then fails the write that passes it, which the run
+    // reports and rolls back, instead of killing the program half way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MakeVessa"));
     vessa::QtDialogs dialogs;

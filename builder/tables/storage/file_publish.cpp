@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "tables/file_publish.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "storage/table_lock.h"
 #include "tables/file_io.h"
@@ -38,6 +41,36 @@ Result<NewFile> makeTemporary(const std::string& target)
     return Status::ioError(target + ": cannot create a temporary file beside it: " + errnoText());
 }
 
+// Whether `entry` is the name of a temporary of the file named `name`, or of
+// the index beside one: ".NAME.new-DIGITS-DIGITS", then nothing or ".cdx".
+bool isTemporaryOf(std::string_view entry, const std::string& name)
+{
+    const std::string stem = "." + name + ".new-";
+    if (entry.substr(0, stem.size()) != stem) return false;
+    entry.remove_prefix(stem.size());
+    if (entry.size() > 4 && entry.substr(entry.size() - 4) == ".cdx") entry.remove_suffix(4);
+    const size_t dash = entry.find('-');
+    auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(entry.substr(0, dash)) &&
+           digits(entry.substr(dash + 1));
+}
+
+// Removes the names (never what a link points at) of the temporaries of
+// `target` left in its folder. Best effort: one that stays is only clutter.
+void removeLeftTemporaries(const std::string& folder, const std::string& name)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isTemporaryOf(entry->d_name, name)) left.push_back(folder + entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : left) ::unlink(path.c_str());
+}
+
 class FolderClaim final : public NewFileClaim {
 public:
     explicit FolderClaim(std::unique_ptr<TableLock> lock) : m_lock(std::move(lock)) {}
@@ -60,6 +93,7 @@ Result<std::unique_ptr<NewFileClaim>> claimNewFile(const std::string& target, co
             return Status::locked(target + ": table is in use by another program");
         return lock.status();
     }
+    removeLeftTemporaries(folder, target.substr(slash == std::string::npos ? 0 : slash + 1));
     return std::unique_ptr<NewFileClaim>(new FolderClaim(std::move(lock).value()));
 }
 

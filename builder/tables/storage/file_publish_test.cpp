@@ -119,3 +119,27 @@ TEST_F(PublishNewFileTest, ARefusedFileLeavesNothingAndAnotherFileIsNeverReplace
 }
 
 }  // namespace
+
+namespace {
+
+// The temporaries a killed maker of a table left go once the claim to make it
+// is taken, and only they: other hidden files stay, and a link named like a
+// temporary goes without what it points at.
+TEST_F(PublishNewFileTest, TakingTheClaimRemovesTheTemporariesAKilledMakerLeft)
+{
+    const std::set<std::string> left = {".vessa.dbf.new-99999-0", ".vessa.dbf.new-99999-0.cdx",
+                                        ".vessa.dbf.new-1-12"};
+    const std::set<std::string> kept = {
+        ".vessa.dbf.new-x-0",     ".vessa.dbf.new-1",  ".vessa.cdx.new-1-0", ".other.dbf.new-1-0",
+        ".vessa.dbf.new-1-0.bak", "vessa.dbf.new-1-0", "outside.txt"};
+    for (const std::string& name : left) writeFile(path(name), "left");
+    for (const std::string& name : kept) writeFile(path(name), "kept");
+    fs::create_symlink(path("outside.txt"), path(".vessa.dbf.new-7-7"));
+
+    Result<std::unique_ptr<NewFileClaim>> claim = claimNewFile(path("vessa.dbf"), {});
+    ASSERT_TRUE(claim.ok()) << claim.status().message();
+    EXPECT_EQ(names(), kept);
+    EXPECT_EQ(readFile(path("outside.txt")), "kept");
+}
+
+}  // namespace

@@ -43,6 +43,9 @@ Status publishNewFile(const std::string& target, const std::function<Status(cons
 // its folder), so that two makers of the same new file take turns: the second
 // finds the first one's file once it has the claim. A claim held elsewhere is
 // waited for as `wait` says, then answers Status::locked. Released when destroyed.
+// Whoever makes `target` holds the claim, so the temporaries of `target` found
+// once it is taken (".NAME.new-PID-N", with ".cdx" after it for the index
+// beside one) were left by a maker that was killed: the claim removes them.
 class NewFileClaim {
 public:
     virtual ~NewFileClaim() = default;

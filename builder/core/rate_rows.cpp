@@ -86,9 +86,31 @@ bool RateRowWriter::stored(int status, const std::string& field, int value)
 void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNumber)
 {
     m_line = lineNumber;
-    SplitCsvLine(line, row);
+    // A row of plain numbers and commas is read where it lies: its fields are
+    // views of the line, split as SplitCsvLine() splits a line without quotes.
+    // A row with quotes, or too short to hold its weight and marker, goes
+    // through the list, whose index error a short row raises.
+    m_cells.clear();
+    if (line.find('"') == std::string_view::npos) {
+        for (size_t pos = 0; pos < line.size();) {
+            const size_t comma = line.find(',', pos);
+            m_cells.push_back(line.substr(
+                pos, comma == std::string_view::npos ? line.size() - pos : comma - pos));
+            if (comma == std::string_view::npos) break;
+            pos = comma + 1;  // a comma at the very end starts no further field
+        }
+    }
+    const bool listed = m_cells.size() <= size_t(kMarkerField);
+    if (listed) {
+        SplitCsvLine(line, row);
+        m_cells.clear();
+        for (int i = 0; i < row.count(); ++i) m_cells.push_back(row.at(i));
+    }
+    auto cell = [&](int position) -> std::string_view {
+        return listed ? std::string_view(row.at(position)) : m_cells[size_t(position)];
+    };
 
-    const std::string_view weightText = trimmed(row.at(kWeightField));
+    const std::string_view weightText = trimmed(cell(kWeightField));
     const RowWeight settled =
         settleWeight(xbase::atoi(weightText), xbase::atod(weightText), m_traits.unitLetter);
     int weight = settled.weight;
@@ -96,7 +118,7 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
     const std::string_view family = familyKind(m_traits.servicePrefix, m_traits.multiPiece);
     std::string_view kind;
     if (settled.special) {
-        kind = trimmed(row.at(kMarkerField)) == "M" ? family : "MIN";
+        kind = trimmed(cell(kMarkerField)) == "M" ? family : "MIN";
     } else if (weight == 0) {
         weight = 1;  // a row of weight 0 holds the envelope rates, kept under weight 1
         kind = "ENV";
@@ -109,8 +131,8 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
     const bool pak = endsWith(m_column, "PKG") && weight == 1;
     if (pak) m_pakColumn.assign(m_column, 0, m_column.size() - 3).append("PAK");
 
-    for (int position = kFirstRateField; position < row.count(); ++position) {
-        const std::string_view rateText = trimmed(row.at(position));
+    for (int position = kFirstRateField; position < int(m_cells.size()); ++position) {
+        const std::string_view rateText = trimmed(m_cells[size_t(position)]);
         const double rate = xbase::atod(rateText);
         if (!(rate > 0)) continue;
         writeCell(position, rate, rateText, m_column, pak ? &m_pakColumn : nullptr, weight);

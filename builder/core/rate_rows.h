@@ -48,8 +48,8 @@ class RateRowWriter {
 public:
     RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header);
 
-    // Splits `line` (line `lineNumber` of the file) into `rowFields` (the
-    // caller's reusable list) and writes its cells.
+    // Splits `line` (line `lineNumber` of the file) and writes its cells;
+    // `rowFields` is the caller's reusable list, for rows with quotes.
     void writeRow(std::string_view line, StringList& rowFields, int lineNumber);
 
     long recordsAdded() const { return m_added; }
@@ -77,6 +77,7 @@ private:
     RateFileTraits m_traits;
     const StringList& m_header;
     std::vector<int> m_headerCodes;  // the column code of each header field, index by position
+    std::vector<std::string_view> m_cells;  // the fields of the row being written
     std::string m_key;
     std::string m_column;
     std::string m_pakColumn;

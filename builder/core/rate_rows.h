@@ -83,7 +83,18 @@ private:
     std::string m_pakColumn;
     std::string m_mexico = "MEX";
     int m_keyWidth = 0;  // 0: the table does not say, keys are not checked
-    int m_line = 0;      // the line being written
+    // Fields written for every cell, found once; null when the table lacks one.
+    const xbase::FIELD4* m_countryField;
+    const xbase::FIELD4* m_yearField;
+    const xbase::FIELD4* m_poundsField;
+    const xbase::FIELD4* m_zoneField;
+    const xbase::FIELD4* m_weightField;
+    // The row's rate column and PAK column, and the names they were found by.
+    const xbase::FIELD4* m_columnField = nullptr;
+    const xbase::FIELD4* m_pakField = nullptr;
+    std::string m_columnFound;
+    std::string m_pakFound;
+    int m_line = 0;  // the line being written
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;

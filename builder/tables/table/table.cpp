@@ -56,7 +56,7 @@ inline size_t Table::fieldPosition(const FieldInfo& field) const
     return size_t(&field - m_firstField);
 }
 
-inline void Table::finishFieldWrite(const FieldInfo& field)
+[[gnu::always_inline]] inline void Table::finishFieldWrite(const FieldInfo& field)
 {
     if (!sameShortBytes(m_record.data() + field.offset, m_fieldBytes, field.width))
         takeFieldWrite(field);
@@ -666,8 +666,21 @@ char* Table::fieldForWriteChecked(const FieldInfo& field, Status* why)
         *why = Status::invalidArgument(path() + ": field " + field.name + " is not of this table");
         return nullptr;
     }
-    const FieldInfo* info = nullptr;
-    return fieldForWriteChecked(field.name, &info, why);
+    // As the write by name checks, without looking the field up again.
+    if (m_closed || m_files->options().readOnly || !m_failure.isOk()) {
+        *why = writable();
+        return nullptr;
+    }
+    if (m_recno == 0) {
+        ++m_missingWrites[kNoRecord];
+        *why = Status::invalidArgument(path() + ": no current record");
+        return nullptr;
+    }
+    if (!recordReady()) {
+        *why = m_failure;
+        return nullptr;
+    }
+    return m_fieldBytes;
 }
 
 Status Table::setDate(std::string_view name, int year, int month, int day)

@@ -28,6 +28,27 @@ bool endsWith(std::string_view text, std::string_view tail)
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+// Writes through the field found once; by name when the table lacks it, so
+// that the table counts the missing field as for any write by name.
+int putNumber(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
+              double value)
+{
+    return field ? xbase::dreplace(table, *field, value) : xbase::dreplace(table, name, value);
+}
+int putInteger(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, int value)
+{
+    return field ? xbase::ireplace(table, *field, value) : xbase::ireplace(table, name, value);
+}
+int putLogical(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, bool value)
+{
+    return field ? xbase::treplace(table, *field, value) : xbase::treplace(table, name, value);
+}
+int putText(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
+            const std::string& value)
+{
+    return field ? xbase::replace(table, *field, value) : xbase::replace(table, name, value);
+}
+
 }  // namespace
 
 RowWeight settleWeight(int intWeight, double floatWeight, char unitLetter)
@@ -46,7 +67,12 @@ RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const S
     : m_table(table),
       m_traits(std::move(traits)),
       m_header(header),
-      m_keyWidth(xbase::fieldWidth(table, kKeyField))
+      m_keyWidth(xbase::fieldWidth(table, kKeyField)),
+      m_countryField(xbase::d4field(table, kCountryField)),
+      m_yearField(xbase::d4field(table, kYearField)),
+      m_poundsField(xbase::d4field(table, kPoundsField)),
+      m_zoneField(xbase::d4field(table, kZoneField)),
+      m_weightField(xbase::d4field(table, kWeightFieldName))
 {
     // Column codes are read once per file rather than once per cell.
     for (int i = 0; i < header.count(); ++i) {
@@ -86,9 +112,31 @@ bool RateRowWriter::stored(int status, const std::string& field, int value)
 void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNumber)
 {
     m_line = lineNumber;
-    SplitCsvLine(line, row);
+    // A row of plain numbers and commas is read where it lies: its fields are
+    // views of the line, split as SplitCsvLine() splits a line without quotes.
+    // A row with quotes, or too short to hold its weight and marker, goes
+    // through the list, whose index error a short row raises.
+    m_cells.clear();
+    if (line.find('"') == std::string_view::npos) {
+        for (size_t pos = 0; pos < line.size();) {
+            const size_t comma = line.find(',', pos);
+            m_cells.push_back(line.substr(
+                pos, comma == std::string_view::npos ? line.size() - pos : comma - pos));
+            if (comma == std::string_view::npos) break;
+            pos = comma + 1;  // a comma at the very end starts no further field
+        }
+    }
+    const bool listed = m_cells.size() <= size_t(kMarkerField);
+    if (listed) {
+        SplitCsvLine(line, row);
+        m_cells.clear();
+        for (int i = 0; i < row.count(); ++i) m_cells.push_back(row.at(i));
+    }
+    auto cell = [&](int position) -> std::string_view {
+        return listed ? std::string_view(row.at(position)) : m_cells[size_t(position)];
+    };
 
-    const std::string_view weightText = trimmed(row.at(kWeightField));
+    const std::string_view weightText = trimmed(cell(kWeightField));
     const RowWeight settled =
         settleWeight(xbase::atoi(weightText), xbase::atod(weightText), m_traits.unitLetter);
     int weight = settled.weight;
@@ -96,7 +144,7 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
     const std::string_view family = familyKind(m_traits.servicePrefix, m_traits.multiPiece);
     std::string_view kind;
     if (settled.special) {
-        kind = trimmed(row.at(kMarkerField)) == "M" ? family : "MIN";
+        kind = trimmed(cell(kMarkerField)) == "M" ? family : "MIN";
     } else if (weight == 0) {
         weight = 1;  // a row of weight 0 holds the envelope rates, kept under weight 1
         kind = "ENV";
@@ -104,13 +152,24 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
         kind = family;
     }
     m_column.assign(m_traits.servicePrefix).append(kind);
+    // The rate columns are found again only when the row's column changes.
+    if (m_column != m_columnFound) {
+        m_columnFound = m_column;
+        m_columnField = xbase::d4field(m_table, m_column);
+    }
 
     // Weight-1 package rates are also the family's PAK rates, for some countries.
     const bool pak = endsWith(m_column, "PKG") && weight == 1;
-    if (pak) m_pakColumn.assign(m_column, 0, m_column.size() - 3).append("PAK");
+    if (pak) {
+        m_pakColumn.assign(m_column, 0, m_column.size() - 3).append("PAK");
+        if (m_pakColumn != m_pakFound) {
+            m_pakFound = m_pakColumn;
+            m_pakField = xbase::d4field(m_table, m_pakColumn);
+        }
+    }
 
-    for (int position = kFirstRateField; position < row.count(); ++position) {
-        const std::string_view rateText = trimmed(row.at(position));
+    for (int position = kFirstRateField; position < int(m_cells.size()); ++position) {
+        const std::string_view rateText = trimmed(m_cells[size_t(position)]);
         const double rate = xbase::atod(rateText);
         if (!(rate > 0)) continue;
         writeCell(position, rate, rateText, m_column, pak ? &m_pakColumn : nullptr, weight);
@@ -144,15 +203,19 @@ void RateRowWriter::writeCell(int position, double rate, std::string_view rateTe
         check(xbase::replace(m_table, kKeyField, m_key));
         ++m_added;
     }
-    if (!stored(xbase::dreplace(m_table, column, rate), column, rateText)) ++m_ratesNotStored;
-    if (pakColumn && !stored(xbase::dreplace(m_table, *pakColumn, rate), *pakColumn, rateText)) {
+    // `column` and `pakColumn` are the row's, whose fields writeRow() found.
+    if (!stored(putNumber(m_table, m_columnField, column, rate), column, rateText))
+        ++m_ratesNotStored;
+    if (pakColumn &&
+        !stored(putNumber(m_table, m_pakField, *pakColumn, rate), *pakColumn, rateText)) {
         ++m_ratesNotStored;
     }
-    stored(xbase::replace(m_table, kCountryField, country), kCountryField, country);
-    stored(xbase::ireplace(m_table, kYearField, kRateYear), kYearField, kRateYear);
-    stored(xbase::treplace(m_table, kPoundsField, m_traits.unitLetter == 'T'), kPoundsField, "");
-    stored(xbase::ireplace(m_table, kZoneField, zone), kZoneField, zone);
-    stored(xbase::ireplace(m_table, kWeightFieldName, weight), kWeightFieldName, weight);
+    stored(putText(m_table, m_countryField, kCountryField, country), kCountryField, country);
+    stored(putInteger(m_table, m_yearField, kYearField, kRateYear), kYearField, kRateYear);
+    stored(putLogical(m_table, m_poundsField, kPoundsField, m_traits.unitLetter == 'T'),
+           kPoundsField, "");
+    stored(putInteger(m_table, m_zoneField, kZoneField, zone), kZoneField, zone);
+    stored(putInteger(m_table, m_weightField, kWeightFieldName, weight), kWeightFieldName, weight);
 }
 
 bool RateRowWriter::newRecordFits(double rate, std::string_view rateText, const std::string& column,

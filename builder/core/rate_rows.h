@@ -48,8 +48,8 @@ class RateRowWriter {
 public:
     RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header);
 
-    // Splits `line` (line `lineNumber` of the file) into `rowFields` (the
-    // caller's reusable list) and writes its cells.
+    // Splits `line` (line `lineNumber` of the file) and writes its cells;
+    // `rowFields` is the caller's reusable list, for rows with quotes.
     void writeRow(std::string_view line, StringList& rowFields, int lineNumber);
 
     long recordsAdded() const { return m_added; }
@@ -77,12 +77,24 @@ private:
     RateFileTraits m_traits;
     const StringList& m_header;
     std::vector<int> m_headerCodes;  // the column code of each header field, index by position
+    std::vector<std::string_view> m_cells;  // the fields of the row being written
     std::string m_key;
     std::string m_column;
     std::string m_pakColumn;
     std::string m_mexico = "MEX";
     int m_keyWidth = 0;  // 0: the table does not say, keys are not checked
-    int m_line = 0;      // the line being written
+    // Fields written for every cell, found once; null when the table lacks one.
+    const xbase::FIELD4* m_countryField;
+    const xbase::FIELD4* m_yearField;
+    const xbase::FIELD4* m_poundsField;
+    const xbase::FIELD4* m_zoneField;
+    const xbase::FIELD4* m_weightField;
+    // The row's rate column and PAK column, and the names they were found by.
+    const xbase::FIELD4* m_columnField = nullptr;
+    const xbase::FIELD4* m_pakField = nullptr;
+    std::string m_columnFound;
+    std::string m_pakFound;
+    int m_line = 0;  // the line being written
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;

@@ -204,7 +204,7 @@ Status NodeStore::flush()
     return Status::ok();
 }
 
-Status NodeStore::trim()
+Status NodeStore::trimNow()
 {
     // Edited nodes grow and shrink after they were counted: count them again
     // now and then, seldom enough to cost little per operation. Lookups alone

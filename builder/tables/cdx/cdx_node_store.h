@@ -55,7 +55,13 @@ public:
     // Encodes every changed node to its page.
     Status flush();
     // Evicts the least recently used nodes while the cache is over its budget.
-    Status trim();
+    // Inline: after a lookup that edited nothing, with the cache within its
+    // budget, there is nothing to count or evict.
+    Status trim()
+    {
+        if (!m_editedSinceCount && m_charged <= m_budget) return Status::ok();
+        return trimNow();
+    }
     // Forgets every cached node without writing (after the file's changes were thrown away).
     void discard();
 
@@ -67,6 +73,7 @@ public:
 private:
     static constexpr size_t kProcessorCacheBytes = size_t(4) << 20;
 
+    Status trimNow();
     // Where the next page taken at the end of the file goes.
     uint64_t endOfPages() const;
     Status writeNode(Node& node);

@@ -2,6 +2,7 @@
 #include "cdx/cdx_tree.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tables::cdx {
 
@@ -193,6 +194,7 @@ Status Tree::descend(std::string_view key, uint32_t recno, bool above, std::vect
 
 Status Tree::insert(std::string_view key, uint32_t recno)
 {
+    forgetFound();
     if (entryBytesFor(recno, m_keyLength) == 0) {
         return Status::invalidArgument("record number " + std::to_string(recno) +
                                        " is too large for the index");
@@ -306,6 +308,7 @@ Status Tree::unlink(Node* node)
 
 Status Tree::remove(std::string_view key, uint32_t recno)
 {
+    forgetFound();
     std::vector<Step> path;
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, recno, false, path, leaf));
@@ -397,19 +400,111 @@ static Result<std::optional<IndexEntry>> checkedAnswer(Result<std::optional<Inde
     return found;
 }
 
+namespace {
+constexpr size_t kFoundWays = 4;  // slots a key may take: keys that share one slot evict each other
+constexpr size_t kFirstFoundSlots = 256;
+constexpr size_t kFoundBytes = size_t(2) << 20;  // the most the slots and their keys take
+}  // namespace
+
+// The first of the kFoundWays slots that may hold `key`.
+size_t Tree::foundSlot(std::string_view key) const
+{
+    // Eight bytes at a time, the last word overlapping: keys are short.
+    uint64_t hash = key.size();
+    size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, key.data() + at, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    }
+    if (at < key.size()) {
+        uint64_t word = 0;
+        if (key.size() >= 8) {
+            std::memcpy(&word, key.data() + key.size() - 8, 8);
+        } else {
+            std::memcpy(&word, key.data(), key.size());
+        }
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    }
+    // A multiply carries each byte only upwards: the slot comes from the top half.
+    hash = (hash ^ (hash >> 32)) * 0x9E3779B97F4A7C15u;
+    return (size_t(hash >> 32) * kFoundWays) & (m_foundSlots.size() - 1);
+}
+
+void Tree::rememberFound(std::string_view key, uint32_t recno)
+{
+    const size_t slotBytes = sizeof(FoundSlot) + m_keyLength;
+    // Doubled once as many keys were filled in as there are slots, keeping
+    // the keys that still hold: a few keys sought over and over keep few
+    // slots, many keep many, up to the bound.
+    if (m_foundSlots.empty()) {
+        m_foundSlots.assign(kFirstFoundSlots, FoundSlot{});
+        m_foundKeys.assign(kFirstFoundSlots * m_keyLength, '\0');
+    } else if (m_foundFills >= m_foundSlots.size() &&
+               2 * m_foundSlots.size() * slotBytes <= kFoundBytes) {
+        std::vector<FoundSlot> oldSlots(2 * m_foundSlots.size());
+        std::string oldKeys(oldSlots.size() * m_keyLength, '\0');
+        oldSlots.swap(m_foundSlots);
+        oldKeys.swap(m_foundKeys);
+        m_foundFills = 0;
+        for (size_t i = 0; i < oldSlots.size(); ++i) {
+            if (oldSlots[i].generation == m_generation)
+                putFound({oldKeys.data() + i * m_keyLength, m_keyLength}, oldSlots[i].recno);
+        }
+    }
+    putFound(key, recno);
+}
+
+void Tree::putFound(std::string_view key, uint32_t recno)
+{
+    // A slot no longer valid is taken first; else the oldest of the way
+    // goes, the others moving down one place.
+    const size_t first = foundSlot(key);
+    size_t slot = first;
+    while (slot + 1 < first + kFoundWays && m_foundSlots[slot].generation == m_generation) ++slot;
+    if (m_foundSlots[slot].generation == m_generation) {
+        std::memmove(m_foundKeys.data() + (first + 1) * m_keyLength,
+                     m_foundKeys.data() + first * m_keyLength, (kFoundWays - 1) * m_keyLength);
+        std::copy_backward(m_foundSlots.begin() + first,
+                           m_foundSlots.begin() + first + kFoundWays - 1,
+                           m_foundSlots.begin() + first + kFoundWays);
+        slot = first;
+    }
+    m_foundSlots[slot] = {m_generation, recno};
+    std::memcpy(m_foundKeys.data() + slot * m_keyLength, key.data(), m_keyLength);
+    ++m_foundFills;
+}
+
 Result<std::optional<uint32_t>> Tree::find(std::string_view key)
 {
+    if (m_foundEpoch != m_store.epoch()) {
+        m_foundEpoch = m_store.epoch();
+        forgetFound();
+    }
+    const bool rememberable = key.size() == m_keyLength;
+    if (rememberable && !m_foundSlots.empty()) {
+        const size_t first = foundSlot(key);
+        for (size_t slot = first; slot < first + kFoundWays; ++slot) {
+            if (m_foundSlots[slot].generation == m_generation &&
+                compareKeys(m_foundKeys.data() + slot * m_keyLength, key.data(), m_keyLength) ==
+                    0) {
+                return std::optional<uint32_t>(m_foundSlots[slot].recno);
+            }
+        }
+    }
     std::vector<Step>& path = m_lookupPath;
     Node* leaf = nullptr;
     TABLES_RETURN_IF_ERROR(descend(key, 0, false, path, leaf));
     const size_t pos = leaf->lowerBound(key, 0);
     if (pos < leaf->count()) {  // the usual case, without copying the key
         if (leaf->key(pos) != key) return std::optional<uint32_t>();
+        if (rememberable) rememberFound(key, leaf->recnos[pos]);
         return std::optional<uint32_t>(leaf->recnos[pos]);
     }
     Result<std::optional<IndexEntry>> next = checkedAnswer(entryAt(leaf, pos), key, 0, 0);
     if (!next.ok()) return next.status();
     if (!next.value() || next.value()->key != key) return std::optional<uint32_t>();
+    if (rememberable) rememberFound(key, next.value()->recno);
     return std::optional<uint32_t>(next.value()->recno);
 }
 

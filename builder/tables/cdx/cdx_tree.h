@@ -60,6 +60,11 @@ private:
     Status unlink(Node* node);
     Status collapseRoot();
     Result<std::optional<IndexEntry>> entryAt(Node* leaf, size_t pos);
+    // The tree's entries may have changed: every remembered find is forgotten.
+    void forgetFound() { ++m_generation; }
+    size_t foundSlot(std::string_view key) const;
+    void rememberFound(std::string_view key, uint32_t recno);
+    void putFound(std::string_view key, uint32_t recno);
 
     NodeStore& m_store;
     uint32_t m_root;
@@ -70,6 +75,22 @@ private:
     std::vector<Step> m_insertPath;  // reused by insert, which never nests
     Node* m_rootNode = nullptr;      // valid while the store's epoch is m_rootEpoch
     uint64_t m_rootEpoch = 0;
+
+    // Keys find() found lately, one per slot chosen by a hash of the key:
+    // callers look the same keys up again and again (a conversion seeks every
+    // record once per rate file), and a slot answers without a descent. A
+    // slot holds while its generation is m_generation, which moves on with
+    // every insert or remove and whenever the store's epoch changes (nodes
+    // dropped or thrown away). Slots start few and double as they fill.
+    struct FoundSlot {
+        uint64_t generation = 0;  // 0: empty
+        uint32_t recno = 0;
+    };
+    std::vector<FoundSlot> m_foundSlots;
+    std::string m_foundKeys;  // slot i's key at i * keyLength()
+    size_t m_foundFills = 0;  // slots filled since the slots were last made
+    uint64_t m_generation = 1;
+    uint64_t m_foundEpoch = 0;
 };
 
 }  // namespace tables::cdx

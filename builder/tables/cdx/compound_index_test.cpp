@@ -471,6 +471,76 @@ TEST(CompoundIndexTest, RandomInsertsAndRemovesMatchAModelWithLongKeys)
     randomUpkeep(200, 2);
 }
 
+// Seeks repeat the same few keys between inserts and removes that split,
+// empty and free nodes (and, with a small node budget, evict them): every
+// answer must be the tree's as it stands, for plain, unique and descending tags.
+TEST(CompoundIndexTest, RepeatedSeeksFollowEveryChangeOfTheTag)
+{
+    struct Case {
+        const char* name;
+        bool unique, descending;
+        size_t budget;  // bytes of decoded nodes, 0 for the default
+    };
+    const Case cases[] = {{"plain", false, false, 0},
+                          {"unique", true, false, 0},
+                          {"descending", false, true, 0},
+                          {"small budget", false, false, 16 * 1024},
+                          {"unique, descending, small budget", true, true, 16 * 1024}};
+    const size_t savedBudget = cdx::NodeStore::defaultBudget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.budget != 0) cdx::NodeStore::setDefaultBudget(c.budget);
+        TempDir dir;
+        std::mt19937 gen(7);
+        const RecordLayout layout = smallLayout();
+        OpenIndex made =
+            createIndex(dir.file("t.cdx"), layout, {{"K", "NAME", "", c.unique, c.descending}}, {});
+        cdx::NodeStore::setDefaultBudget(savedBudget);
+        ASSERT_TRUE(made.index);
+        IndexTag& tag = made.index->tag(0);
+        std::vector<std::string> pool;
+        for (int i = 0; i < 60; ++i) pool.push_back(randomName(gen, 12));
+        std::map<std::string, std::set<uint32_t>> model;  // what the tag holds
+        auto expectSeek = [&](const std::string& key) {
+            auto found = tag.seek(key);
+            ASSERT_TRUE(found.ok()) << found.status().message();
+            const auto held = model.find(key);
+            if (held == model.end() || held->second.empty()) {
+                EXPECT_FALSE(found.value().has_value()) << "'" << key << "'";
+            } else {
+                ASSERT_TRUE(found.value().has_value()) << "'" << key << "'";
+                EXPECT_EQ(*found.value(), *held->second.begin()) << "'" << key << "'";
+            }
+        };
+        for (int step = 0; step < 4000; ++step) {
+            const std::string& key = pool[gen() % pool.size()];
+            std::set<uint32_t>& held = model[key];
+            expectSeek(key);  // remembered before the change
+            if (held.empty() || gen() % 100 < 60) {
+                const uint32_t recno = 1 + gen() % 5000;
+                ASSERT_TRUE(tag.insert(key, recno).isOk());
+                if (!c.unique) {
+                    held.insert(recno);
+                } else if (held.empty() || recno < *held.begin()) {
+                    held = {recno};  // a unique tag keeps the lowest record of a key
+                }
+            } else {
+                auto at = held.begin();
+                std::advance(at, gen() % held.size());
+                ASSERT_TRUE(tag.remove(key, *at).isOk());
+                held.erase(at);
+            }
+            expectSeek(key);
+            expectSeek(pool[gen() % pool.size()]);
+            if (::testing::Test::HasFailure()) return;
+        }
+        const std::vector<IndexEntry> entries = walk(tag);
+        size_t count = 0;
+        for (const auto& [k, recnos] : model) count += recnos.size();
+        EXPECT_EQ(entries.size(), count);
+    }
+}
+
 TEST(CompoundIndexTest, UniqueTagKeepsTheLowestRecordOfEachKey)
 {
     TempDir dir;

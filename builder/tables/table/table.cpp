@@ -41,12 +41,22 @@ inline char* Table::fieldForWrite(std::string_view name, const FieldInfo** info,
     return fieldForWriteChecked(name, info, why);
 }
 
+// Inline as the write by name is: a field already found needs only the checks.
+inline char* Table::fieldForWrite(const FieldInfo& field, Status* why)
+{
+    if (m_recno != 0 && m_loaded && !m_closed && !m_readOnly && m_failure.isOk() &&
+        &field >= m_firstField && &field < m_endField) {
+        return m_fieldBytes;
+    }
+    return fieldForWriteChecked(field, why);
+}
+
 inline size_t Table::fieldPosition(const FieldInfo& field) const
 {
     return size_t(&field - m_firstField);
 }
 
-inline void Table::finishFieldWrite(const FieldInfo& field)
+[[gnu::always_inline]] inline void Table::finishFieldWrite(const FieldInfo& field)
 {
     if (!sameShortBytes(m_record.data() + field.offset, m_fieldBytes, field.width))
         takeFieldWrite(field);
@@ -65,6 +75,7 @@ Table::Table(std::unique_ptr<TableFiles> files)
 {
     m_record.assign(m_files->dbf().recordLength(), ' ');
     m_firstField = m_files->dbf().layout().fields().data();
+    m_endField = m_firstField + m_files->dbf().layout().fields().size();
     m_readOnly = m_files->options().readOnly;
     noteTagFields();
 }
@@ -470,30 +481,110 @@ void Table::noteChange(size_t from, size_t to)
     m_changedTo = std::max(m_changedTo, to);
 }
 
+// The bodies of the writes, inlined into the writes by name and by field.
+[[gnu::always_inline]] inline Status Table::writeNumber(const FieldInfo& field, double value,
+                                                        char* out)
+{
+    switch (field.type) {
+        case 'N':
+        case 'F': {
+            const size_t position = fieldPosition(field);
+            if (!m_numberTexts->recall(position, value, field.width, out)) {
+                if (!codec::putNumber(field, value, out)) return storeTooWide(field);
+                m_numberTexts->remember(position, value, field.width, out);
+            }
+            finishFieldWrite(field);
+            return Status::ok();
+        }
+        case 'L':
+            codec::putLogical(value != 0.0, out);
+            finishFieldWrite(field);
+            return Status::ok();
+        case 'C': {
+            // A number written to a character field is stored as its plain text.
+            char text[32];
+            const int n = std::snprintf(text, sizeof text, "%.15g", value);
+            codec::putText(field, std::string_view(text, n > 0 ? size_t(n) : 0), out);
+            finishFieldWrite(field);
+            return Status::ok();
+        }
+        default:
+            return Status::invalidArgument(path() + ": field " + field.name +
+                                           " does not hold numbers");
+    }
+}
+
+[[gnu::always_inline]] inline Status Table::writeText(const FieldInfo& field,
+                                                      std::string_view value, char* out)
+{
+    switch (field.type) {
+        case 'N':
+        case 'F':
+            return writeNumber(field, codec::readNumber(value), out);
+        case 'L':
+            codec::putLogical(!value.empty() && codec::readLogical(value[0]), out);
+            finishFieldWrite(field);
+            return Status::ok();
+        case 'C':
+        case 'D':
+            codec::putText(field, value, out);
+            finishFieldWrite(field);
+            return Status::ok();
+        default:
+            // Memo pointers and binary types are kept byte for byte.
+            return Status::invalidArgument(path() + ": field " + field.name + " of type " +
+                                           field.type + " cannot be written");
+    }
+}
+
+[[gnu::always_inline]] inline Status Table::writeInteger(const FieldInfo& field, int64_t value,
+                                                         char* out)
+{
+    if (field.type != 'N' && field.type != 'F') return writeNumber(field, double(value), out);
+    // Remembered texts are shared with setNumber(): the same value, the same
+    // text. Beyond 2^53 two whole numbers can share a double, so none is remembered.
+    constexpr int64_t kExactInDouble = int64_t(1) << 53;
+    const size_t position = fieldPosition(field);
+    const bool memo = value >= -kExactInDouble && value <= kExactInDouble;
+    if (!memo || !m_numberTexts->recall(position, double(value), field.width, out)) {
+        if (!codec::putInteger(field, value, out)) return storeTooWide(field);
+        if (memo) m_numberTexts->remember(position, double(value), field.width, out);
+    }
+    finishFieldWrite(field);
+    return Status::ok();
+}
+
+[[gnu::always_inline]] inline Status Table::writeLogical(const FieldInfo& field, bool value,
+                                                         char* out)
+{
+    if (field.type == 'N' || field.type == 'F') return writeNumber(field, value ? 1.0 : 0.0, out);
+    if (field.type == 'C') {
+        codec::putText(field, value ? "T" : "F", out);
+        finishFieldWrite(field);
+        return Status::ok();
+    }
+    if (field.type != 'L') {
+        return Status::invalidArgument(path() + ": field " + field.name +
+                                       " does not hold logicals");
+    }
+    codec::putLogical(value, out);
+    finishFieldWrite(field);
+    return Status::ok();
+}
+
 Status Table::setText(std::string_view name, std::string_view value)
 {
     const FieldInfo* field = nullptr;
     Status why;
     char* out = fieldForWrite(name, &field, &why);
-    if (out == nullptr) return why;
-    switch (field->type) {
-        case 'N':
-        case 'F':
-            return setNumber(name, codec::readNumber(value));
-        case 'L':
-            codec::putLogical(!value.empty() && codec::readLogical(value[0]), out);
-            finishFieldWrite(*field);
-            return Status::ok();
-        case 'C':
-        case 'D':
-            codec::putText(*field, value, out);
-            finishFieldWrite(*field);
-            return Status::ok();
-        default:
-            // Memo pointers and binary types are kept byte for byte.
-            return Status::invalidArgument(path() + ": field " + field->name + " of type " +
-                                           field->type + " cannot be written");
-    }
+    return out == nullptr ? why : writeText(*field, value, out);
+}
+
+Status Table::setText(const FieldInfo& field, std::string_view value)
+{
+    Status why;
+    char* out = fieldForWrite(field, &why);
+    return out == nullptr ? why : writeText(field, value, out);
 }
 
 Status Table::setNumber(std::string_view name, double value)
@@ -501,34 +592,14 @@ Status Table::setNumber(std::string_view name, double value)
     const FieldInfo* field = nullptr;
     Status why;
     char* out = fieldForWrite(name, &field, &why);
-    if (out == nullptr) return why;
-    switch (field->type) {
-        case 'N':
-        case 'F': {
-            const size_t position = fieldPosition(*field);
-            if (!m_numberTexts->recall(position, value, field->width, out)) {
-                if (!codec::putNumber(*field, value, out)) return storeTooWide(*field);
-                m_numberTexts->remember(position, value, field->width, out);
-            }
-            finishFieldWrite(*field);
-            return Status::ok();
-        }
-        case 'L':
-            codec::putLogical(value != 0.0, out);
-            finishFieldWrite(*field);
-            return Status::ok();
-        case 'C': {
-            // A number written to a character field is stored as its plain text.
-            char text[32];
-            const int n = std::snprintf(text, sizeof text, "%.15g", value);
-            codec::putText(*field, std::string_view(text, n > 0 ? size_t(n) : 0), out);
-            finishFieldWrite(*field);
-            return Status::ok();
-        }
-        default:
-            return Status::invalidArgument(path() + ": field " + field->name +
-                                           " does not hold numbers");
-    }
+    return out == nullptr ? why : writeNumber(*field, value, out);
+}
+
+Status Table::setNumber(const FieldInfo& field, double value)
+{
+    Status why;
+    char* out = fieldForWrite(field, &why);
+    return out == nullptr ? why : writeNumber(field, value, out);
 }
 
 Status Table::setInteger(std::string_view name, int64_t value)
@@ -536,19 +607,14 @@ Status Table::setInteger(std::string_view name, int64_t value)
     const FieldInfo* field = nullptr;
     Status why;
     char* out = fieldForWrite(name, &field, &why);
-    if (out == nullptr) return why;
-    if (field->type != 'N' && field->type != 'F') return setNumber(name, double(value));
-    // Remembered texts are shared with setNumber(): the same value, the same
-    // text. Beyond 2^53 two whole numbers can share a double, so none is remembered.
-    constexpr int64_t kExactInDouble = int64_t(1) << 53;
-    const size_t position = fieldPosition(*field);
-    const bool memo = value >= -kExactInDouble && value <= kExactInDouble;
-    if (!memo || !m_numberTexts->recall(position, double(value), field->width, out)) {
-        if (!codec::putInteger(*field, value, out)) return storeTooWide(*field);
-        if (memo) m_numberTexts->remember(position, double(value), field->width, out);
-    }
-    finishFieldWrite(*field);
-    return Status::ok();
+    return out == nullptr ? why : writeInteger(*field, value, out);
+}
+
+Status Table::setInteger(const FieldInfo& field, int64_t value)
+{
+    Status why;
+    char* out = fieldForWrite(field, &why);
+    return out == nullptr ? why : writeInteger(field, value, out);
 }
 
 // A value too wide is not stored: stars over a rate would lose the rate that
@@ -579,20 +645,42 @@ Status Table::setLogical(std::string_view name, bool value)
     const FieldInfo* field = nullptr;
     Status why;
     char* out = fieldForWrite(name, &field, &why);
-    if (out == nullptr) return why;
-    if (field->type == 'N' || field->type == 'F') return setNumber(name, value ? 1.0 : 0.0);
-    if (field->type == 'C') {
-        codec::putText(*field, value ? "T" : "F", out);
-        finishFieldWrite(*field);
-        return Status::ok();
+    return out == nullptr ? why : writeLogical(*field, value, out);
+}
+
+Status Table::setLogical(const FieldInfo& field, bool value)
+{
+    Status why;
+    char* out = fieldForWrite(field, &why);
+    return out == nullptr ? why : writeLogical(field, value, out);
+}
+
+const FieldInfo* Table::findField(std::string_view name) const
+{
+    return m_closed ? nullptr : m_files->fields().find(name);
+}
+
+char* Table::fieldForWriteChecked(const FieldInfo& field, Status* why)
+{
+    if (&field < m_firstField || &field >= m_endField) {
+        *why = Status::invalidArgument(path() + ": field " + field.name + " is not of this table");
+        return nullptr;
     }
-    if (field->type != 'L') {
-        return Status::invalidArgument(path() + ": field " + field->name +
-                                       " does not hold logicals");
+    // As the write by name checks, without looking the field up again.
+    if (m_closed || m_files->options().readOnly || !m_failure.isOk()) {
+        *why = writable();
+        return nullptr;
     }
-    codec::putLogical(value, out);
-    finishFieldWrite(*field);
-    return Status::ok();
+    if (m_recno == 0) {
+        ++m_missingWrites[kNoRecord];
+        *why = Status::invalidArgument(path() + ": no current record");
+        return nullptr;
+    }
+    if (!recordReady()) {
+        *why = m_failure;
+        return nullptr;
+    }
+    return m_fieldBytes;
 }
 
 Status Table::setDate(std::string_view name, int year, int month, int day)

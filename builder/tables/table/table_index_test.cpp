@@ -301,6 +301,50 @@ TEST_F(TableIndexTest, WalkOverAnIndexLeftOutOfDateVisitsEachEntryOnce)
     EXPECT_EQ(visited.size(), 3002u);
 }
 
+// A seek answers from the index as it is, also where another program left it
+// behind its records, and again the same way when repeated; a key the table
+// then adds is found at once.
+TEST_F(TableIndexTest, RepeatedSeeksOverAnIndexLeftOutOfDateAnswerAsTheIndex)
+{
+    const std::string p = copyFixture("keyed");
+    std::string staleKey;
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table && table->selectTag("KEY").isOk());
+        ASSERT_TRUE(table->go(7).value());
+        staleKey = std::string(table->text("KEY"));
+    }
+    {
+        // Record 7's key changes behind the index's back.
+        std::fstream dbf(p, std::ios::in | std::ios::out | std::ios::binary);
+        unsigned char header[12];
+        dbf.read(reinterpret_cast<char*>(header), sizeof header);
+        const size_t headerLength = header[8] | header[9] << 8;
+        const size_t recordLength = header[10] | header[11] << 8;
+        dbf.seekp(std::streamoff(headerLength + 6 * recordLength + 1));
+        dbf.write("AAA96T 0    0", 13);
+    }
+    auto table = openTable(p);
+    ASSERT_TRUE(table && table->selectTag("KEY").isOk());
+    const std::string newKey = "AAA96T 0    0";
+    uint32_t added = 0;  // the record that holds newKey in the index, once added
+    for (int pass = 0; pass < 4; ++pass) {
+        SCOPED_TRACE(pass);
+        auto stale = table->seek(staleKey);
+        ASSERT_TRUE(stale.ok() && stale.value());
+        EXPECT_EQ(table->recno(), 7u);
+        auto fresh = table->seek(newKey);
+        ASSERT_TRUE(fresh.ok());
+        EXPECT_EQ(fresh.value(), added != 0);
+        EXPECT_EQ(table->recno(), added);
+        if (pass == 1) {
+            ASSERT_TRUE(table->appendBlank().isOk());
+            ASSERT_TRUE(table->setText("KEY", newKey).isOk());
+            added = table->recno();
+        }
+    }
+}
+
 TEST_F(TableIndexTest, ManyRandomInsertsWithDuplicatesKeepTheIndexValid)
 {
     const std::string p = copyFixture("empty");

@@ -345,6 +345,69 @@ TEST_F(TableTest, WritesToMissingFieldsAreCountedAndHarmless)
     EXPECT_EQ(readFile(p), before);
 }
 
+// Writes through a field found once store what the same writes by name
+// store, with the same answers and counts, with and without a current record;
+// a field of another table is refused.
+TEST_F(TableTest, WritesByFoundFieldMatchWritesByName)
+{
+    struct Write {
+        const char* field;
+        char kind;  // t text, n number, i integer, l logical
+        std::string text;
+        double value;
+    };
+    const Write writes[] = {
+        {"KEY", 't', "ABC", 0}, {"KEY", 'n', "", 12.5},  {"KEY", 'i', "", -7},
+        {"KEY", 'l', "", 1},    {"AMT", 'n', "", 13.09}, {"AMT", 'n', "", 1000.0},
+        {"AMT", 'i', "", 42},   {"AMT", 'i', "", 1000},  {"AMT", 't', " 3.5", 0},
+        {"AMT", 'l', "", 1},    {"OK", 'l', "", 0},      {"OK", 't', "Y", 0},
+        {"OK", 'n', "", 2},     {"OK", 'i', "", 0},      {"DT", 't', "20240229", 0},
+        {"DT", 'n', "", 1},     {"DT", 'l', "", 1},      {"AMT", 'n', "", -0.5},
+    };
+    auto byName = newTable(path("a.dbf"), smallFields());
+    auto byField = newTable(path("b.dbf"), smallFields());
+    ASSERT_TRUE(byName && byField);
+    auto write = [](Table& table, const Write& w, bool found) {
+        const FieldInfo* field = table.findField(w.field);
+        EXPECT_NE(field, nullptr) << w.field;
+        if (field == nullptr) return Status::notFound(w.field);
+        switch (w.kind) {
+            case 't':
+                return found ? table.setText(*field, w.text) : table.setText(w.field, w.text);
+            case 'n':
+                return found ? table.setNumber(*field, w.value) : table.setNumber(w.field, w.value);
+            case 'i':
+                return found ? table.setInteger(*field, int64_t(w.value))
+                             : table.setInteger(w.field, int64_t(w.value));
+            default:
+                return found ? table.setLogical(*field, w.value != 0)
+                             : table.setLogical(w.field, w.value != 0);
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {  // the first pass has no current record
+            ASSERT_TRUE(byName->appendBlank().isOk());
+            ASSERT_TRUE(byField->appendBlank().isOk());
+        }
+        for (const Write& w : writes) {
+            SCOPED_TRACE(std::string(w.field) + " " + w.kind + " pass " + std::to_string(pass));
+            const Status named = write(*byName, w, false);
+            const Status found = write(*byField, w, true);
+            EXPECT_EQ(named.code(), found.code()) << named.message() << " / " << found.message();
+            EXPECT_EQ(byName->record(), byField->record());
+        }
+    }
+    EXPECT_EQ(byName->missingFieldWrites(), byField->missingFieldWrites());
+    EXPECT_EQ(byName->overflowWrites(), byField->overflowWrites());
+    EXPECT_EQ(byField->missingFieldWrites().at("(no record)"), long(std::size(writes)));
+    EXPECT_EQ(byField->overflowWrites().at("AMT"), 2);
+
+    const std::string before(byField->record());
+    EXPECT_TRUE(byField->setNumber(*byName->findField("AMT"), 1.0).isInvalidArgument());
+    EXPECT_EQ(byField->record(), before);
+    EXPECT_EQ(byField->findField("NOPE"), nullptr);
+}
+
 TEST_F(TableTest, NumbersTooWideAreNotStoredAndCounted)
 {
     auto table = newTable(path("t.dbf"), smallFields());

@@ -298,6 +298,35 @@ int dreplace(DATA4* data, const std::string& field, double value)
     return reportWrite(data, data->table->setNumber(field, value));
 }
 
+const FIELD4* d4field(DATA4* data, const std::string& field)
+{
+    return usable(data) ? data->table->findField(field) : nullptr;
+}
+
+int replace(DATA4* data, const FIELD4& field, std::string_view text)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setText(field, text));
+}
+
+int ireplace(DATA4* data, const FIELD4& field, int32_t value)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setInteger(field, value));
+}
+
+int treplace(DATA4* data, const FIELD4& field, bool value)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setLogical(field, value));
+}
+
+int dreplace(DATA4* data, const FIELD4& field, double value)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setNumber(field, value));
+}
+
 double dfetch(DATA4* data, const std::string& field)
 {
     if (!usable(data)) return 0.0;

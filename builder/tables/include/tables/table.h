@@ -127,6 +127,14 @@ public:
     Status setInteger(std::string_view field, int64_t value);
     Status setLogical(std::string_view field, bool value);
     Status setDate(std::string_view field, int year, int month, int day);
+    // The same writes to a field found once by findField(): a caller writing
+    // the same fields record after record spares a lookup by name per write.
+    // The field must be this table's.
+    const FieldInfo* findField(std::string_view name) const;
+    Status setText(const FieldInfo& field, std::string_view text);
+    Status setNumber(const FieldInfo& field, double value);
+    Status setInteger(const FieldInfo& field, int64_t value);
+    Status setLogical(const FieldInfo& field, bool value);
     Status setDeleted(bool deleted);
     // Whether setNumber() would store `value` in the field; a field the table
     // lacks, or one that does not hold numbers, answers true (the write decides).
@@ -157,6 +165,13 @@ private:
     // answer points, then hands them to finishFieldWrite().
     char* fieldForWrite(std::string_view name, const FieldInfo** info, Status* why);
     char* fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why);
+    char* fieldForWrite(const FieldInfo& field, Status* why);
+    char* fieldForWriteChecked(const FieldInfo& field, Status* why);
+    // The writes once the field is known and `out` holds its current bytes.
+    Status writeText(const FieldInfo& field, std::string_view text, char* out);
+    Status writeNumber(const FieldInfo& field, double value, char* out);
+    Status writeInteger(const FieldInfo& field, int64_t value, char* out);
+    Status writeLogical(const FieldInfo& field, bool value, char* out);
     // Takes the new bytes of `field` into the record when they differ from its
     // own, noting which bytes changed: a rewrite of the same value costs no
     // record write, and a changed record is written back from its first
@@ -181,9 +196,10 @@ private:
     std::unique_ptr<KeyUpkeep> m_keys;
     std::unique_ptr<NumberTextMemo> m_numberTexts;
     IndexTag* m_tag = nullptr;
-    const FieldInfo* m_firstField =
-        nullptr;              // of the layout: a field's place is its distance from it
-    bool m_readOnly = false;  // as opened; asked by every field write
+    // Of the layout: a field's place is its distance from the first.
+    const FieldInfo* m_firstField = nullptr;
+    const FieldInfo* m_endField = nullptr;  // past the last field
+    bool m_readOnly = false;                // as opened; asked by every field write
 
     uint32_t m_recno = 0;
     // Current record bytes; after a seek, read when first needed.

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "tables/record_layout.h"
 #include "tables/table_options.h"
 
 namespace xbase {
@@ -105,6 +106,15 @@ int ireplace(DATA4* data, const std::string& field, int32_t value);
 int treplace(DATA4* data, const std::string& field, bool value);
 int dreplace(DATA4* data, const std::string& field, double value);
 double dfetch(DATA4* data, const std::string& field);
+// Beyond the original calls: a field found once, for the same writes record
+// after record without a lookup by name each time; null when the table lacks
+// it. Valid while the table stays open.
+using FIELD4 = tables::FieldInfo;
+const FIELD4* d4field(DATA4* data, const std::string& field);
+int replace(DATA4* data, const FIELD4& field, std::string_view text);
+int ireplace(DATA4* data, const FIELD4& field, int32_t value);
+int treplace(DATA4* data, const FIELD4& field, bool value);
+int dreplace(DATA4* data, const FIELD4& field, double value);
 
 // The destination appears only as a whole, checked copy, and never replaces a
 // file: one there already answers r4exists. With a context, a failure's reason

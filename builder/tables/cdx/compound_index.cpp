@@ -21,7 +21,7 @@ using namespace cdx;
 
 // A wanted tag checked and compiled before anything is written.
 struct PreparedTag {
-    TagSpec wanted;  // name upper-cased
+    TagDefinition wanted;  // name upper-cased
     TreeHeader header;
 };
 
@@ -41,7 +41,7 @@ bool validTagName(const std::string& name)
     });
 }
 
-Result<PreparedTag> prepare(const TagSpec& wanted, const RecordLayout& layout)
+Result<PreparedTag> prepare(const TagDefinition& wanted, const RecordLayout& layout)
 {
     PreparedTag p;
     p.wanted = wanted;
@@ -89,7 +89,7 @@ public:
     Status loadTags();
     Status addTag(const PreparedTag& tag, RecordSource& records);
 
-    Status addMissingTags(const std::vector<TagSpec>& tags, RecordSource& records) override;
+    Status addMissingTags(const std::vector<TagDefinition>& tags, RecordSource& records) override;
     Status rebuild(RecordSource& records) override;
     size_t tagCount() const override { return m_tags.size(); }
     IndexTag& tag(size_t i) override { return *m_tags[i]; }
@@ -201,11 +201,11 @@ Status CdxIndex::addTag(const PreparedTag& prepared, RecordSource& records)
     return Status::ok();
 }
 
-Status CdxIndex::addMissingTags(const std::vector<TagSpec>& tags, RecordSource& records)
+Status CdxIndex::addMissingTags(const std::vector<TagDefinition>& tags, RecordSource& records)
 {
     // Everything is checked before the first byte is written.
     std::vector<PreparedTag> missing;
-    for (const TagSpec& wanted : tags) {
+    for (const TagDefinition& wanted : tags) {
         Result<PreparedTag> prepared = prepare(wanted, m_layout);
         if (!prepared.ok()) return prepared.status();
         const bool known = findTag(prepared.value().wanted.name) != nullptr ||
@@ -227,8 +227,8 @@ Status CdxIndex::rebuild(RecordSource& records)
     // Every definition is checked before the first byte is written.
     std::vector<PreparedTag> tags;
     for (const auto& tag : m_tags) {
-        const TagSpec definition{tag->name(), tag->expression(), tag->filter(), tag->unique(),
-                                 tag->descending()};
+        const TagDefinition definition{tag->name(), tag->expression(), tag->filter(), tag->unique(),
+                                       tag->descending()};
         Result<PreparedTag> prepared = prepare(definition, m_layout);
         if (!prepared.ok()) return prepared.status();
         tags.push_back(std::move(prepared).value());
@@ -280,11 +280,11 @@ Result<std::unique_ptr<CompoundIndex>> CompoundIndex::open(std::unique_ptr<Paged
 
 Result<std::unique_ptr<CompoundIndex>> CompoundIndex::create(std::unique_ptr<PagedFile> file,
                                                              const RecordLayout& layout,
-                                                             const std::vector<TagSpec>& tags,
+                                                             const std::vector<TagDefinition>& tags,
                                                              RecordSource& records)
 {
     if (file->size() != 0) return Status::invalidArgument("a new index needs an empty file");
-    for (const TagSpec& wanted : tags) {
+    for (const TagDefinition& wanted : tags) {
         Result<PreparedTag> prepared = prepare(wanted, layout);
         if (!prepared.ok()) return prepared.status();
     }

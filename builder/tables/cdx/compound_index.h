@@ -12,7 +12,7 @@
 #include "storage/paged_file.h"
 #include "tables/record_layout.h"
 #include "tables/status.h"
-#include "tables/tag_spec.h"
+#include "tables/tag_definition.h"
 
 namespace tables {
 
@@ -83,11 +83,12 @@ public:
     // Makes a new index in an empty file with these tags, built over every record of `records`.
     static Result<std::unique_ptr<CompoundIndex>> create(std::unique_ptr<PagedFile> file,
                                                          const RecordLayout& layout,
-                                                         const std::vector<TagSpec>& tags,
+                                                         const std::vector<TagDefinition>& tags,
                                                          RecordSource& records);
 
     // Adds the tags whose names are not present yet; existing tags are left alone.
-    virtual Status addMissingTags(const std::vector<TagSpec>& tags, RecordSource& records) = 0;
+    virtual Status addMissingTags(const std::vector<TagDefinition>& tags,
+                                  RecordSource& records) = 0;
     // Writes the whole index anew over its file: every tag built from the
     // records with the definition it has now, whatever its tree held. The
     // file's pages are reused from its start; those left over go on the free

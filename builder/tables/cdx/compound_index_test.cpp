@@ -53,7 +53,8 @@ OpenIndex openIndex(const std::string& path, const RecordLayout& layout)
 }
 
 OpenIndex createIndex(const std::string& path, const RecordLayout& layout,
-                      const std::vector<TagSpec>& tags, const std::vector<std::string>& records)
+                      const std::vector<TagDefinition>& tags,
+                      const std::vector<std::string>& records)
 {
     OpenIndex open;
     open.journal = std::make_unique<Journal>(path + ".journal", SyncMode::None);
@@ -338,7 +339,7 @@ std::vector<std::string> randomRecords(std::mt19937& gen, size_t count, const Re
     return records;
 }
 
-const std::vector<TagSpec> kSmallTags = {
+const std::vector<TagDefinition> kSmallTags = {
     {"NAME", "NAME", "", false, false},
     {"amt", "AMT", "", false, true},
     {"Dt", "DT", "", false, false},
@@ -571,7 +572,7 @@ TEST(CompoundIndexTest, AddingMissingTagsLeavesTheOthersUntouched)
         OpenIndex open = openIndex(dir.file("t.cdx"), layout);
         ASSERT_TRUE(open.index);
         VectorRecords source(records);
-        std::vector<TagSpec> wanted = kSmallTags;
+        std::vector<TagDefinition> wanted = kSmallTags;
         wanted[0].name = "name";  // already there, in another case
         ASSERT_TRUE(open.index->addMissingTags(wanted, source).isOk());
         EXPECT_EQ(open.index->tagCount(), kSmallTags.size());
@@ -596,7 +597,7 @@ TEST(CompoundIndexTest, ManyTagsGrowTheTagDirectoryIntoATree)
     std::mt19937 gen(9);
     const RecordLayout layout = smallLayout();
     const std::vector<std::string> records = randomRecords(gen, 50, layout);
-    std::vector<TagSpec> tags;
+    std::vector<TagDefinition> tags;
     for (int i = 0; i < 90; ++i)
         tags.push_back({"T" + std::to_string(i), i % 2 ? "NAME" : "AMT", "", false, false});
     {

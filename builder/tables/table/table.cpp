@@ -201,7 +201,7 @@ Status Table::setAside()
 
 // --- index -------------------------------------------------------------------
 
-Status Table::createIndex(const std::vector<TagSpec>& tags)
+Status Table::createIndex(const std::vector<TagDefinition>& tags)
 {
     TABLES_RETURN_IF_ERROR(writable());
     if (m_files->index()) return addMissingTags(tags);
@@ -215,7 +215,7 @@ Status Table::createIndex(const std::vector<TagSpec>& tags)
     return flagged;
 }
 
-Status Table::addMissingTags(const std::vector<TagSpec>& tags)
+Status Table::addMissingTags(const std::vector<TagDefinition>& tags)
 {
     TABLES_RETURN_IF_ERROR(writable());
     CompoundIndex* index = m_files->index();

@@ -189,7 +189,7 @@ void TableFiles::release()
     m_lock.reset();
 }
 
-Status TableFiles::attachNewIndex(const std::vector<TagSpec>& tags)
+Status TableFiles::attachNewIndex(const std::vector<TagDefinition>& tags)
 {
     bool inPlace = false;
     Status made = publishNewFile(
@@ -218,7 +218,7 @@ void TableFiles::detachUncommittedIndex()
     ::unlink(m_indexPath.c_str());
 }
 
-Status TableFiles::writeNewIndex(const std::string& path, const std::vector<TagSpec>& tags)
+Status TableFiles::writeNewIndex(const std::string& path, const std::vector<TagDefinition>& tags)
 {
     PagedFile::Options options = pageOptions(m_options);
     options.unjournaled = true;
@@ -231,7 +231,7 @@ Status TableFiles::writeNewIndex(const std::string& path, const std::vector<TagS
     return index.value()->file().writeDirtyPages(false);
 }
 
-Status TableFiles::checkNewIndex(const std::string& path, const std::vector<TagSpec>& tags)
+Status TableFiles::checkNewIndex(const std::string& path, const std::vector<TagDefinition>& tags)
 {
     PagedFile::Options options = pageOptions(m_options);
     options.readOnly = true;

@@ -11,7 +11,7 @@
 #include "tables/status.h"
 #include "tables/table.h"
 #include "tables/table_options.h"
-#include "tables/tag_spec.h"
+#include "tables/tag_definition.h"
 
 namespace tables {
 
@@ -63,7 +63,7 @@ public:
     // there) and opens it, setting the structural-index flag. The flag is
     // committed by the next commit(); until then detachUncommittedIndex()
     // undoes the whole step.
-    Status attachNewIndex(const std::vector<TagSpec>& tags);
+    Status attachNewIndex(const std::vector<TagDefinition>& tags);
     // After a failed commit: the table stays (or, through its journal, becomes
     // again) as it was, without the index; unless the flag reached the disk.
     void detachUncommittedIndex();
@@ -72,8 +72,8 @@ private:
     TableFiles() = default;
     Status openParts(bool create, const std::vector<FieldInfo>& fields);
     Status openIndexFile();
-    Status writeNewIndex(const std::string& path, const std::vector<TagSpec>& tags);
-    Status checkNewIndex(const std::string& path, const std::vector<TagSpec>& tags);
+    Status writeNewIndex(const std::string& path, const std::vector<TagDefinition>& tags);
+    Status checkNewIndex(const std::string& path, const std::vector<TagDefinition>& tags);
     bool indexFlagCommitted() const;
     Status writeUnpublished();
 

@@ -17,7 +17,7 @@ namespace {
 
 // A tag's definition and its entries in stored order.
 struct TagState {
-    TagSpec definition;
+    TagDefinition definition;
     std::vector<IndexEntry> entries;
 };
 
@@ -109,8 +109,8 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
         const std::vector<TagState> after = tagStates(dbf);
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < after.size(); ++i) {
-            const TagSpec& was = before[i].definition;
-            const TagSpec& is = after[i].definition;
+            const TagDefinition& was = before[i].definition;
+            const TagDefinition& is = after[i].definition;
             EXPECT_EQ(is.name, was.name);
             EXPECT_EQ(is.expression, was.expression) << was.name;
             EXPECT_EQ(is.filter, was.filter) << was.name;

@@ -34,10 +34,11 @@ Result<uint64_t> walkedEntries(IndexTag& tag, uint64_t limit)
 
 }  // namespace
 
-Status checkKeyCounts(CompoundIndex& index, const std::vector<TagSpec>& tags, RecordSource& records)
+Status checkKeyCounts(CompoundIndex& index, const std::vector<TagDefinition>& tags,
+                      RecordSource& records)
 {
     std::vector<Wanted> wanted;
-    for (const TagSpec& definition : tags) {
+    for (const TagDefinition& definition : tags) {
         IndexTag* tag = index.findTag(definition.name);
         if (tag == nullptr) return Status::corruption("tag " + definition.name + " is missing");
         wanted.push_back({tag, 0, {}});

@@ -74,24 +74,24 @@ bool usable(const DATA4* data)
     return data != nullptr && data->table != nullptr;
 }
 
-std::vector<tables::TagSpec> tagList(const TAG4INFO* tags)
+std::vector<tables::TagDefinition> tagList(const TAG4INFO* tags)
 {
-    std::vector<tables::TagSpec> specs;
+    std::vector<tables::TagDefinition> definitions;
     for (const TAG4INFO* t = tags; t != nullptr && t->name != nullptr; ++t) {
-        tables::TagSpec tag;
+        tables::TagDefinition tag;
         tag.name = t->name;
         tag.expression = t->expression != nullptr ? t->expression : "";
         tag.filter = t->filter != nullptr ? t->filter : "";
         tag.unique = t->unique != 0;
         tag.descending = t->descending != 0;
-        specs.push_back(std::move(tag));
+        definitions.push_back(std::move(tag));
     }
-    return specs;
+    return definitions;
 }
 
 // Opens the table alone, runs one index operation on it and closes it again.
 int withTable(CODE4* code, const std::string& basePath,
-              tables::Status (tables::Table::*operation)(const std::vector<tables::TagSpec>&),
+              tables::Status (tables::Table::*operation)(const std::vector<tables::TagDefinition>&),
               const TAG4INFO* tags)
 {
     if (code == nullptr) return r4error;

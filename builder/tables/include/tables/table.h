@@ -12,7 +12,7 @@
 #include "tables/record_layout.h"
 #include "tables/status.h"
 #include "tables/table_options.h"
-#include "tables/tag_spec.h"
+#include "tables/tag_definition.h"
 
 namespace tables {
 
@@ -81,8 +81,8 @@ public:
     // temporary name and appears only complete, never over an existing file.
     // On failure there is no .cdx, and the table is (or after recovery of its
     // journal will be) as it was before the flag was set.
-    Status createIndex(const std::vector<TagSpec>& tags);
-    Status addMissingTags(const std::vector<TagSpec>& tags);
+    Status createIndex(const std::vector<TagDefinition>& tags);
+    Status addMissingTags(const std::vector<TagDefinition>& tags);
     // Writes every tag of the index anew from the records, keeping each tag's
     // name, expression, filter and flags; the index file's pages are reused.
     // Committed like any change: the files hold the old index or the new one.

@@ -6,7 +6,7 @@
 namespace tables {
 
 // What a tag is made of: name, key expression, optional FOR filter and flags.
-struct TagSpec {
+struct TagDefinition {
     std::string name;
     std::string expression;
     std::string filter;  // empty: no filter

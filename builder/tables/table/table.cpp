@@ -572,49 +572,59 @@ void Table::noteChange(size_t from, size_t to)
     return Status::ok();
 }
 
-Status Table::setText(std::string_view name, std::string_view value)
+// A write by name and a write through a field found once differ only in how
+// the field is found; `write` puts the value where the answer points.
+template <typename Write>
+[[gnu::always_inline]] inline Status Table::writeNamed(std::string_view name, Write write)
 {
     const FieldInfo* field = nullptr;
     Status why;
     char* out = fieldForWrite(name, &field, &why);
-    return out == nullptr ? why : writeText(*field, value, out);
+    return out == nullptr ? why : write(*field, out);
+}
+
+template <typename Write>
+[[gnu::always_inline]] inline Status Table::writeFound(const FieldInfo& field, Write write)
+{
+    Status why;
+    char* out = fieldForWrite(field, &why);
+    return out == nullptr ? why : write(field, out);
+}
+
+Status Table::setText(std::string_view name, std::string_view value)
+{
+    return writeNamed(
+        name, [&](const FieldInfo& field, char* out) { return writeText(field, value, out); });
 }
 
 Status Table::setText(const FieldInfo& field, std::string_view value)
 {
-    Status why;
-    char* out = fieldForWrite(field, &why);
-    return out == nullptr ? why : writeText(field, value, out);
+    return writeFound(
+        field, [&](const FieldInfo& found, char* out) { return writeText(found, value, out); });
 }
 
 Status Table::setNumber(std::string_view name, double value)
 {
-    const FieldInfo* field = nullptr;
-    Status why;
-    char* out = fieldForWrite(name, &field, &why);
-    return out == nullptr ? why : writeNumber(*field, value, out);
+    return writeNamed(
+        name, [&](const FieldInfo& field, char* out) { return writeNumber(field, value, out); });
 }
 
 Status Table::setNumber(const FieldInfo& field, double value)
 {
-    Status why;
-    char* out = fieldForWrite(field, &why);
-    return out == nullptr ? why : writeNumber(field, value, out);
+    return writeFound(
+        field, [&](const FieldInfo& found, char* out) { return writeNumber(found, value, out); });
 }
 
 Status Table::setInteger(std::string_view name, int64_t value)
 {
-    const FieldInfo* field = nullptr;
-    Status why;
-    char* out = fieldForWrite(name, &field, &why);
-    return out == nullptr ? why : writeInteger(*field, value, out);
+    return writeNamed(
+        name, [&](const FieldInfo& field, char* out) { return writeInteger(field, value, out); });
 }
 
 Status Table::setInteger(const FieldInfo& field, int64_t value)
 {
-    Status why;
-    char* out = fieldForWrite(field, &why);
-    return out == nullptr ? why : writeInteger(field, value, out);
+    return writeFound(
+        field, [&](const FieldInfo& found, char* out) { return writeInteger(found, value, out); });
 }
 
 // A value too wide is not stored: stars over a rate would lose the rate that
@@ -642,17 +652,14 @@ int Table::fieldWidth(std::string_view name) const
 
 Status Table::setLogical(std::string_view name, bool value)
 {
-    const FieldInfo* field = nullptr;
-    Status why;
-    char* out = fieldForWrite(name, &field, &why);
-    return out == nullptr ? why : writeLogical(*field, value, out);
+    return writeNamed(
+        name, [&](const FieldInfo& field, char* out) { return writeLogical(field, value, out); });
 }
 
 Status Table::setLogical(const FieldInfo& field, bool value)
 {
-    Status why;
-    char* out = fieldForWrite(field, &why);
-    return out == nullptr ? why : writeLogical(field, value, out);
+    return writeFound(
+        field, [&](const FieldInfo& found, char* out) { return writeLogical(found, value, out); });
 }
 
 const FieldInfo* Table::findField(std::string_view name) const

@@ -212,20 +212,21 @@ int VerifyIndex(CODE4* code, const std::string& basePath)
     tables::VerifyOptions options;
     options.problemsKeptPerTag = kProblemsNamed;
     options.checkTableFile = true;
-    tables::Result<tables::IndexReport> verified = tables::IndexReport{};
-    tables::Result<std::unique_ptr<tables::Table>> table =
-        code->inRun ? tables::Table::open(path, optionsFor(code, path))
-                    : tables::Status::invalidArgument("not in a run");
-    if (table.ok()) {
-        // Within a run the table stays open after its check, so that the
-        // pages the check read are in the cache when the run writes.
-        verified = tables::verifyIndex(*table.value(), options);
-        const tables::Status kept = keep(code, std::move(table).value());
+    // Within a run the table stays open after its check, so that the pages
+    // the check read are in the cache when the run writes. A table that does
+    // not open is checked on its own, which says why: its index, or the file.
+    std::unique_ptr<tables::Table> held;
+    if (code->inRun) {
+        tables::Result<std::unique_ptr<tables::Table>> opened =
+            tables::Table::open(path, optionsFor(code, path));
+        if (opened.ok()) held = std::move(opened).value();
+    }
+    const tables::Result<tables::IndexReport> verified =
+        held ? tables::verifyIndex(*held, options)
+             : tables::verifyTableIndex(path, options, optionsFor(code, path));
+    if (held) {
+        const tables::Status kept = keep(code, std::move(held));
         if (verified.ok() && !kept.isOk()) return report(code, kept);
-    } else {
-        // Opened on its own, a table that does not open says why: its index,
-        // or the table file itself.
-        verified = tables::verifyTableIndex(path, options, optionsFor(code, path));
     }
     if (!verified.ok()) return report(code, verified.status());
     const tables::IndexReport& found = verified.value();

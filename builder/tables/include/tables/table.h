@@ -168,6 +168,10 @@ private:
     char* fieldForWrite(const FieldInfo& field, Status* why);
     char* fieldForWriteChecked(const FieldInfo& field, Status* why);
     // The writes once the field is known and `out` holds its current bytes.
+    template <typename Write>
+    Status writeNamed(std::string_view name, Write write);
+    template <typename Write>
+    Status writeFound(const FieldInfo& field, Write write);
     Status writeText(const FieldInfo& field, std::string_view text, char* out);
     Status writeNumber(const FieldInfo& field, double value, char* out);
     Status writeInteger(const FieldInfo& field, int64_t value, char* out);

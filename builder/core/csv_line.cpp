@@ -40,4 +40,18 @@ int SplitCsvLine(std::string_view line, StringList& fields)
     return fields.count();
 }
 
+bool SplitPlainCsvLine(std::string_view line, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    if (line.find('"') != std::string_view::npos) return false;
+    for (size_t pos = 0; pos < line.size();) {
+        const size_t comma = line.find(',', pos);
+        fields.push_back(
+            line.substr(pos, comma == std::string_view::npos ? line.size() - pos : comma - pos));
+        if (comma == std::string_view::npos) break;
+        pos = comma + 1;  // a comma at the very end starts no further field
+    }
+    return true;
+}
+
 }  // namespace vessa

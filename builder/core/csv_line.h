@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "core/string_list.h"
 
@@ -14,5 +15,10 @@ namespace vessa {
 // character, an empty line gives no field and a comma at the end of the line
 // gives no empty last field.
 int SplitCsvLine(std::string_view line, StringList& fields);
+
+// The same split for a line without double quotes, as views of the line: no
+// copy. Answers false, with `fields` empty, for a line with a quote, which
+// only SplitCsvLine() reads.
+bool SplitPlainCsvLine(std::string_view line, std::vector<std::string_view>& fields);
 
 }  // namespace vessa

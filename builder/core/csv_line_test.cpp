@@ -26,6 +26,16 @@ TEST_P(SplitCsvLineTest, GivesTheFieldsInOrder)
     for (int i = 0; i < list.count(); ++i) got.push_back(list.at(i));
     EXPECT_EQ(count, static_cast<int>(GetParam().fields.size()));
     EXPECT_EQ(got, GetParam().fields);
+
+    // Without quotes, the split into views gives the same fields; with one, none.
+    std::vector<std::string_view> views{"left over"};
+    const bool plain = SplitPlainCsvLine(GetParam().line, views);
+    EXPECT_EQ(plain, GetParam().line.find('"') == std::string::npos);
+    if (plain) {
+        EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), GetParam().fields);
+    } else {
+        EXPECT_TRUE(views.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

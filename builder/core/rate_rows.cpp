@@ -112,20 +112,10 @@ bool RateRowWriter::stored(int status, const std::string& field, int value)
 void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNumber)
 {
     m_line = lineNumber;
-    // A row of plain numbers and commas is read where it lies: its fields are
-    // views of the line, split as SplitCsvLine() splits a line without quotes.
-    // A row with quotes, or too short to hold its weight and marker, goes
-    // through the list, whose index error a short row raises.
-    m_cells.clear();
-    if (line.find('"') == std::string_view::npos) {
-        for (size_t pos = 0; pos < line.size();) {
-            const size_t comma = line.find(',', pos);
-            m_cells.push_back(line.substr(
-                pos, comma == std::string_view::npos ? line.size() - pos : comma - pos));
-            if (comma == std::string_view::npos) break;
-            pos = comma + 1;  // a comma at the very end starts no further field
-        }
-    }
+    // A row of plain numbers and commas is read where it lies, its fields
+    // views of the line. A row with quotes, or too short to hold its weight
+    // and marker, goes through the list, whose index error a short row raises.
+    SplitPlainCsvLine(line, m_cells);
     const bool listed = m_cells.size() <= size_t(kMarkerField);
     if (listed) {
         SplitCsvLine(line, row);

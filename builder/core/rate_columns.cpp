@@ -94,6 +94,22 @@ void formatRateKey(std::string_view country, char unitLetter, int zone, int weig
     key.append(numbers, static_cast<size_t>(end - numbers));
 }
 
+std::optional<RateColumnName> rateColumnNamed(std::string_view fieldName)
+{
+    static constexpr std::string_view kKinds[] = {"SGL", "MTL", "PKG", "MIN", "ENV", "PAK"};
+    const size_t split = fieldName.rfind('_');
+    const std::string_view kind =
+        split == std::string_view::npos ? fieldName : fieldName.substr(split + 1);
+    for (const std::string_view known : kKinds) {
+        if (kind == known) {
+            const size_t prefixLength = split == std::string_view::npos ? 0 : split + 1;
+            return RateColumnName{std::string(fieldName.substr(0, prefixLength)),
+                                  std::string(kind)};
+        }
+    }
+    return std::nullopt;
+}
+
 std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight)
 {
     std::string key;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,14 @@ std::string formatRateKey(std::string_view country, char unitLetter, int zone, i
 // The same, into `key`, reusing its storage.
 void formatRateKey(std::string_view country, char unitLetter, int zone, int weight,
                    std::string& key);
+
+// A rate column's name split into what it holds: "LUN_SGL" is the service
+// prefix "LUN_" and the rate kind "SGL"; a bare "PKG" has an empty prefix.
+struct RateColumnName {
+    std::string servicePrefix;
+    std::string kind;  // SGL MTL PKG MIN ENV PAK
+};
+// The rate column a table field's name names; none for the other fields.
+std::optional<RateColumnName> rateColumnNamed(std::string_view fieldName);
 
 }  // namespace vessa

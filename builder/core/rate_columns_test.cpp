@@ -82,6 +82,20 @@ TEST(RateKeyTest, ZoneIsTheCodeLessItsGroup)
     EXPECT_EQ(cellCountry(63, "INT"), "INT");
 }
 
+TEST(RateColumnNameTest, SplitsPrefixAndKindOfRateColumnsOnly)
+{
+    const auto named = [](std::string_view name) {
+        const auto column = rateColumnNamed(name);
+        return column ? column->servicePrefix + "|" + column->kind : std::string("none");
+    };
+    EXPECT_EQ(named("LUN_SGL"), "LUN_|SGL");
+    EXPECT_EQ(named("TOVI_PKG"), "TOVI_|PKG");
+    EXPECT_EQ(named("PAK"), "|PAK");
+    EXPECT_EQ(named("WEIGHT"), "none");
+    EXPECT_EQ(named("LUN_SGLX"), "none");
+    EXPECT_EQ(named("KEY"), "none");
+}
+
 struct WeightCase {
     int intWeight;
     double floatWeight;

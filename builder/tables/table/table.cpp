@@ -720,24 +720,38 @@ Status Table::setDeleted(bool deleted)
 double Table::number(std::string_view name) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
-    if (field == nullptr || !recordReady()) return 0.0;
-    const std::string_view bytes = std::string_view(m_record).substr(field->offset, field->width);
-    if (field->type == 'L') return codec::readLogical(bytes[0]) ? 1.0 : 0.0;
-    return codec::readNumber(bytes);
+    return field == nullptr ? 0.0 : number(*field);
 }
 
 bool Table::logical(std::string_view name) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
-    if (field == nullptr || !recordReady()) return false;
-    return codec::readLogical(m_record[field->offset]);
+    return field != nullptr && logical(*field);
 }
 
 std::string_view Table::text(std::string_view name) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
-    if (field == nullptr || !recordReady()) return {};
-    return codec::trimRight(std::string_view(m_record).substr(field->offset, field->width));
+    return field == nullptr ? std::string_view() : text(*field);
+}
+
+double Table::number(const FieldInfo& field) const
+{
+    if (m_closed || !recordReady()) return 0.0;
+    const std::string_view bytes = std::string_view(m_record).substr(field.offset, field.width);
+    if (field.type == 'L') return codec::readLogical(bytes[0]) ? 1.0 : 0.0;
+    return codec::readNumber(bytes);
+}
+
+bool Table::logical(const FieldInfo& field) const
+{
+    return !m_closed && recordReady() && codec::readLogical(m_record[field.offset]);
+}
+
+std::string_view Table::text(const FieldInfo& field) const
+{
+    if (m_closed || !recordReady()) return {};
+    return codec::trimRight(std::string_view(m_record).substr(field.offset, field.width));
 }
 
 }  // namespace tables

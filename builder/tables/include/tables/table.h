@@ -147,6 +147,11 @@ public:
     bool logical(std::string_view field) const;
     // The field's bytes without trailing blanks. Valid until the current record changes.
     std::string_view text(std::string_view field) const;
+    // The same reads from a field found once by findField(), for callers that
+    // read the same fields record after record.
+    double number(const FieldInfo& field) const;
+    std::string_view text(const FieldInfo& field) const;
+    bool logical(const FieldInfo& field) const;
 
     const std::map<std::string, long>& missingFieldWrites() const { return m_missingWrites; }
     const std::map<std::string, long>& overflowWrites() const { return m_overflowWrites; }

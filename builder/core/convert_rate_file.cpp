@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: MIT
 // RateBuilder::ConvertRateFile: one rate file into the rate table beside it.
-#include <optional>
 #include <vector>
 
-#include "core/csv_line.h"
-#include "core/file_checks.h"
 #include "core/messages.h"
 #include "core/rate_builder.h"
-#include "core/rate_columns.h"
+#include "core/rate_file_frame.h"
 #include "core/rate_file_name.h"
 #include "core/rate_rows.h"
-#include "core/string_list.h"
 #include "core/table_handle.h"
-#include "core/text_lines.h"
-#include "core/text_trim.h"
 
 namespace vessa {
 
@@ -21,7 +15,6 @@ namespace {
 
 constexpr const char* kRateTableName = "vessa";
 constexpr const char* kKeyTag = "key";
-constexpr double kMultiPieceWeight = 99999;
 
 // "TOVI_PKG (12), PKG (3)": columns and how many writes each lost.
 std::string describeColumns(const std::map<std::string, long>& missing)
@@ -63,19 +56,10 @@ void RateBuilder::ConvertRateFile()
         ++m_summary.filesRejected;
     };
 
-    const std::string path = m_frontEnd.inputPath();
-    if (!isExistingFile(path)) return reject(messages::cannotFindFile(path));
-
-    const std::optional<std::string> country = countryCodeOf(fileNamePart(m_frontEnd.inputPath()));
-    if (!country) return reject(messages::kBadCountryCode);
-    const std::optional<char> unit = unitLetterOf(fileNamePart(m_frontEnd.inputPath()));
-    if (!unit) return reject(messages::kBadUnitOfMeasure);
+    const RateFilePath checked = checkRateFilePath(m_frontEnd.inputPath());
+    if (!checked.refusal.empty()) return reject(checked.refusal);
 
     m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
-
-    StringList lines;
-    StringList rowFields;
-    StringList header;
 
     // The rate table used is always the one beside the rate file. It is opened
     // before the file is read and closed on every way out, errors included.
@@ -85,24 +69,13 @@ void RateBuilder::ConvertRateFile()
         return reject(messages::cannotOpenRateTable(basePath + ".dbf", xbase::lastError(m_code)));
     }
 
-    loadTextLines(m_frontEnd.inputPath(), lines);
-    if (lines.count() < 2) return reject(messages::kFileEmpty);
+    RateFileFrame frame;
+    const std::string refusal = readRateFileFrame(m_frontEnd.inputPath(), checked, frame);
+    if (!refusal.empty()) return reject(refusal);
+    const StringList& lines = frame.lines;
+    StringList& rowFields = frame.lastRow;
 
-    // Header: accepted as soon as one test holds, in this order; a later field
-    // is read only when the earlier tests failed (and may then be missing).
-    SplitCsvLine(lines.at(0), header);
-    if (!(header.at(0) == "FROM" || header.at(1) == "TO" || header.at(3) == "TIER")) {
-        return reject(messages::kBadHeader);
-    }
-
-    SplitCsvLine(lines.at(lines.count() - 1), rowFields);
-    RateFileTraits traits;
-    traits.countryCode = *country;
-    traits.unitLetter = *unit;
-    traits.servicePrefix = servicePrefixFor(xbase::atoi(trimmed(header.at(4))), *country);
-    traits.multiPiece = xbase::atod(trimmed(rowFields.at(1))) > kMultiPieceWeight;
-
-    RateRowWriter writer(table.get(), std::move(traits), header);
+    RateRowWriter writer(table.get(), frame.traits, frame.header);
     // Closing stores the file's records (within a run, for the run's commit);
     // a table that fails rolls them back, and the run must not go on as if
     // they were there.

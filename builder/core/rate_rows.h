@@ -5,28 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/rate_row_reader.h"
 #include "core/string_list.h"
 #include "tables/xbase.h"
 
 namespace vessa {
-
-// What a rate file's name and header settle for all of its rows.
-struct RateFileTraits {
-    std::string countryCode;    // "CAN", "USA" or "INT"
-    char unitLetter = 'T';      // 'T' pounds, 'F' kilograms
-    std::string servicePrefix;  // "KOV_" ... "NOL_", or empty
-    bool multiPiece = false;    // the file's last weight lies above 99999
-};
-
-// A row's stored weight and whether one of the special-row rules chose it.
-struct RowWeight {
-    int weight = 0;
-    bool special = false;
-};
-
-// Special rows: a weight above 99999 is stored as 501 (pounds) or 228
-// (kilograms), else a weight of 500 as 151; then any 227 as 69.
-RowWeight settleWeight(int intWeight, double floatWeight, char unitLetter);
 
 // A value the rate table could not take, and where it came from.
 struct UnstoredValue {
@@ -62,26 +45,16 @@ public:
     int keyWidth() const { return m_keyWidth; }
 
 private:
-    void writeCell(int position, double rate, std::string_view rateText, const std::string& column,
-                   const std::string* pakColumn, int weight);
-    bool newRecordFits(double rate, std::string_view rateText, const std::string& column,
-                       const std::string* pakColumn, int weight);
+    void writeCell(double rate, std::string_view rateText);
+    bool newRecordFits(double rate, std::string_view rateText);
     // Checks a field write's status: a failed table raises, a value too wide
     // is listed; answers whether the value was stored.
     bool stored(int status, const std::string& field, std::string_view value);
     bool stored(int status, const std::string& field, int value);
     void check(int status);
-    int headerCode(int position);
 
     xbase::DATA4* m_table;
-    RateFileTraits m_traits;
-    const StringList& m_header;
-    std::vector<int> m_headerCodes;  // the column code of each header field, index by position
-    std::vector<std::string_view> m_cells;  // the fields of the row being written
-    std::string m_key;
-    std::string m_column;
-    std::string m_pakColumn;
-    std::string m_mexico = "MEX";
+    RateRowReader m_reader;
     int m_keyWidth = 0;  // 0: the table does not say, keys are not checked
     // Fields written for every cell, found once; null when the table lacks one.
     const xbase::FIELD4* m_countryField;

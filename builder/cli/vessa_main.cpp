@@ -12,6 +12,7 @@
 #include "cli/check_command.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
+#include "cli/lint_command.h"
 #include "cli/program_folder.h"
 #include "cli/reindex_command.h"
 #include "core/template_folder.h"
@@ -24,8 +25,9 @@ constexpr const char* kExitCodes =
     "Exit codes:\n"
     "  0   done: every rate file converted and every rate stored; the table checks out\n"
     "  1   a rate file was rejected, a rate not stored or no rate file found;\n"
-    "      the check found problems\n"
-    "  2   the run ended on an error; a table could not be read or written\n"
+    "      the check found problems; lint found warnings only\n"
+    "  2   the run ended on an error; a table could not be read or written;\n"
+    "      lint found a file the build would refuse or end its run on\n"
     "  64  the command line was wrong: an unknown command or option, a bad value,\n"
     "      a path that does not exist\n";
 
@@ -49,7 +51,7 @@ bool progressBarWanted(bool quiet)
 
 bool isCommand(const std::string& name)
 {
-    for (const char* command : {"build", "check", "reindex", "dump", "help"})
+    for (const char* command : {"build", "lint", "check", "reindex", "dump", "help"})
         if (name == command) return true;
     return false;
 }
@@ -57,7 +59,7 @@ bool isCommand(const std::string& name)
 int unknownCommand(const std::string& name)
 {
     std::cerr << "vessa: unknown command '" << name << "'\n"
-              << "The commands are build, check, reindex, dump and help; run 'vessa help'.\n";
+              << "The commands are build, lint, check, reindex, dump and help; run 'vessa help'.\n";
     return kExitUsage;
 }
 
@@ -70,7 +72,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{
         "Builds the shipping-rate table vessa.dbf from a folder of rate files, "
-        "and checks, reindexes or lists such a table.",
+        "lints such a folder, and checks, reindexes or lists such a table.",
         "vessa"};
     app.set_version_flag("--version", "vessa " VESSA_VERSION);
     app.footer(kExitCodes);
@@ -85,6 +87,14 @@ int main(int argc, char** argv)
                            "No statuses, no progress bar, no summary line: messages alone");
     buildCommand->add_flag("--json", build.json,
                            "Print the run's summary as one JSON object on standard output");
+
+    LintOptions lint;
+    CLI::App* lintCommand = app.add_subcommand(
+        "lint",
+        "Read every rate file of a folder as build would, write nothing, and list "
+        "what build would refuse or take silently");
+    lintCommand->add_option("PATH", lint.path, "The folder, or a file in it")->required();
+    lintCommand->add_flag("--json", lint.json, "Print the findings as one JSON object");
 
     std::string checkTable;
     CLI::App* checkCommand =
@@ -138,6 +148,10 @@ int main(int argc, char** argv)
         build.progressBar = progressBarWanted(build.quiet);
         build.appPath = vessa::templateFolder(programFolder());
         return runBuild(build, std::cout, std::cerr);
+    }
+    if (*lintCommand) {
+        lint.appPath = vessa::templateFolder(programFolder());
+        return runLint(lint, std::cout, std::cerr);
     }
     if (*checkCommand) return runCheck(checkTable, std::cout, std::cerr);
     if (*reindexCommand) return runReindex(reindexTable, std::cout, std::cerr);

@@ -418,6 +418,37 @@ TEST_F(VessaProgramTest, JsonSummaryIsOneObjectWithEachFileAndItsMessages)
                              vessa::messages::kFileEmpty + "\n");
 }
 
+// A lint answers by what it found, writes nothing, and its JSON reads whole.
+TEST_F(VessaProgramTest, LintExitCodeSaysWhatItFound)
+{
+    const fs::path clean = copyFolder(VESSA_EXAMPLES_DIR, "clean");
+    const Outcome none = run("lint " + quoted(clean.string()));
+    EXPECT_EQ(none.exitCode, 0) << none.out << none.err;
+    EXPECT_EQ(none.out, "Summary: 7 rate files read; 0 errors, 0 warnings\n");
+    EXPECT_FALSE(fs::exists(clean / "vessa.dbf"));
+
+    fs::create_directories(m_dir / "warned");
+    vessa::testing::writeFile(m_dir / "warned" / "USA_LUN_LB.CSV",
+                              "FROM,TO,M,TIER,202\n1,1,,,x\n2,2,,,5\n");
+    const Outcome warned = run("lint " + quoted((m_dir / "warned").string()));
+    EXPECT_EQ(warned.exitCode, 1);
+    EXPECT_EQ(lines(warned.out).at(0),
+              (m_dir / "warned" / "USA_LUN_LB.CSV").string() +
+                  ":2: warning: field 5 (code 202): \"x\" is not a number: no rate stored");
+
+    const fs::path rejected = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "rejected", "rejected");
+    const Outcome refused = run("lint --json " + quoted(rejected.string()));
+    EXPECT_EQ(refused.exitCode, 2);
+    vessa::testing::writeFile(m_dir / "lint.json", refused.out);
+    const std::string reader =
+        std::string(VESSA_PYTHON) + " -c 'import json, sys; s = json.load(open(sys.argv[1])); " +
+        "assert s[\"exitCode\"] == 2 and s[\"errors\"] == 2 and len(s[\"findings\"]) == 2' " +
+        quoted((m_dir / "lint.json").string());
+    EXPECT_EQ(std::system(reader.c_str()), 0) << refused.out;
+
+    EXPECT_EQ(run("lint " + quoted((m_dir / "nowhere").string())).exitCode, 64);
+}
+
 // The bar is drawn on a terminal's error stream alone; `script` gives the
 // program a terminal.
 TEST_F(VessaProgramTest, ProgressBarOnlyOnATerminalThatCanRedraw)

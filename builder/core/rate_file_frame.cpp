@@ -39,6 +39,7 @@ std::string readRateFileFrame(const std::string& path, const RateFilePath& check
                               RateFileFrame& frame)
 {
     loadTextLines(path, frame.lines);
+    frame.line = 1;
     if (frame.lines.count() < 2) return messages::kFileEmpty;
 
     // Header: accepted as soon as one test holds, in this order; a later field
@@ -53,7 +54,9 @@ std::string readRateFileFrame(const std::string& path, const RateFilePath& check
     RateFileTraits& traits = frame.traits;
     traits.countryCode = checked.countryCode;
     traits.unitLetter = checked.unitLetter;
-    traits.servicePrefix = servicePrefixFor(xbase::atoi(trimmed(header.at(4))), checked.countryCode);
+    traits.servicePrefix =
+        servicePrefixFor(xbase::atoi(trimmed(header.at(4))), checked.countryCode);
+    frame.line = frame.lines.count();
     traits.multiPiece = xbase::atod(trimmed(frame.lastRow.at(1))) > kMultiPieceWeight;
     return {};
 }

@@ -27,6 +27,9 @@ struct RateFileFrame {
     StringList header;
     StringList lastRow;  // the fields of the last line; reused for the rows after
     RateFileTraits traits;
+    // The line being read, counted from 1, where an error was raised; 0 while
+    // the file itself is read.
+    int line = 0;
 };
 
 // Reads the file at `path`, whose path passed checkRateFilePath(), into

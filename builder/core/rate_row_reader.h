@@ -77,7 +77,7 @@ public:
 private:
     RateFileTraits m_traits;
     const StringList& m_header;
-    std::vector<int> m_headerCodes;  // the column code of each header field, by position
+    std::vector<int> m_headerCodes;         // the column code of each header field, by position
     std::vector<std::string_view> m_cells;  // the fields of the row being read
     int m_weight = 0;
     bool m_special = false;

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "cli/lint_command.h"
+
+#include <filesystem>
+
+#include "cli/build_command.h"
+#include "cli/exit_codes.h"
+#include "cli/json_text.h"
+#include "cli/open_options.h"
+#include "core/rate_file_name.h"
+#include "core/rate_folder_lint.h"
+
+namespace vessa::cli {
+
+namespace {
+
+const char* severityName(LintFinding::Severity severity)
+{
+    return severity == LintFinding::Severity::Error ? "error" : "warning";
+}
+
+std::string findingLine(const LintFinding& finding)
+{
+    std::string where = finding.file;
+    if (finding.line > 0) where += ":" + std::to_string(finding.line);
+    return where + ": " + severityName(finding.severity) + ": " + finding.message;
+}
+
+std::string summaryLine(const LintReport& report)
+{
+    const int errors = report.count(LintFinding::Severity::Error);
+    const int warnings = report.count(LintFinding::Severity::Warning);
+    return "Summary: " + std::to_string(report.filesRead) + " rate files read; " +
+           std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
+           std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+}
+
+std::string reportJson(const std::string& folder, int exitCode, const LintReport& report)
+{
+    std::string findings = "[";
+    for (size_t i = 0; i < report.findings.size(); ++i) {
+        const LintFinding& finding = report.findings[i];
+        findings += std::string(i ? ", " : "") + "{\"file\": " + jsonString(finding.file) +
+                    ", \"line\": " + std::to_string(finding.line) + ", \"severity\": \"" +
+                    severityName(finding.severity) +
+                    "\", \"message\": " + jsonString(finding.message) + "}";
+    }
+    return "{\"folder\": " + jsonString(folder) + ", \"exitCode\": " + std::to_string(exitCode) +
+           ", \"filesRead\": " + std::to_string(report.filesRead) +
+           ", \"errors\": " + std::to_string(report.count(LintFinding::Severity::Error)) +
+           ", \"warnings\": " + std::to_string(report.count(LintFinding::Severity::Warning)) +
+           ", \"findings\": " + findings + "]}";
+}
+
+}  // namespace
+
+int runLint(const LintOptions& options, std::ostream& out, std::ostream& err)
+{
+    std::error_code missing;
+    if (options.path.empty() || !std::filesystem::exists(options.path, missing)) {
+        err << "vessa lint: " << options.path << ": no such file or folder\n";
+        return kExitUsage;
+    }
+    const std::string folder = folderPart(inputPathFor(options.path));
+    const LintReport report = lintRateFolder(folder, options.appPath, readerOptions(err));
+
+    int exitCode = kExitOk;
+    if (report.count(LintFinding::Severity::Error) > 0)
+        exitCode = kExitRunFailed;
+    else if (!report.findings.empty())
+        exitCode = kExitRejected;
+    if (options.json) {
+        out << reportJson(folder, exitCode, report) << '\n';
+        return exitCode;
+    }
+    for (const LintFinding& finding : report.findings) out << findingLine(finding) << '\n';
+    out << summaryLine(report) << '\n';
+    return exitCode;
+}
+
+}  // namespace vessa::cli

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vessa {
+
+// One thing found in a folder of rate files before a build. An error is what
+// would make the build refuse a file or end its run; a warning, what the
+// build would take without a word and store otherwise than the file says.
+struct LintFinding {
+    enum class Severity { Warning, Error };
+    std::string file;  // the rate file, or the folder's table or template
+    int line = 0;      // counted from 1; 0 for the file or folder as a whole
+    Severity severity = Severity::Warning;
+    std::string message;
+};
+
+// What a lint of a whole folder found, in the order of its files and lines.
+struct LintReport {
+    int filesRead = 0;
+    std::vector<LintFinding> findings;
+
+    int count(LintFinding::Severity severity) const
+    {
+        int n = 0;
+        for (const LintFinding& finding : findings) n += finding.severity == severity ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace vessa

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: MIT
+#include "core/rate_file_lint.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <utility>
+
+#include "core/rate_file_frame.h"
+#include "core/rate_file_name.h"
+#include "core/rate_row_reader.h"
+#include "core/run_error.h"
+#include "tables/table.h"
+#include "tables/xbase.h"
+
+namespace vessa {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether the whole text is one decimal number, which the conversion reads in
+// full; of anything else it reads only the number in front, or nothing.
+bool isDecimalNumber(std::string_view text)
+{
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        return i - from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
+std::string numberText(double value)
+{
+    char text[32];
+    const auto done = std::to_chars(text, text + sizeof text, value);
+    return {text, done.ptr};
+}
+
+std::string quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+// "1 rate", "2 rates".
+std::string counted(long count, const std::string& what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// Rates of this file that replace those an earlier file of the run wrote to
+// the same record and column.
+struct Collision {
+    int count = 0;
+    int line = 0;       // the first such line here
+    int otherLine = 0;  // and the line there
+    std::string key;    // the first such key
+};
+
+class FileLint {
+public:
+    FileLint(const std::string& path, RunLint& run)
+        : m_path(path), m_file(static_cast<int>(run.paths.size())), m_run(run)
+    {
+        m_run.paths.push_back(path);
+    }
+
+    void lint();
+
+private:
+    void add(LintFinding::Severity severity, int line, std::string message)
+    {
+        m_run.findings.push_back({m_path, line, severity, std::move(message)});
+    }
+    void warn(int line, std::string message)
+    {
+        add(LintFinding::Severity::Warning, line, std::move(message));
+    }
+    void error(int line, std::string message)
+    {
+        add(LintFinding::Severity::Error, line, std::move(message));
+    }
+
+    void lintRow(RateRowReader& reader, std::string_view text, int line);
+    void lintCell(RateRowReader& reader, int position, int line);
+    // Where the cell's rate goes: records the write and what it replaces.
+    void noteWrite(const std::string& key, const std::string& column, int line);
+    bool tableHolds(RateRowReader& reader, int position, double rate, int line);
+    void reportCollisions();
+
+    std::string m_path;
+    int m_file;
+    RunLint& m_run;
+    std::string m_writeKey;
+    // Of the row being read: earlier lines whose rates it replaces, and how many.
+    std::map<int, int> m_replaced;
+    // Of the row being read: keys too long for the table, the first one and how many.
+    std::string m_longKey;
+    int m_longKeys = 0;
+    std::map<std::pair<int, std::string>, Collision> m_collisions;  // by earlier file, column
+    std::map<std::string, std::pair<int, int>> m_missingColumns;     // first line, rates
+};
+
+void FileLint::lint()
+{
+    const RateFilePath checked = checkRateFilePath(m_path);
+    if (!checked.refusal.empty()) return error(0, checked.refusal);
+    RateFileFrame frame;
+    try {
+        const std::string refusal = readRateFileFrame(m_path, checked, frame);
+        if (!refusal.empty()) return error(1, refusal);
+    } catch (const RunError& failure) {
+        return error(frame.line, failure.what());
+    }
+
+    const size_t first = m_run.findings.size();
+    RateRowReader reader(frame.traits, frame.header);
+    for (int index = 1; index < frame.lines.count(); ++index) {
+        lintRow(reader, frame.lines.at(index), index + 1);
+    }
+    reportCollisions();
+    // In the order of the file's lines, as an editor walks them.
+    std::stable_sort(m_run.findings.begin() + std::ptrdiff_t(first), m_run.findings.end(),
+                     [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
+}
+
+void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
+{
+    StringList rowFields;
+    try {
+        reader.read(text, rowFields);
+    } catch (const RunError& failure) {
+        return error(line, failure.what());
+    }
+    const std::string_view weight = reader.rateText(RateRowReader::kWeightField);
+    if (!isDecimalNumber(weight)) {
+        warn(line, "weight " + quoted(weight) + " is not a number: read as " +
+                       std::to_string(xbase::atoi(weight)));
+    }
+    // A comma that ends a line gives no empty last field: such a row still
+    // has a field under every column of the header.
+    const int fields = reader.fieldCount() + (!text.empty() && text.back() == ',' ? 1 : 0);
+    const int lastField = reader.headerFieldCount() - 1;
+    const int firstMissing = std::max(fields, int(RateRowReader::kFirstRateField));
+    if (firstMissing <= lastField) {
+        const std::string first = std::to_string(reader.columnCode(firstMissing));
+        const std::string last = std::to_string(reader.columnCode(lastField));
+        warn(line, "row has " + std::to_string(reader.fieldCount()) + " fields, the header " +
+                       std::to_string(lastField + 1) + ": " +
+                       (firstMissing == lastField ? "column " + first + " gets"
+                                                  : "columns " + first + " to " + last + " get") +
+                       " no rate from it");
+    }
+
+    m_replaced.clear();
+    m_longKeys = 0;
+    try {
+        for (int position = RateRowReader::kFirstRateField; position < reader.fieldCount();
+             ++position) {
+            lintCell(reader, position, line);
+        }
+    } catch (const RunError& failure) {
+        error(line, failure.what());
+    }
+    for (const auto& [earlier, cells] : m_replaced) {
+        warn(line, "weight " + std::to_string(reader.weight()) + " again: this row replaces " +
+                       counted(cells, reader.column() + " rate") + " of line " +
+                       std::to_string(earlier));
+    }
+    if (m_longKeys > 0) {
+        warn(line, counted(m_longKeys, "key") + " such as " + quoted(m_longKey) +
+                       " longer than the rate table's KEY field (" +
+                       std::to_string(m_run.table->fieldWidth("KEY")) +
+                       " characters): their rates are not stored");
+    }
+}
+
+void FileLint::lintCell(RateRowReader& reader, int position, int line)
+{
+    const std::string_view text = reader.rateText(position);
+    const double rate = xbase::atod(text);
+    // Past the header a cell has no column: only a rate there is read, and fails.
+    if (position >= reader.headerFieldCount() && !(rate > 0)) return;
+    const std::string where = "field " + std::to_string(position + 1) + " (code " +
+                              std::to_string(reader.columnCode(position)) + ")";
+    if (!text.empty() && !isDecimalNumber(text)) {
+        warn(line, where + ": " + quoted(text) + " is not a number: " +
+                       (rate > 0 ? "read as " + numberText(rate) : "no rate stored"));
+    }
+    if (!(rate > 0)) return;
+    reader.place(position);
+    if (!tableHolds(reader, position, rate, line)) return;
+    noteWrite(reader.key(), reader.column(), line);
+}
+
+bool FileLint::tableHolds(RateRowReader& reader, int position, double rate, int line)
+{
+    const tables::Table* table = m_run.table;
+    if (table == nullptr) return true;
+    const int keyWidth = table->fieldWidth("KEY");
+    if (keyWidth > 0 && reader.key().size() > size_t(keyWidth)) {
+        if (m_longKeys++ == 0) m_longKey = reader.key();
+        return false;
+    }
+    if (table->findField(reader.column()) == nullptr) {
+        auto& [first, rates] = m_missingColumns[reader.column()];
+        if (rates++ == 0) first = line;
+        return false;
+    }
+    if (!table->numberFits(reader.column(), rate)) {
+        warn(line, "field " + std::to_string(position + 1) + ": " +
+                       std::string(reader.rateText(position)) + " is too wide for " +
+                       reader.column() + ": not stored");
+        return false;
+    }
+    return true;
+}
+
+void FileLint::noteWrite(const std::string& key, const std::string& column, int line)
+{
+    m_writeKey.assign(key).append(1, '\x1f').append(column);
+    auto [at, first] = m_run.writes.try_emplace(m_writeKey, RateOrigin{m_file, line});
+    if (first) return;
+    const RateOrigin before = at->second;
+    at->second = {m_file, line};
+    if (before.file == m_file) {
+        if (before.line != line) ++m_replaced[before.line];
+        return;
+    }
+    Collision& collision = m_collisions[{before.file, column}];
+    if (collision.count++ == 0) {
+        collision.line = line;
+        collision.otherLine = before.line;
+        collision.key = key;
+    }
+}
+
+void FileLint::reportCollisions()
+{
+    for (const auto& [column, found] : m_missingColumns) {
+        warn(found.first, "the rate table has no column " + column + ": " +
+                              counted(found.second, "rate") + " not stored");
+    }
+    for (const auto& [where, c] : m_collisions) {
+        warn(c.line, where.second + " of " + counted(c.count, "key") + " (" + quoted(c.key) +
+                         " first) also written by " +
+                         fileNamePart(m_run.paths[size_t(where.first)]) + " line " +
+                         std::to_string(c.otherLine) +
+                         ": this file's rates replace those, as it comes later in the run");
+    }
+}
+
+}  // namespace
+
+void lintRateFile(const std::string& path, RunLint& run)
+{
+    FileLint(path, run).lint();
+}
+
+}  // namespace vessa

@@ -19,6 +19,7 @@
 #include "core/front_end.h"
 #include "core/rate_builder.h"
 #include "core/rate_columns.h"
+#include "core/rate_folder_lint.h"
 #include "core/string_list.h"
 #include "core/text_lines.h"
 #include "core/text_trim.h"
@@ -298,6 +299,22 @@ void BM_ParseFolder(benchmark::State& state)
         double(kCellsPerFile) * folder.files.size(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ParseFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lint of the whole folder against the template: reading every rate file
+// as the run does, with the checks that replace the run's writes.
+void BM_LintFolder(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    folder.removeTable();
+    size_t findings = 0;
+    for (auto _ : state) {
+        findings = vessa::lintRateFolder(folder.path, folder.appPath, {}).findings.size();
+    }
+    state.counters["findings"] = double(findings);
+    state.counters["cells_per_s"] = benchmark::Counter(
+        double(kCellsPerFile) * folder.files.size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LintFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Fills a fresh rate table from the folder, as the searches and writes below
 // need one, and answers the engine to use on it; null, with the benchmark

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -65,6 +66,35 @@ std::string counted(long count, const std::string& what)
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
+// Whether rates fit a column of the table, asked of the table once for each
+// new bound: a positive number that fits makes every smaller one fit, and one
+// too wide every larger one.
+class ColumnFit {
+public:
+    ColumnFit() = default;
+    ColumnFit(std::string column, const tables::Table* table)
+        : name(std::move(column)), present(table->findField(name) != nullptr), m_table(table)
+    {
+    }
+
+    bool fits(double rate)
+    {
+        if (rate <= m_fitsUpTo) return true;
+        if (rate >= m_tooWideFrom) return false;
+        const bool fit = m_table->numberFits(name, rate);
+        (fit ? m_fitsUpTo : m_tooWideFrom) = rate;
+        return fit;
+    }
+
+    std::string name;
+    bool present = false;
+
+private:
+    const tables::Table* m_table = nullptr;
+    double m_fitsUpTo = 0;
+    double m_tooWideFrom = std::numeric_limits<double>::infinity();
+};
+
 // Rates of this file that replace those an earlier file of the run wrote to
 // the same record and column.
 struct Collision {
@@ -77,7 +107,10 @@ struct Collision {
 class FileLint {
 public:
     FileLint(const std::string& path, RunLint& run)
-        : m_path(path), m_file(static_cast<int>(run.paths.size())), m_run(run)
+        : m_path(path),
+          m_file(static_cast<int>(run.paths.size())),
+          m_run(run),
+          m_keyWidth(run.table ? run.table->fieldWidth("KEY") : 0)
     {
         m_run.paths.push_back(path);
     }
@@ -108,14 +141,19 @@ private:
     std::string m_path;
     int m_file;
     RunLint& m_run;
-    std::string m_writeKey;
+    int m_keyWidth;      // 0 when there is no table or it says nothing
+    ColumnFit m_column;  // the column rates were last checked against
+    // The run's writes to the column last written, found once for its rows.
+    std::string m_writesColumn;
+    std::unordered_map<std::string, RateOrigin>* m_writes = nullptr;
+    StringList m_rowFields;
     // Of the row being read: earlier lines whose rates it replaces, and how many.
     std::map<int, int> m_replaced;
     // Of the row being read: keys too long for the table, the first one and how many.
     std::string m_longKey;
     int m_longKeys = 0;
     std::map<std::pair<int, std::string>, Collision> m_collisions;  // by earlier file, column
-    std::map<std::string, std::pair<int, int>> m_missingColumns;     // first line, rates
+    std::map<std::string, std::pair<int, int>> m_missingColumns;    // first line, rates
 };
 
 void FileLint::lint()
@@ -143,9 +181,8 @@ void FileLint::lint()
 
 void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
 {
-    StringList rowFields;
     try {
-        reader.read(text, rowFields);
+        reader.read(text, m_rowFields);
     } catch (const RunError& failure) {
         return error(line, failure.what());
     }
@@ -186,8 +223,7 @@ void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
     }
     if (m_longKeys > 0) {
         warn(line, counted(m_longKeys, "key") + " such as " + quoted(m_longKey) +
-                       " longer than the rate table's KEY field (" +
-                       std::to_string(m_run.table->fieldWidth("KEY")) +
+                       " longer than the rate table's KEY field (" + std::to_string(m_keyWidth) +
                        " characters): their rates are not stored");
     }
 }
@@ -198,10 +234,10 @@ void FileLint::lintCell(RateRowReader& reader, int position, int line)
     const double rate = xbase::atod(text);
     // Past the header a cell has no column: only a rate there is read, and fails.
     if (position >= reader.headerFieldCount() && !(rate > 0)) return;
-    const std::string where = "field " + std::to_string(position + 1) + " (code " +
-                              std::to_string(reader.columnCode(position)) + ")";
     if (!text.empty() && !isDecimalNumber(text)) {
-        warn(line, where + ": " + quoted(text) + " is not a number: " +
+        warn(line, "field " + std::to_string(position + 1) + " (code " +
+                       std::to_string(reader.columnCode(position)) + "): " + quoted(text) +
+                       " is not a number: " +
                        (rate > 0 ? "read as " + numberText(rate) : "no rate stored"));
     }
     if (!(rate > 0)) return;
@@ -214,17 +250,17 @@ bool FileLint::tableHolds(RateRowReader& reader, int position, double rate, int 
 {
     const tables::Table* table = m_run.table;
     if (table == nullptr) return true;
-    const int keyWidth = table->fieldWidth("KEY");
-    if (keyWidth > 0 && reader.key().size() > size_t(keyWidth)) {
+    if (m_keyWidth > 0 && reader.key().size() > size_t(m_keyWidth)) {
         if (m_longKeys++ == 0) m_longKey = reader.key();
         return false;
     }
-    if (table->findField(reader.column()) == nullptr) {
+    if (reader.column() != m_column.name) m_column = ColumnFit{reader.column(), table};
+    if (!m_column.present) {
         auto& [first, rates] = m_missingColumns[reader.column()];
         if (rates++ == 0) first = line;
         return false;
     }
-    if (!table->numberFits(reader.column(), rate)) {
+    if (!m_column.fits(rate)) {
         warn(line, "field " + std::to_string(position + 1) + ": " +
                        std::string(reader.rateText(position)) + " is too wide for " +
                        reader.column() + ": not stored");
@@ -235,8 +271,11 @@ bool FileLint::tableHolds(RateRowReader& reader, int position, double rate, int 
 
 void FileLint::noteWrite(const std::string& key, const std::string& column, int line)
 {
-    m_writeKey.assign(key).append(1, '\x1f').append(column);
-    auto [at, first] = m_run.writes.try_emplace(m_writeKey, RateOrigin{m_file, line});
+    if (m_writesColumn != column) {
+        m_writesColumn = column;
+        m_writes = &m_run.writes[column];
+    }
+    auto [at, first] = m_writes->try_emplace(key, RateOrigin{m_file, line});
     if (first) return;
     const RateOrigin before = at->second;
     at->second = {m_file, line};

@@ -23,8 +23,8 @@ struct RateOrigin {
 // What a lint carries from one file of a run to the next.
 struct RunLint {
     std::vector<std::string> paths;  // the run's files so far, in its order
-    // By record key and rate column, where the rate now in the table came from.
-    std::unordered_map<std::string, RateOrigin> writes;
+    // By rate column, then record key: where the rate now in the table came from.
+    std::unordered_map<std::string, std::unordered_map<std::string, RateOrigin>> writes;
     // The table the run writes into, for its KEY width, columns and field
     // widths; null when there is none to check against.
     const tables::Table* table = nullptr;

@@ -20,8 +20,8 @@ LintReport lintRateFolder(const std::string& folder, const std::string& appPath,
     if (!isExistingFile(tablePath)) tablePath = appPath + "corvels.dbf";
     std::unique_ptr<tables::Table> table;
     if (!isExistingFile(tablePath)) {
-        run.findings.push_back({tablePath, 0, LintFinding::Severity::Error,
-                                messages::kMissingTemplate});
+        run.findings.push_back(
+            {tablePath, 0, LintFinding::Severity::Error, messages::kMissingTemplate});
     } else {
         tableOptions.readOnly = true;
         tableOptions.withoutIndex = true;

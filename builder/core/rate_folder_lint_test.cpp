@@ -24,7 +24,8 @@ const char* const kHeader = "FROM,TO,M,TIER,202,245\n";
 
 struct LintCase {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> files;  // name, text; a name ending "/" is a folder
+    std::vector<std::pair<std::string, std::string>>
+        files;                          // name, text; a name ending "/" is a folder
     std::vector<std::string> expected;  // "FILE:LINE: severity: message", the folder left out
     bool narrowTable = false;  // an existing table with an 11-character KEY and one narrow column
 };
@@ -38,7 +39,9 @@ std::vector<LintCase> lintCases()
 {
     const std::string h = kHeader;
     return {
-        {"Clean", {{"USA_LUN_LB.CSV", h + "1,1,,,10.5,0\n2,2,,,11,\n0,0,,,3,4\n1,500,M,,2,\n"}}, {}},
+        {"Clean",
+         {{"USA_LUN_LB.CSV", h + "1,1,,,10.5,0\n2,2,,,11,\n0,0,,,3,4\n1,500,M,,2,\n"}},
+         {}},
         {"CellsNotNumbers",
          {{"USA_LUN_LB.CSV", h + "1,1,,,abc,12x\n2,2,,,,-1\n"}},
          {"USA_LUN_LB.CSV:2: warning: field 5 (code 202): \"abc\" is not a number: no rate stored",
@@ -112,8 +115,7 @@ std::string withoutFolder(std::string text, const std::string& folder)
     return text;
 }
 
-class RateFolderLintTest : public RateTableFixture,
-                           public ::testing::WithParamInterface<LintCase> {
+class RateFolderLintTest : public RateTableFixture, public ::testing::WithParamInterface<LintCase> {
 protected:
     void SetUp() override
     {
@@ -126,8 +128,8 @@ protected:
         }
         if (GetParam().narrowTable) {
             const std::vector<tables::FieldInfo> fields = {
-                {"KEY", 'C', 0, 11, 0},  {"COUNTRY", 'C', 0, 3, 0}, {"YEAR", 'N', 0, 4, 0},
-                {"LB", 'L', 0, 1, 0},    {"ZONE", 'N', 0, 3, 0},    {"WEIGHT", 'N', 0, 6, 0},
+                {"KEY", 'C', 0, 11, 0},   {"COUNTRY", 'C', 0, 3, 0}, {"YEAR", 'N', 0, 4, 0},
+                {"LB", 'L', 0, 1, 0},     {"ZONE", 'N', 0, 3, 0},    {"WEIGHT", 'N', 0, 6, 0},
                 {"LUN_SGL", 'N', 0, 5, 2}};
             ASSERT_TRUE(tables::Table::create(tablePath(), fields).ok());
         }

@@ -82,8 +82,10 @@ void writeText(const RateTableDiff& diff, std::ostream& out)
         out << "The tables hold the same rates.\n";
         return;
     }
-    for (const std::string& key : diff.keysOnlyInOld) out << "only in OLD: " << quotedKey(key) << '\n';
-    for (const std::string& key : diff.keysOnlyInNew) out << "only in NEW: " << quotedKey(key) << '\n';
+    for (const std::string& key : diff.keysOnlyInOld)
+        out << "only in OLD: " << quotedKey(key) << '\n';
+    for (const std::string& key : diff.keysOnlyInNew)
+        out << "only in NEW: " << quotedKey(key) << '\n';
     for (const RateChange& change : diff.changes)
         out << quotedKey(change.key) << ' ' << change.column << ' ' << rateText(change.oldRate)
             << " -> " << rateText(change.newRate) << '\n';
@@ -97,8 +99,10 @@ void writeCsv(const RateTableDiff& diff, std::ostream& out)
         return rate ? numberText(*rate) : std::string();
     };
     out << "change,key,column,old,new\n";
-    for (const std::string& key : diff.keysOnlyInOld) out << "only-in-old," << csvField(key) << ",,,\n";
-    for (const std::string& key : diff.keysOnlyInNew) out << "only-in-new," << csvField(key) << ",,,\n";
+    for (const std::string& key : diff.keysOnlyInOld)
+        out << "only-in-old," << csvField(key) << ",,,\n";
+    for (const std::string& key : diff.keysOnlyInNew)
+        out << "only-in-new," << csvField(key) << ",,,\n";
     for (const RateChange& change : diff.changes)
         out << changeName(change.kind()) << ',' << csvField(change.key) << ','
             << csvField(change.column) << ',' << csvRate(change.oldRate) << ','

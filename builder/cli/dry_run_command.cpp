@@ -55,8 +55,7 @@ tables::Status copyTable(const std::string& folder, const std::string& copy, std
 
 // Copies the rate files the build would find; those that are no regular file
 // are named and left out. Fails on a file that cannot be read.
-tables::Status copyRateFiles(const std::string& folder, const std::string& copy,
-                             std::ostream& err)
+tables::Status copyRateFiles(const std::string& folder, const std::string& copy, std::ostream& err)
 {
     for (const std::string& name : findRateFiles(folder)) {
         const tables::Status copied = copyRegularFile(folder + name, copy + name);
@@ -129,7 +128,8 @@ int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ost
     // A folder without a table has a table of the build's columns without records.
     RateTableContents empty;
     empty.columns = after.value().columns;
-    const RateTableDiff diff = diffRateTables(before.value() ? *before.value() : empty, after.value());
+    const RateTableDiff diff =
+        diffRateTables(before.value() ? *before.value() : empty, after.value());
     const std::string table = folder + "vessa.dbf";
     writeDiffReport(diff, {table, table + " after the build", csv}, out, err);
     if (built == kExitRunFailed) return kExitRunFailed;

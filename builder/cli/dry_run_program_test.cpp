@@ -92,7 +92,8 @@ TEST_P(DryRunCaseTest, PrintsWhatABuildThenADiffPrintAndLeavesTheFolderAsItWas)
     run("build -q " + c.options + quoted(copy.string()));
     const fs::path old =
         c.tableFirst ? rates / "vessa.dbf" : fs::path(VESSA_PROGRAM).parent_path() / "corvels.dbf";
-    const Outcome diff = run("diff " + quoted(old.string()) + " " + quoted((copy / "vessa.dbf").string()));
+    const Outcome diff =
+        run("diff " + quoted(old.string()) + " " + quoted((copy / "vessa.dbf").string()));
     EXPECT_TRUE(dry.out == diff.out) << dry.out.substr(0, 2000) << "\n--- but\n"
                                      << diff.out.substr(0, 2000);
     EXPECT_FALSE(dry.out.empty());
@@ -103,27 +104,27 @@ const std::pair<std::string, std::string> kNewService{"USA_RIV_KG.csv",
 
 INSTANTIATE_TEST_SUITE_P(
     DryRun, DryRunCaseTest,
-    testing::Values(
-        DryRunCase{"NoTableYet", false, {}, "", 1, ""},
-        DryRunCase{"NothingChanged", true, {}, "", 0, ""},
-        // Rates that change, a new service, a file the build refuses and one
-        // whose value it cannot store, said in the build's words.
-        DryRunCase{"ChangedRates",
-                   true,
-                   {{"USA_LUN_LB.csv", "FROM,TO,M,TIER,202,245\n0,1,,1,6.99,12\n"},
-                    kNewService,
-                    {"MEX_LUN_LB.csv", "FROM,TO,M,TIER,202\n0,1,,,9.99\n"},
-                    {"USA_RIV_LB.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n"}},
-                   "--single-piece ",
-                   1,
-                   "Values of {rates}USA_RIV_LB.csv too wide for the rate table, not stored"},
-        // The build ends on an error after it wrote the new service: that stays.
-        DryRunCase{"BuildFails",
-                   true,
-                   {kNewService, {"USA_ZZZ_LB.csv", "FROM\n0,1,,,5.00\n"}},
-                   "",
-                   2,
-                   "List index out of bounds (4)"}),
+    testing::Values(DryRunCase{"NoTableYet", false, {}, "", 1, ""},
+                    DryRunCase{"NothingChanged", true, {}, "", 0, ""},
+                    // Rates that change, a new service, a file the build refuses and one
+                    // whose value it cannot store, said in the build's words.
+                    DryRunCase{
+                        "ChangedRates",
+                        true,
+                        {{"USA_LUN_LB.csv", "FROM,TO,M,TIER,202,245\n0,1,,1,6.99,12\n"},
+                         kNewService,
+                         {"MEX_LUN_LB.csv", "FROM,TO,M,TIER,202\n0,1,,,9.99\n"},
+                         {"USA_RIV_LB.csv", "FROM,TO,M,TIER,701\n1,1,,1,1e10\n"}},
+                        "--single-piece ",
+                        1,
+                        "Values of {rates}USA_RIV_LB.csv too wide for the rate table, not stored"},
+                    // The build ends on an error after it wrote the new service: that stays.
+                    DryRunCase{"BuildFails",
+                               true,
+                               {kNewService, {"USA_ZZZ_LB.csv", "FROM\n0,1,,,5.00\n"}},
+                               "",
+                               2,
+                               "List index out of bounds (4)"}),
     [](const testing::TestParamInfo<DryRunCase>& param) { return param.param.name; });
 
 TEST_F(DryRunTest, LeavesOutRateFilesThatAreNoRegularFile)
@@ -141,8 +142,10 @@ TEST_F(DryRunTest, LeavesOutRateFilesThatAreNoRegularFile)
     EXPECT_EQ(dry.exitCode, 0) << dry.out << dry.err;
     EXPECT_EQ(dry.out, "The tables hold the same rates.\n");
     const std::string said = "vessa build --dry-run: " + rates.string();
-    EXPECT_EQ(dry.err, said + "/USA_RIV_KG.csv: a symbolic link, not copied, left out of the dry run\n" +
-                           said + "/USA_RIV_LB.csv: not a regular file, not copied, left out of the dry run\n");
+    EXPECT_EQ(dry.err,
+              said + "/USA_RIV_KG.csv: a symbolic link, not copied, left out of the dry run\n" +
+                  said +
+                  "/USA_RIV_LB.csv: not a regular file, not copied, left out of the dry run\n");
     EXPECT_TRUE(snapshot(rates) == before);
 }
 

@@ -43,12 +43,14 @@ tables::Status copyRegularFile(const std::string& from, const std::string& to)
     // Not blocking, so that opening a pipe does not wait for a writer.
     const OpenFile in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.fd() < 0) {
-        if (errno == ELOOP) return tables::Status::unsupported(from + ": a symbolic link, not copied");
+        if (errno == ELOOP)
+            return tables::Status::unsupported(from + ": a symbolic link, not copied");
         return failure(from, "cannot open");
     }
     struct stat st {};
     if (::fstat(in.fd(), &st) != 0) return failure(from, "cannot read");
-    if (!S_ISREG(st.st_mode)) return tables::Status::unsupported(from + ": not a regular file, not copied");
+    if (!S_ISREG(st.st_mode))
+        return tables::Status::unsupported(from + ": not a regular file, not copied");
 
     const OpenFile out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.fd() < 0) return failure(to, "cannot create");
@@ -58,7 +60,8 @@ tables::Status copyRegularFile(const std::string& from, const std::string& to)
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return failure(from, "cannot read");
         if (got == 0) return tables::Status::ok();
-        if (!tables::io::writeAt(out.fd(), buffer.data(), size_t(got), at)) return failure(to, "cannot write");
+        if (!tables::io::writeAt(out.fd(), buffer.data(), size_t(got), at))
+            return failure(to, "cannot write");
         at += uint64_t(got);
     }
 }

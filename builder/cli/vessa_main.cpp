@@ -151,7 +151,9 @@ int main(int argc, char** argv)
 
     if (*helpCommand) {
         if (helpTopic.empty()) {
-            std::cout << app.help();
+            // The formatter itself: app.help() would show the help of "help", the command given.
+            std::cout << app.get_formatter()->make_help(&app, app.get_name(),
+                                                        CLI::AppFormatMode::Normal);
             return kExitOk;
         }
         if (!isCommand(helpTopic)) return unknownCommand(helpTopic);

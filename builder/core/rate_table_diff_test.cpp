@@ -21,7 +21,8 @@ RateTableContents table(const std::vector<std::string>& columns,
         const std::optional<RateColumnName> named = rateColumnNamed(name);
         contents.columns.push_back({name, named->servicePrefix, named->kind});
     }
-    for (const auto& [key, rates] : records) contents.records.push_back({key, "", true, 0, 0, rates});
+    for (const auto& [key, rates] : records)
+        contents.records.push_back({key, "", true, 0, 0, rates});
     return contents;
 }
 
@@ -50,27 +51,25 @@ std::vector<std::string> describe(const std::vector<RateChange>& changes)
 
 TEST(RateTableDiffTest, FindsEveryKindOfDifferenceAndTalliesItByColumn)
 {
-    const RateTableContents oldTable =
-        table({"LUN_SGL", "LUN_ENV"}, {{"USA96T 2  3", {5, kBlank}},
-                                       {"USA96T 2  1", {10, 4}},
-                                       {"USA96T 2  2", {20, kBlank}},
-                                       {"USA96T 3  1", {0, 8}}});
-    const RateTableContents newTable =
-        table({"LUN_SGL", "LUN_ENV"}, {{"USA96T 2  1", {11, kBlank}},
-                                       {"USA96T 2  2", {15, 2}},
-                                       {"USA96T 3  1", {7, 8}},
-                                       {"USA96T 4  1", {9, 3}}});
+    const RateTableContents oldTable = table({"LUN_SGL", "LUN_ENV"}, {{"USA96T 2  3", {5, kBlank}},
+                                                                      {"USA96T 2  1", {10, 4}},
+                                                                      {"USA96T 2  2", {20, kBlank}},
+                                                                      {"USA96T 3  1", {0, 8}}});
+    const RateTableContents newTable = table({"LUN_SGL", "LUN_ENV"}, {{"USA96T 2  1", {11, kBlank}},
+                                                                      {"USA96T 2  2", {15, 2}},
+                                                                      {"USA96T 3  1", {7, 8}},
+                                                                      {"USA96T 4  1", {9, 3}}});
     const RateTableDiff diff = diffRateTables(oldTable, newTable);
 
     EXPECT_FALSE(diff.sameRates());
     EXPECT_EQ(diff.keysOnlyInOld, std::vector<std::string>{"USA96T 2  3"});
     EXPECT_EQ(diff.keysOnlyInNew, std::vector<std::string>{"USA96T 4  1"});
-    EXPECT_EQ(describe(diff.changes),
-              (std::vector<std::string>{"USA96T 2  1 LUN_SGL 10.000000 -> 11.000000",
-                                        "USA96T 2  1 LUN_ENV 4.000000 -> none",
-                                        "USA96T 2  2 LUN_SGL 20.000000 -> 15.000000",
-                                        "USA96T 2  2 LUN_ENV none -> 2.000000",
-                                        "USA96T 3  1 LUN_SGL 0.000000 -> 7.000000"}));
+    EXPECT_EQ(
+        describe(diff.changes),
+        (std::vector<std::string>{
+            "USA96T 2  1 LUN_SGL 10.000000 -> 11.000000", "USA96T 2  1 LUN_ENV 4.000000 -> none",
+            "USA96T 2  2 LUN_SGL 20.000000 -> 15.000000", "USA96T 2  2 LUN_ENV none -> 2.000000",
+            "USA96T 3  1 LUN_SGL 0.000000 -> 7.000000"}));
     EXPECT_EQ(diff.changes[0].kind(), RateChange::Kind::Rose);
     EXPECT_EQ(diff.changes[1].kind(), RateChange::Kind::Vanished);
     EXPECT_EQ(diff.changes[2].kind(), RateChange::Kind::Fell);
@@ -94,8 +93,8 @@ TEST(RateTableDiffTest, AColumnOnlyOneTableHasHoldsNoRateInTheOther)
 {
     const RateTableContents oldTable =
         table({"LUN_SGL", "KOV_SGL"}, {{"CAN96T 1  1", {10.5, 3}}, {"CAN96T 1  2", {12, kBlank}}});
-    const RateTableContents newTable = table({"DUVA_PAK", "LUN_SGL"},
-                                             {{"CAN96T 1  1", {19.5, 10.5}}, {"CAN96T 1  2", {kBlank, 12}}});
+    const RateTableContents newTable = table(
+        {"DUVA_PAK", "LUN_SGL"}, {{"CAN96T 1  1", {19.5, 10.5}}, {"CAN96T 1  2", {kBlank, 12}}});
     const RateTableDiff diff = diffRateTables(oldTable, newTable);
 
     EXPECT_EQ(diff.columnsOnlyInOld, std::vector<std::string>{"KOV_SGL"});

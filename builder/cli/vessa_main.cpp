@@ -10,6 +10,8 @@
 
 #include "cli/build_command.h"
 #include "cli/check_command.h"
+#include "cli/diff_command.h"
+#include "cli/dry_run_command.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/lint_command.h"
@@ -23,9 +25,11 @@ using namespace vessa::cli;
 
 constexpr const char* kExitCodes =
     "Exit codes:\n"
-    "  0   done: every rate file converted and every rate stored; the table checks out\n"
+    "  0   done: every rate file converted and every rate stored; the table checks out;\n"
+    "      the tables hold the same rates; the build would change no rate\n"
     "  1   a rate file was rejected, a rate not stored or no rate file found;\n"
-    "      the check found problems; lint found warnings only\n"
+    "      the check found problems; the tables differ; the build would change rates;\n"
+    "      lint found warnings only\n"
     "  2   the run ended on an error; a table could not be read or written;\n"
     "      lint found a file the build would refuse or end its run on\n"
     "  64  the command line was wrong: an unknown command or option, a bad value,\n"
@@ -51,7 +55,7 @@ bool progressBarWanted(bool quiet)
 
 bool isCommand(const std::string& name)
 {
-    for (const char* command : {"build", "lint", "check", "reindex", "dump", "help"})
+    for (const char* command : {"build", "lint", "check", "reindex", "dump", "diff", "help"})
         if (name == command) return true;
     return false;
 }
@@ -59,7 +63,8 @@ bool isCommand(const std::string& name)
 int unknownCommand(const std::string& name)
 {
     std::cerr << "vessa: unknown command '" << name << "'\n"
-              << "The commands are build, lint, check, reindex, dump and help; run 'vessa help'.\n";
+              << "The commands are build, lint, check, reindex, dump, diff and help; run "
+                 "'vessa help'.\n";
     return kExitUsage;
 }
 
@@ -72,7 +77,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{
         "Builds the shipping-rate table vessa.dbf from a folder of rate files, "
-        "lints such a folder, and checks, reindexes or lists such a table.",
+        "lints such a folder, and checks, reindexes, lists or compares such tables.",
         "vessa"};
     app.set_version_flag("--version", "vessa " VESSA_VERSION);
     app.footer(kExitCodes);
@@ -85,8 +90,18 @@ int main(int argc, char** argv)
     buildCommand->add_flag("--single-piece", build.singlePiece, "Skip the multi-piece pass");
     buildCommand->add_flag("-q,--quiet", build.quiet,
                            "No statuses, no progress bar, no summary line: messages alone");
-    buildCommand->add_flag("--json", build.json,
-                           "Print the run's summary as one JSON object on standard output");
+    CLI::Option* json = buildCommand->add_flag(
+        "--json", build.json, "Print the run's summary as one JSON object on standard output");
+    bool dryRun = false;
+    bool dryRunCsv = false;
+    CLI::Option* dryRunOption = buildCommand->add_flag(
+        "--dry-run", dryRun,
+        "Change nothing: print the changes the build would make to the folder's table, as "
+        "'vessa diff' prints them; exit 0 when no rate would change, 1 when rates would, 2 "
+        "when the build would fail");
+    dryRunOption->excludes(json);
+    buildCommand->add_flag("--csv", dryRunCsv, "With --dry-run: the changes as CSV")
+        ->needs(dryRunOption);
 
     LintOptions lint;
     CLI::App* lintCommand = app.add_subcommand(
@@ -115,6 +130,17 @@ int main(int argc, char** argv)
     dumpCommand->add_option("--limit", dump.limit, "List at most this many records")
         ->check(kRecordCount);
 
+    DiffOptions diff;
+    CLI::App* diffCommand = app.add_subcommand(
+        "diff",
+        "Compare two rate tables on KEY: the records only one holds, every rate that "
+        "changed, and a summary by service and rate kind; exit 0 when they hold the "
+        "same rates, 1 when they differ");
+    diffCommand->add_option("OLD", diff.oldTable, "The old table (.dbf)")->required();
+    diffCommand->add_option("NEW", diff.newTable, "The new table (.dbf)")->required();
+    diffCommand->add_flag("--csv", diff.csv,
+                          "One CSV line a change (change,key,column,old,new) after a header");
+
     std::string helpTopic;
     CLI::App* helpCommand =
         app.add_subcommand("help", "Show the commands, or what one command takes");
@@ -137,7 +163,9 @@ int main(int argc, char** argv)
 
     if (*helpCommand) {
         if (helpTopic.empty()) {
-            std::cout << app.help();
+            // The formatter itself: app.help() would show the help of "help", the command given.
+            std::cout << app.get_formatter()->make_help(&app, app.get_name(),
+                                                        CLI::AppFormatMode::Normal);
             return kExitOk;
         }
         if (!isCommand(helpTopic)) return unknownCommand(helpTopic);
@@ -147,6 +175,7 @@ int main(int argc, char** argv)
     if (*buildCommand) {
         build.progressBar = progressBarWanted(build.quiet);
         build.appPath = vessa::templateFolder(programFolder());
+        if (dryRun) return runDryRun(build, dryRunCsv, std::cout, std::cerr);
         return runBuild(build, std::cout, std::cerr);
     }
     if (*lintCommand) {
@@ -155,5 +184,6 @@ int main(int argc, char** argv)
     }
     if (*checkCommand) return runCheck(checkTable, std::cout, std::cerr);
     if (*reindexCommand) return runReindex(reindexTable, std::cout, std::cerr);
+    if (*diffCommand) return runDiff(diff, std::cout, std::cerr);
     return runDump(dump, std::cout, std::cerr);
 }

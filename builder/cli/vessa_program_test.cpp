@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/testing/vessa_program_fixture.h"
 #include "core/messages.h"
 #include "tables/file_io.h"
 #include "testing/files.h"
@@ -26,18 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
+using vessa::testing::lines;
+using vessa::testing::Outcome;
+using vessa::testing::quoted;
 using vessa::testing::readFile;
-
-std::string quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
+using vessa::testing::VessaProgramTest;
 
 // The record count in a table's header.
 uint32_t recordCount(const fs::path& table)
@@ -46,14 +40,6 @@ uint32_t recordCount(const fs::path& table)
     uint32_t count = 0;
     for (int i = 3; i >= 0; --i) count = count << 8 | static_cast<uint8_t>(header[4 + i]);
     return count;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
 }
 
 // The value of `column` in the CSV dump line of the record with `key`.
@@ -76,43 +62,6 @@ std::string csvValue(const std::string& dump, const std::string& key, const std:
     }
     return "<no record " + key + ">";
 }
-
-class VessaProgramTest : public testing::Test {
-protected:
-    fs::path copyFolder(const fs::path& from, const std::string& name)
-    {
-        fs::copy(from, m_dir / name, fs::copy_options::recursive);
-        return m_dir / name;
-    }
-    fs::path copySampleTable(const std::string& name)
-    {
-        const fs::path fixtures = vessa::testing::fixturesDir();
-        fs::create_directories(m_dir / "tables");
-        for (const char* extension : {".dbf", ".cdx"})
-            if (fs::exists(fixtures / (name + extension)))
-                fs::copy_file(fixtures / (name + extension), m_dir / "tables" / (name + extension));
-        return m_dir / "tables" / (name + ".dbf");
-    }
-
-    // `shell` runs first in the same shell, for limits the program inherits.
-    Outcome run(const std::string& arguments, const std::string& program = VESSA_PROGRAM,
-                const std::string& shell = "")
-    {
-        const fs::path out = m_dir / "stdout.txt";
-        const fs::path err = m_dir / "stderr.txt";
-        const std::string command = shell + "exec " + quoted(program) + " " + arguments + " >" +
-                                    quoted(out) + " 2>" + quoted(err) + " </dev/null";
-        const int status = std::system(command.c_str());
-        Outcome outcome;
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = readFile(out);
-        outcome.err = readFile(err);
-        return outcome;
-    }
-
-    vessa::testing::TempFolder m_folder;
-    fs::path m_dir = m_folder.dir();
-};
 
 TEST_F(VessaProgramTest, BuildsExampleFolderIntoATableThatChecksOut)
 {

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#include "cli/diff_command.h"
+
+#include "cli/diff_report.h"
+#include "cli/exit_codes.h"
+#include "cli/open_options.h"
+#include "cli/table_path.h"
+#include "core/rate_table_diff.h"
+
+namespace vessa::cli {
+
+int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err)
+{
+    const std::string oldPath = tablePathFor(options.oldTable);
+    const std::string newPath = tablePathFor(options.newTable);
+    auto oldTable = readRateTable(oldPath, readerOptions(err));
+    if (!oldTable.ok()) {
+        err << "vessa diff: " << oldTable.status().message() << '\n';
+        return kExitRunFailed;
+    }
+    auto newTable = readRateTable(newPath, readerOptions(err));
+    if (!newTable.ok()) {
+        err << "vessa diff: " << newTable.status().message() << '\n';
+        return kExitRunFailed;
+    }
+    const RateTableDiff diff = diffRateTables(oldTable.value(), newTable.value());
+    writeDiffReport(diff, {oldPath, newPath, options.csv}, out, err);
+    return diff.sameRates() ? kExitOk : kExitRejected;
+}
+
+}  // namespace vessa::cli

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "cli/dry_run_command.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "cli/diff_report.h"
+#include "cli/exit_codes.h"
+#include "cli/open_options.h"
+#include "cli/regular_file_copy.h"
+#include "cli/scratch_folder.h"
+#include "core/rate_file_name.h"
+#include "core/rate_file_search.h"
+#include "core/rate_table_diff.h"
+#include "tables/table.h"
+
+namespace vessa::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCommand = "vessa build --dry-run: ";
+
+bool nameExists(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Copies the folder's table and index while holding the table as a reader,
+// so that no writer changes either between the two copies.
+tables::Status copyTable(const std::string& folder, const std::string& copy, std::ostream& err)
+{
+    const std::string table = folder + "vessa.dbf";
+    if (!nameExists(table)) return tables::Status::ok();  // the build would make it
+    tables::TableOptions options = readerOptions(err);
+    options.withoutIndex = true;  // a damaged index is the build's to report
+    const auto held = tables::Table::open(table, options);
+    if (!held.ok()) return held.status();
+    tables::Status copied = copyRegularFile(table, copy + "vessa.dbf");
+    if (copied.isOk() && nameExists(folder + "vessa.cdx"))
+        copied = copyRegularFile(folder + "vessa.cdx", copy + "vessa.cdx");
+    return copied;
+}
+
+// Copies the rate files the build would find; those that are no regular file
+// are named and left out. Fails on a file that cannot be read.
+tables::Status copyRateFiles(const std::string& folder, const std::string& copy, std::ostream& err)
+{
+    for (const std::string& name : findRateFiles(folder)) {
+        const tables::Status copied = copyRegularFile(folder + name, copy + name);
+        if (copied.isUnsupported())
+            err << kCommand << copied.message() << ", left out of the dry run\n";
+        else if (!copied.isOk())
+            return copied;
+    }
+    return tables::Status::ok();
+}
+
+// The rate table at `path`; none when there is none.
+tables::Result<std::optional<RateTableContents>> readIfThere(const std::string& path,
+                                                             std::ostream& err)
+{
+    if (!nameExists(path)) return std::optional<RateTableContents>();
+    auto read = readRateTable(path, readerOptions(err));
+    if (!read.ok()) return read.status();
+    return std::optional<RateTableContents>(std::move(read).value());
+}
+
+// Runs the build in the copy, its messages on `err` naming the folder's files.
+int buildCopy(BuildOptions build, const std::string& copy, const std::string& folder,
+              std::ostream& err)
+{
+    build.path = copy;
+    build.quiet = true;
+    build.json = false;
+    build.progressBar = false;
+    std::ostream nowhere(nullptr);
+    std::ostringstream said;
+    const int exitCode = runBuild(build, nowhere, said);
+    err << replaced(said.str(), copy, folder);
+    return exitCode;
+}
+
+}  // namespace
+
+int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ostream& err)
+{
+    std::error_code missing;
+    if (options.path.empty() || !fs::exists(options.path, missing)) {
+        err << kCommand << options.path << ": no such file or folder\n";
+        return kExitUsage;
+    }
+    const std::string folder = folderPart(inputPathFor(options.path));
+    const auto scratch = ScratchFolder::make("vessa-dry-run-");
+    if (!scratch.ok()) {
+        err << kCommand << scratch.status().message() << '\n';
+        return kExitRunFailed;
+    }
+    const std::string& copy = scratch.value()->path();
+    const auto fail = [&](const tables::Status& status) {
+        err << kCommand << replaced(status.message(), copy, folder) << '\n';
+        return kExitRunFailed;
+    };
+
+    tables::Status copied = copyTable(folder, copy, err);
+    if (copied.isOk()) copied = copyRateFiles(folder, copy, err);
+    if (!copied.isOk()) return fail(copied);
+    const auto before = readIfThere(copy + "vessa.dbf", err);
+    if (!before.ok()) return fail(before.status());
+
+    const int built = buildCopy(options, copy, folder, err);
+    // A build that fails before it makes the table leaves nothing to compare.
+    if (!nameExists(copy + "vessa.dbf")) return kExitRunFailed;
+    const auto after = readRateTable(copy + "vessa.dbf", readerOptions(err));
+    if (!after.ok()) return fail(after.status());
+
+    // A folder without a table has a table of the build's columns without records.
+    RateTableContents empty;
+    empty.columns = after.value().columns;
+    const RateTableDiff diff =
+        diffRateTables(before.value() ? *before.value() : empty, after.value());
+    const std::string table = folder + "vessa.dbf";
+    writeDiffReport(diff, {table, table + " after the build", csv}, out, err);
+    if (built == kExitRunFailed) return kExitRunFailed;
+    return diff.sameRates() ? kExitOk : kExitRejected;
+}
+
+}  // namespace vessa::cli

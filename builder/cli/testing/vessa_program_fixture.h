@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/temp_folder.h"
+
+// Runs the built `vessa` program (VESSA_PROGRAM) in a test's own folder.
+namespace vessa::testing {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+inline std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+class VessaProgramTest : public ::testing::Test {
+protected:
+    std::filesystem::path copyFolder(const std::filesystem::path& from, const std::string& name)
+    {
+        std::filesystem::copy(from, m_dir / name, std::filesystem::copy_options::recursive);
+        return m_dir / name;
+    }
+    std::filesystem::path copySampleTable(const std::string& name)
+    {
+        const std::filesystem::path fixtures = fixturesDir();
+        std::filesystem::create_directories(m_dir / "tables");
+        for (const char* extension : {".dbf", ".cdx"})
+            if (std::filesystem::exists(fixtures / (name + extension)))
+                std::filesystem::copy_file(fixtures / (name + extension),
+                                           m_dir / "tables" / (name + extension));
+        return m_dir / "tables" / (name + ".dbf");
+    }
+
+    // `shell` runs first in the same shell, for limits the program inherits.
+    Outcome run(const std::string& arguments, const std::string& program = VESSA_PROGRAM,
+                const std::string& shell = "")
+    {
+        const std::filesystem::path out = m_dir / "stdout.txt";
+        const std::filesystem::path err = m_dir / "stderr.txt";
+        const std::string command = shell + "exec " + quoted(program) + " " + arguments + " >" +
+                                    quoted(out) + " 2>" + quoted(err) + " </dev/null";
+        const int status = std::system(command.c_str());
+        Outcome outcome;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.out = readFile(out);
+        outcome.err = readFile(err);
+        return outcome;
+    }
+
+    TempFolder m_folder;
+    std::filesystem::path m_dir = m_folder.dir();
+};
+
+}  // namespace vessa::testing

@@ -30,12 +30,8 @@ RateRecord readRecord(const tables::Table& table, const PlaceFields& place,
     if (place.weight) record.weight = static_cast<int>(table.number(*place.weight));
     record.rates.reserve(rateFields.size());
     for (const tables::FieldInfo* field : rateFields) {
-        // A blank numeric field reads as nothing at all; a stored 0 is a rate.
-        if (table.text(*field).find_first_not_of(' ') == std::string_view::npos) {
-            record.rates.emplace_back();
-        } else {
-            record.rates.emplace_back(table.number(*field));
-        }
+        const double rate = table.number(*field);
+        record.rates.push_back(rate > 0 ? std::optional<double>(rate) : std::nullopt);
     }
     return record;
 }

@@ -25,7 +25,10 @@ struct RateRecord {
     int zone = 0;
     int weight = 0;
     // One entry a rate column, in the order of RateTableContents::columns;
-    // none where the field is blank, as in a record no file gave that rate.
+    // none where no rate is stored: a blank field, as in a record no file
+    // gave that rate, or 0 or less, which the builder never stores as a rate
+    // (a rate file's zero writes nothing, and the multi-piece pass clears the
+    // single-piece columns with 0).
     std::vector<std::optional<double>> rates;
 };
 

@@ -29,7 +29,7 @@ size_t columnIndex(const RateTableContents& contents, const std::string& name)
 
 class RateTableReaderTest : public RateTableFixture {};
 
-TEST_F(RateTableReaderTest, ReadsPlaceAndRatesWithBlankFieldsAsNoRate)
+TEST_F(RateTableReaderTest, ReadsPlaceAndRatesWithBlankAndZeroFieldsAsNoRate)
 {
     ASSERT_TRUE(prepare());
     convert("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,261\n1,1,,,10.5,0\n2,2,,,11,12.25\n");
@@ -56,6 +56,18 @@ TEST_F(RateTableReaderTest, ReadsPlaceAndRatesWithBlankFieldsAsNoRate)
     EXPECT_FALSE(first.rates[env].has_value());
     EXPECT_EQ(contents.records[2].key, "MEX96T61  2");
     EXPECT_EQ(contents.records[2].rates[sgl], 12.25);
+
+    // The multi-piece pass clears the KOV single-piece rates with 0.
+    frontEnd.input = work.path();
+    frontEnd.multiPiece = true;
+    builder->runBatch();
+    const auto passed = readRateTable(tablePath(), readOnly());
+    ASSERT_TRUE(passed.ok());
+    const size_t kov = columnIndex(passed.value(), "KOV_SGL");
+    ASSERT_LT(kov, passed.value().columns.size());
+    for (const RateRecord& record : passed.value().records) {
+        EXPECT_FALSE(record.rates[kov].has_value()) << record.key;
+    }
 }
 
 TEST_F(RateTableReaderTest, LeavesDeletedRecordsOut)

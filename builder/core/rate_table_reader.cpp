@@ -54,7 +54,8 @@ tables::Result<RateTableContents> readRateTable(const std::string& dbfPath,
                             table.findField("LB"), table.findField("ZONE"),
                             table.findField("WEIGHT")};
     if (place.key == nullptr) {
-        return tables::Status::invalidArgument(dbfPath + " is not a rate table: it has no KEY field");
+        return tables::Status::invalidArgument(dbfPath +
+                                               " is not a rate table: it has no KEY field");
     }
     RateTableContents contents;
     std::vector<const tables::FieldInfo*> rateFields;

@@ -24,6 +24,7 @@ QValueAxis* addAxis(QChart& chart, const QString& title, double low, double high
 {
     auto* axis = new QValueAxis(&chart);
     axis->setTitleText(title);
+    axis->setLabelFormat(QStringLiteral("%g"));  // weights 100, not 100.0
     // A single point still gets an axis with some length.
     axis->setRange(low, high > low ? high : low + 1);
     axis->applyNiceNumbers();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QSettings>
@@ -133,6 +134,8 @@ void RateViewWindow::createControls()
     splitter->setSizes({560, 540});
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
+    m_status = new QLabel(this);
+    statusBar()->addWidget(m_status, 1);
     plotSelectedZones();
 }
 
@@ -152,8 +155,6 @@ bool RateViewWindow::openTable(const QString& path)
     saveLastFolder(m_settings, QFileInfo(path).absolutePath());
     setWindowTitle(QStringLiteral("%1 - %2").arg(QDir::toNativeSeparators(path),
                                                  QApplication::applicationName()));
-    statusBar()->showMessage(
-        tr("%n records", nullptr, static_cast<int>(m_contents.records.size())));
     // A table without rates offers no choice, so nothing would replace the last card.
     setCard({});
     m_choiceBar->offer(RateChoices(m_contents), lastChoice(m_settings));
@@ -179,6 +180,13 @@ void RateViewWindow::setCard(RateCard card)
 {
     m_model->setCard(std::move(card));
     const bool anyRate = m_model->rowCount() > 0;
+    QString status = tr("%n records", nullptr, static_cast<int>(m_contents.records.size()));
+    if (anyRate) {
+        status += tr("; this card: %1 weights by %2 zones")
+                      .arg(m_model->rowCount())
+                      .arg(m_model->columnCount());
+    }
+    m_status->setText(status);
     m_copy->setEnabled(anyRate);
     m_export->setEnabled(anyRate);
     plotSelectedZones();
@@ -198,10 +206,13 @@ void RateViewWindow::copySelection()
 {
     const RateCard& card = m_model->card();
     const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
-    const std::string text = selected.isEmpty() ? rateCardText(card, '\t') : [&] {
+    std::string text;
+    if (selected.isEmpty()) {
+        text = rateCardText(card, '\t');
+    } else {
         const SelectionSpan span = spanOf(selected);
-        return rateCardText(card, span.rows, span.columns, '\t');
-    }();
+        text = rateCardText(card, span.rows, span.columns, '\t');
+    }
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 

@@ -10,6 +10,7 @@
 
 class QAction;
 class QChart;
+class QLabel;
 class QSettings;
 class QTableView;
 
@@ -56,6 +57,7 @@ private:
     QChart* m_chart = nullptr;
     QAction* m_copy = nullptr;
     QAction* m_export = nullptr;
+    QLabel* m_status = nullptr;  // the table's size and the card's
 };
 
 }  // namespace vessa

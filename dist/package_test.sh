@@ -2,8 +2,8 @@
 # Packs the built tree as a Debian package and checks it against the install
 # rules; installs it (dpkg -i, when VESSA_INSTALL_PACKAGE=1 and running as
 # root) or else unpacks it into a staging root; runs the installed `vessa
-# build` on a copy of the examples and starts both installed windows
-# offscreen. Then installs the tree with `cmake --install` into a staging
+# build` on a copy of the examples and starts the installed windows
+# offscreen, the viewer on the table just built. Then installs the tree with `cmake --install` into a staging
 # prefix, moves it to another folder and runs it from there.
 # Usage: package_test.sh BUILD_DIR EXAMPLES_DIR
 set -euo pipefail
@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The programs of an installed tree: a table built from the examples with the
-# installed template, checked, and both windows still running after a while.
+# installed template, checked, and the windows still running after a while.
 run_installed() {
   local bin="$1" rates="$work/rates-$2"
   cp -r "$examples" "$rates"
@@ -27,10 +27,15 @@ run_installed() {
   resolved="$(ldd "$bin/VessaLauncher" | awk '/libVessaUtility/ {print $3}')"
   [ "$(readlink -f "$resolved")" = "$(readlink -f "$bin/../lib/libVessaUtility.so.1")" ] ||
     fail "$bin/VessaLauncher loads '$resolved'"
-  local window status
-  for window in MakeVessa VessaLauncher; do
+  QT_QPA_PLATFORM=offscreen "$bin/VessaView" --help | grep -q "rate table" ||
+    fail "$bin/VessaView --help"
+  local window status args
+  for window in MakeVessa VessaLauncher VessaView; do
+    args=()
+    if [ "$window" = VessaView ]; then args=("$rates/vessa.dbf"); fi
     status=0
-    QT_QPA_PLATFORM=offscreen timeout 3 "$bin/$window" >"$work/$window.log" 2>&1 || status=$?
+    QT_QPA_PLATFORM=offscreen timeout 3 "$bin/$window" "${args[@]}" >"$work/$window.log" 2>&1 ||
+      status=$?
     # 124: still running when the time was up, so it started.
     [ "$status" -eq 124 ] || { cat "$work/$window.log" >&2; fail "$bin/$window ended with $status"; }
   done
@@ -45,16 +50,18 @@ cmake --install "$build" --prefix "$work/stage/usr" >/dev/null
 (cd "$work/stage" && find . ! -type d | sed 's|^\./|/|' | sort) >"$work/installed.txt"
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$work/packed.txt"
 diff -u "$work/installed.txt" "$work/packed.txt" || fail "the package differs from the install rules"
-for file in /usr/bin/vessa /usr/bin/MakeVessa /usr/bin/VessaLauncher /usr/lib/libVessaUtility.so.1 \
+for file in /usr/bin/vessa /usr/bin/MakeVessa /usr/bin/VessaLauncher /usr/bin/VessaView \
+            /usr/lib/libVessaUtility.so.1 \
             /usr/share/vessa/corvels.dbf /usr/share/man/man1/vessa.1 \
             /usr/share/bash-completion/completions/vessa /usr/share/applications/makevessa.desktop \
-            /usr/share/applications/vessalauncher.desktop \
+            /usr/share/applications/vessalauncher.desktop /usr/share/applications/vessaview.desktop \
             /usr/share/icons/hicolor/scalable/apps/makevessa.svg \
-            /usr/share/icons/hicolor/scalable/apps/vessalauncher.svg; do
+            /usr/share/icons/hicolor/scalable/apps/vessalauncher.svg \
+            /usr/share/icons/hicolor/scalable/apps/vessaview.svg; do
   grep -qx "$file" "$work/packed.txt" || fail "the package lacks $file"
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libc6 libstdc++6; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 libqt6svg6 libc6 libstdc++6; do
   [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
     fail "Depends lacks $package: $depends"
 done

@@ -38,7 +38,7 @@ while IFS= read -r file; do
       complain "$file includes the engine's internal \"$included\""
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files -co --exclude-standard -- 'builder/core' 'builder/cli' 'builder/gui' \
+done < <(git ls-files -co --exclude-standard -- 'builder/core' 'builder/cli' 'builder/gui' 'builder/viewer' \
            'builder/template' 'launcher' | grep -E '\.(cpp|h|c)$')
 
 if [ "$failed" -ne 0 ]; then

@@ -18,6 +18,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libcli11-dev
   # the window icons are SVG, drawn by Qt's SVG plugin
   libqt6svg6
+  # the rate viewer's chart; Qt Charts' CMake package needs Qt OpenGL's, which
+  # Debian 12 ships apart and qt6-charts-dev does not pull in
+  qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 xvfb xauth fonts-dejavu-core fonts-dejavu-extra
   clang-format clang-tidy git

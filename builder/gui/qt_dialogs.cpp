@@ -7,13 +7,26 @@
 
 namespace vessa {
 
-std::optional<QString> QtDialogs::openFile(QWidget* parent, const OpenDialogSettings& settings)
+std::optional<QString> QtDialogs::openFile(QWidget* parent, const FileDialogSettings& settings)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Only the folder of the named file matters to a run, so the name need not exist.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFiltersFromPipeList(settings.filter));
+    dialog.setDirectory(settings.initialDir);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> QtDialogs::saveFile(QWidget* parent, const FileDialogSettings& settings)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(nameFiltersFromPipeList(settings.filter));
+    // A name typed without an extension gets the first filter's ("*.csv" gives "csv").
+    const QString pattern = settings.filter.section(QLatin1Char('|'), 1, 1);
+    if (pattern.startsWith(QLatin1String("*."))) dialog.setDefaultSuffix(pattern.mid(2));
     dialog.setDirectory(settings.initialDir);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();

@@ -10,7 +10,8 @@ namespace vessa {
 // The real modal boxes: QFileDialog and QMessageBox, captioned with the program's name.
 class QtDialogs : public Dialogs {
 public:
-    std::optional<QString> openFile(QWidget* parent, const OpenDialogSettings& settings) override;
+    std::optional<QString> openFile(QWidget* parent, const FileDialogSettings& settings) override;
+    std::optional<QString> saveFile(QWidget* parent, const FileDialogSettings& settings) override;
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
 };

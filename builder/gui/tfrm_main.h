@@ -40,7 +40,7 @@ public:
     void setCommandsEnabled(bool enabled) override;
 
     const std::string& appPath() const { return AppPath; }
-    const OpenDialogSettings& openDialog() const { return OpenDialog; }
+    const FileDialogSettings& openDialog() const { return OpenDialog; }
     bool running() const { return m_running; }
 
     // The command handlers, as the controls call them.
@@ -60,7 +60,7 @@ private:
 
     Dialogs& m_dialogs;
     std::string AppPath;
-    OpenDialogSettings OpenDialog;
+    FileDialogSettings OpenDialog;
     bool m_running = false;
     bool m_closeRequested = false;
     bool m_centred = false;

@@ -32,11 +32,15 @@ namespace {
 
 class FakeDialogs : public Dialogs {
 public:
-    std::optional<QString> openFile(QWidget*, const OpenDialogSettings& settings) override
+    std::optional<QString> openFile(QWidget*, const FileDialogSettings& settings) override
     {
         ++openCalls;
         lastOpen = settings;
         return openAnswer;
+    }
+    std::optional<QString> saveFile(QWidget*, const FileDialogSettings&) override
+    {
+        return std::nullopt;  // the builder window saves nothing
     }
     void showMessage(QWidget*, const QString& text) override
     {
@@ -47,7 +51,7 @@ public:
 
     std::optional<QString> openAnswer;
     int openCalls = 0;
-    OpenDialogSettings lastOpen;
+    FileDialogSettings lastOpen;
     QStringList messages;
     QStringList errors;
     std::function<void()> onMessage;  // runs while the window waits on a message box

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "core/rate_card_text.h"
+
+#include <charconv>
+#include <numeric>
+
+namespace vessa {
+
+std::string rateText(double rate)
+{
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed);
+    return std::string(text, written.ptr);
+}
+
+std::string rateCardText(const RateCard& card, const std::vector<size_t>& rows,
+                         const std::vector<size_t>& columns, char separator)
+{
+    std::string text = "WEIGHT";
+    for (const size_t column : columns) text += separator + std::to_string(card.zones[column]);
+    text += '\n';
+    for (const size_t row : rows) {
+        text += std::to_string(card.weights[row]);
+        for (const size_t column : columns) {
+            text += separator;
+            if (const auto& rate = card.rate(row, column)) text += rateText(*rate);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string rateCardText(const RateCard& card, char separator)
+{
+    std::vector<size_t> rows(card.weights.size());
+    std::vector<size_t> columns(card.zones.size());
+    std::iota(rows.begin(), rows.end(), size_t{0});
+    std::iota(columns.begin(), columns.end(), size_t{0});
+    return rateCardText(card, rows, columns, separator);
+}
+
+}  // namespace vessa

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include "core/rate_card.h"
+#include "core/rate_table_reader.h"
+#include "gui/dialogs.h"
+
+class QAction;
+class QChart;
+class QLabel;
+class QSettings;
+class QTableView;
+
+namespace vessa {
+
+class ChoiceBar;
+class RateCardModel;
+
+// VessaView's window: a rate table opened read-only, the rate card picked in
+// the choice bar shown as a grid (weights down, zones across), and a chart of
+// rate against weight for the zones selected in the grid. Modal boxes go
+// through `dialogs`; the last folder and choice are kept in `settings`.
+class RateViewWindow : public QMainWindow {
+public:
+    RateViewWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent = nullptr);
+    ~RateViewWindow() override;
+
+    // Reads the table and offers its rate cards. When it cannot be read, shows
+    // the table's reason, keeps what was shown and answers false.
+    bool openTable(const QString& path);
+
+    // The commands, as the menus call them.
+    void openClicked();
+    // The selected cells (the rows and zones the selection spans), or the
+    // whole card when nothing is selected, as tab-separated text.
+    void copySelection();
+    void exportCsv();
+
+private:
+    void createActions();
+    void createControls();
+    void showCard(const RateChoice& choice);
+    void setCard(RateCard card);
+    void plotSelectedZones();
+
+    Dialogs& m_dialogs;
+    QSettings& m_settings;
+    QString m_tablePath;
+    RateTableContents m_contents;
+
+    RateCardModel* m_model = nullptr;
+    ChoiceBar* m_choiceBar = nullptr;
+    QTableView* m_grid = nullptr;
+    QChart* m_chart = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_export = nullptr;
+    QLabel* m_status = nullptr;  // the table's size and the card's
+};
+
+}  // namespace vessa

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// VessaView: the rate viewer. Opens the rate table named on the command line,
+// if any; File > Open picks another.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QSettings>
+
+#include "gui/qt_dialogs.h"
+#include "viewer/rate_view_window.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Vessa"));
+    QApplication::setApplicationName(QStringLiteral("VessaView"));
+    QApplication::setApplicationVersion(QStringLiteral(VESSA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Shows the rates of a rate table as rate cards and charts."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("table"),
+                                 QStringLiteral("The rate table (vessa.dbf) to open, read-only."),
+                                 QStringLiteral("[table]"));
+    parser.process(application);
+
+    QSettings settings;
+    vessa::QtDialogs dialogs;
+    vessa::RateViewWindow window(dialogs, settings);
+    window.show();
+    if (!parser.positionalArguments().isEmpty())
+        window.openTable(parser.positionalArguments().first());
+    return QApplication::exec();
+}

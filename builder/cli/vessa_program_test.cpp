@@ -481,6 +481,10 @@ TEST_F(VessaProgramTest, DamagedIndexStopsTheBuildUntilReindexMendsIt)
     EXPECT_EQ(build.out.find(vessa::messages::kProcessComplete), std::string::npos) << build.out;
     EXPECT_EQ(readFile(table), tableBefore);
     EXPECT_EQ(readFile(index), damaged);
+    // A lint of the folder meets the same damage and says it in the same words.
+    const Outcome lint = run("lint " + quoted(rates.string()));
+    EXPECT_EQ(lint.exitCode, 2);
+    EXPECT_EQ(lines(lint.out).at(0), index.string() + ": error: " + lines(build.err).at(0));
     EXPECT_EQ(run("check " + quoted(table.string())).exitCode, 1);
 
     const Outcome reindex = run("reindex " + quoted(table.string()));

@@ -14,13 +14,21 @@ bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& 
     if (!isExistingFile(tablePath) || !isExistingFile(indexPath)) return true;
     const int verified = xbase::VerifyIndex(code, basePath);
     if (verified == xbase::r4success) return true;
-    if (verified == xbase::r4indexDamaged)
-        frontEnd.showMessage(messages::damagedIndex(indexPath, tablePath, xbase::lastError(code)));
-    else if (verified == xbase::r4tableDamaged)
-        frontEnd.showMessage(messages::damagedTable(tablePath, xbase::lastError(code)));
-    else
+    if (verified == xbase::r4indexDamaged || verified == xbase::r4tableDamaged) {
+        frontEnd.showMessage(damageMessage(workingFolder, verified == xbase::r4tableDamaged,
+                                           xbase::lastError(code)));
+    } else {
         frontEnd.showMessage(messages::cannotOpenRateTable(tablePath, xbase::lastError(code)));
+    }
     return false;
+}
+
+std::string damageMessage(const std::string& workingFolder, bool tableDamaged,
+                          const std::string& problems)
+{
+    const std::string tablePath = workingFolder + "vessa.dbf";
+    return tableDamaged ? messages::damagedTable(tablePath, problems)
+                        : messages::damagedIndex(workingFolder + "vessa.cdx", tablePath, problems);
 }
 
 }  // namespace vessa

@@ -14,4 +14,9 @@ namespace vessa {
 // files as they are. Without a table or an index there is nothing to verify.
 bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& workingFolder);
 
+// What the user is told of a rate table in `workingFolder` whose verification
+// found `problems`: in the table file itself, or in its index.
+std::string damageMessage(const std::string& workingFolder, bool tableDamaged,
+                          const std::string& problems);
+
 }  // namespace vessa

@@ -208,7 +208,6 @@ int VerifyIndex(CODE4* code, const std::string& basePath)
     // be there; a seek could find nothing more.
     // A run writes into the table file too: a damaged one is left alone. The
     // structural-index flag is not asked for, the run sets it.
-    constexpr size_t kProblemsNamed = 3;
     tables::VerifyOptions options;
     options.problemsKeptPerTag = kProblemsNamed;
     options.checkTableFile = true;

@@ -90,8 +90,10 @@ int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags);
 // table's records, reading both without writing: r4success when both are
 // sound (or there is no index), r4tableDamaged when the table file is not,
 // else r4indexDamaged when the index is not (lastError names the first
-// problems), r4error when the table cannot be read (lastError says why).
+// problems, at most kProblemsNamed), r4error when the table cannot be read
+// (lastError says why).
 int VerifyIndex(CODE4* code, const std::string& basePath);
+constexpr size_t kProblemsNamed = 3;
 
 int d4seek(DATA4* data, const char* key);
 int d4appendBlank(DATA4* data);

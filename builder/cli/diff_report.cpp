@@ -1,22 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "cli/diff_report.h"
 
-#include <charconv>
 #include <cstdio>
 #include <iomanip>
 
 #include "cli/table_values.h"
+#include "core/number_text.h"
 
 namespace vessa::cli {
 
 namespace {
-
-std::string numberText(double value)
-{
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
-}
 
 const char* changeName(RateChange::Kind kind)
 {
@@ -96,7 +89,7 @@ void writeText(const RateTableDiff& diff, std::ostream& out)
 void writeCsv(const RateTableDiff& diff, std::ostream& out)
 {
     const auto csvRate = [](const std::optional<double>& rate) {
-        return rate ? numberText(*rate) : std::string();
+        return rate ? shortestNumberText(*rate) : std::string();
     };
     out << "change,key,column,old,new\n";
     for (const std::string& key : diff.keysOnlyInOld)
@@ -121,7 +114,7 @@ void writeRepeatedKeys(const std::vector<std::string>& keys, const std::string& 
 
 std::string rateText(const std::optional<double>& rate)
 {
-    return rate ? numberText(*rate) : "(none)";
+    return rate ? shortestNumberText(*rate) : "(none)";
 }
 
 void writeDiffReport(const RateTableDiff& diff, const DiffReport& report, std::ostream& out,

@@ -51,6 +51,7 @@ RateCard makeRateCard(const RateTableContents& contents, const RateChoice& choic
     }
 
     RateCard card;
+    card.decimals = column->decimals;
     card.weights = distinctSorted(std::move(weights));
     card.zones = distinctSorted(std::move(zones));
     card.rates.resize(card.weights.size() * card.zones.size());

@@ -26,6 +26,7 @@ struct RateCard {
     std::vector<int> weights;                  // rows, ascending
     std::vector<int> zones;                    // columns, ascending
     std::vector<std::optional<double>> rates;  // row after row; none where no rate is stored
+    int decimals = 0;                          // the places the rates are stored with
 
     const std::optional<double>& rate(size_t row, size_t column) const
     {

@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/rate_card_text.h"
 
-#include <charconv>
 #include <numeric>
 
-namespace vessa {
+#include "core/number_text.h"
 
-std::string rateText(double rate)
-{
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed);
-    return std::string(text, written.ptr);
-}
+namespace vessa {
 
 std::string rateCardText(const RateCard& card, const std::vector<size_t>& rows,
                          const std::vector<size_t>& columns, char separator)
@@ -23,7 +17,7 @@ std::string rateCardText(const RateCard& card, const std::vector<size_t>& rows,
         text += std::to_string(card.weights[row]);
         for (const size_t column : columns) {
             text += separator;
-            if (const auto& rate = card.rate(row, column)) text += rateText(*rate);
+            if (const auto& rate = card.rate(row, column)) text += rateText(*rate, card.decimals);
         }
         text += '\n';
     }

@@ -9,12 +9,9 @@
 
 namespace vessa {
 
-// A rate as it was stored: the fewest digits that read back as the same
-// number, never in exponent form ("10.5", "12.25", "7").
-std::string rateText(double rate);
-
 // Rows and columns of a rate card as lines of text: first "WEIGHT" and the
-// zones, then per row its weight and its rates, empty where none is stored.
+// zones, then per row its weight and its rates as the card's column stores
+// them ("10.50"), empty where none is stored.
 // Fields are separated by `separator`; every line ends in "\n". Weights, zones
 // and rates hold neither separators nor quotes, so nothing is quoted.
 std::string rateCardText(const RateCard& card, const std::vector<size_t>& rows,

@@ -2,11 +2,11 @@
 #include "core/rate_file_lint.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <map>
 #include <utility>
 
+#include "core/number_text.h"
 #include "core/rate_file_frame.h"
 #include "core/rate_file_name.h"
 #include "core/rate_row_reader.h"
@@ -46,13 +46,6 @@ bool isDecimalNumber(std::string_view text)
         if (digits() == 0) return false;
     }
     return i == text.size();
-}
-
-std::string numberText(double value)
-{
-    char text[32];
-    const auto done = std::to_chars(text, text + sizeof text, value);
-    return {text, done.ptr};
 }
 
 std::string quoted(std::string_view text)
@@ -238,7 +231,7 @@ void FileLint::lintCell(RateRowReader& reader, int position, int line)
         warn(line, "field " + std::to_string(position + 1) + " (code " +
                        std::to_string(reader.columnCode(position)) + "): " + quoted(text) +
                        " is not a number: " +
-                       (rate > 0 ? "read as " + numberText(rate) : "no rate stored"));
+                       (rate > 0 ? "read as " + shortestNumberText(rate) : "no rate stored"));
     }
     if (!(rate > 0)) return;
     reader.place(position);

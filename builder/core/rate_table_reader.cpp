@@ -58,7 +58,8 @@ tables::Result<RateTableContents> readRateTable(const std::string& dbfPath,
     for (const tables::FieldInfo& field : table.layout().fields()) {
         if (field.type != 'N' && field.type != 'F') continue;
         if (auto named = rateColumnNamed(field.name)) {
-            contents.columns.push_back({field.name, named->servicePrefix, named->kind});
+            contents.columns.push_back(
+                {field.name, named->servicePrefix, named->kind, field.decimals});
             rateFields.push_back(&field);
         }
     }

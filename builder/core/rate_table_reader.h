@@ -15,6 +15,7 @@ struct RateColumn {
     std::string name;
     std::string servicePrefix;  // "LUN_", or empty for the bare columns
     std::string kind;           // SGL MTL PKG MIN ENV PAK
+    int decimals = 0;           // the places the field stores
 };
 
 // One record of a rate table: where it belongs and the rates it holds.

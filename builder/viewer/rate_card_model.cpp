@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/rate_card_model.h"
 
-#include "core/rate_card_text.h"
+#include "core/number_text.h"
 
 namespace vessa {
 
@@ -31,7 +31,8 @@ QVariant RateCardModel::data(const QModelIndex& index, int role) const
         m_card.rate(static_cast<size_t>(index.row()), static_cast<size_t>(index.column()));
     switch (role) {
         case Qt::DisplayRole:
-            return rate ? QVariant(QString::fromStdString(rateText(*rate))) : QVariant();
+            return rate ? QVariant(QString::fromStdString(rateText(*rate, m_card.decimals)))
+                        : QVariant();
         case Qt::TextAlignmentRole:
             return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
         default:

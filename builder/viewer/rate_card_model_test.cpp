@@ -24,6 +24,7 @@ RateCard sampleCard()
     card.weights = {1, 5, 70};
     card.zones = {2, 13};
     card.rates = {10.5, std::nullopt, 7, 1000000, std::nullopt, 0.07};
+    card.decimals = 2;
     return card;
 }
 
@@ -39,8 +40,9 @@ void RateCardModelTest::cellsHoldTheRatesAndHeadersTheZonesAndWeights()
     QCOMPARE(model.columnCount(), 2);
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Zone 13"));
     QCOMPARE(model.headerData(2, Qt::Vertical).toString(), QStringLiteral("70"));
-    const QStringList shown = {QStringLiteral("10.5"),    {}, QStringLiteral("7"),
-                               QStringLiteral("1000000"), {}, QStringLiteral("0.07")};
+    // As the rate fields store them, with their places.
+    const QStringList shown = {QStringLiteral("10.50"),      {}, QStringLiteral("7.00"),
+                               QStringLiteral("1000000.00"), {}, QStringLiteral("0.07")};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 2; ++column) {
             const QVariant text = model.index(row, column).data();

@@ -333,13 +333,14 @@ void RateViewWindowTest::copyTakesTheSelectionOrTheWholeGrid()
     view->setFocus();
     QTest::keySequence(view, QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(),
-             QStringLiteral("WEIGHT\t2\t5\n1\t10.5\t11\n2\t12.25\t\n5\t30\t31.5\n"));
+             QStringLiteral("WEIGHT\t2\t5\n1\t10.50\t11.00\n2\t12.25\t\n5\t30.00\t31.50\n"));
 
     // Two cells of zone 5: the copy spans their weights and that zone.
     view->selectionModel()->select(grid()->index(0, 1), QItemSelectionModel::Select);
     view->selectionModel()->select(grid()->index(2, 1), QItemSelectionModel::Select);
     QTest::keySequence(view, QKeySequence::Copy);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("WEIGHT\t5\n1\t11\n5\t31.5\n"));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("WEIGHT\t5\n1\t11.00\n5\t31.50\n"));
 }
 
 void RateViewWindowTest::chartDrawsTheSelectedZones()

@@ -26,7 +26,7 @@ using namespace vessa::cli;
 constexpr const char* kExitCodes =
     "Exit codes:\n"
     "  0   done: every rate file converted and every rate stored; the table checks out;\n"
-    "      the tables hold the same rates; the build would change no rate\n"
+    "      the tables hold the same rates; the build would change no rate; lint found nothing\n"
     "  1   a rate file was rejected, a rate not stored or no rate file found;\n"
     "      the check found problems; the tables differ; the build would change rates;\n"
     "      lint found warnings only\n"

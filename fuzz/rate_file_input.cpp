@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "fuzz/rate_file_input.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/rate_builder.h"
+#include "core/rate_file_lint.h"
 #include "core/run_error.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/quiet_front_end.h"
@@ -70,6 +73,25 @@ std::string fileNameFrom(std::string_view bytes)
     return name;
 }
 
+// The errors a lint of the rate file finds against the rate table beside it:
+// what it says the conversion will refuse the file for or end on.
+std::vector<std::string> lintErrors(const std::string& ratePath, const std::string& tablePath)
+{
+    tables::TableOptions reading;
+    reading.readOnly = true;
+    reading.withoutIndex = true;
+    auto table = tables::Table::open(tablePath, reading);
+    fuzzCheck(table.ok(), "the prepared table opens for reading");
+    RunLint run;
+    run.table = table.value().get();
+    lintRateFile(ratePath, run);
+    std::vector<std::string> errors;
+    for (const LintFinding& finding : run.findings) {
+        if (finding.severity == LintFinding::Severity::Error) errors.push_back(finding.message);
+    }
+    return errors;
+}
+
 }  // namespace
 
 void fuzzRateFile(const uint8_t* data, size_t size)
@@ -88,17 +110,27 @@ void fuzzRateFile(const uint8_t* data, size_t size)
     work.write("vessa.cdx", prepared.cdx);
     const std::string ratePath = work.write(name, std::string(content));
 
+    const std::vector<std::string> linted = lintErrors(ratePath, work.path() + "vessa.dbf");
+
     xbase::CODE4* code = xbase::code4init();
     xbase::code4syncMode(code, tables::SyncMode::None);
     QuietFrontEnd frontEnd(ratePath);
+    std::string raised;
+    bool refused = false;
     {
         RateBuilder builder(frontEnd, code, work.path());
         try {
             builder.ConvertRateFile();
-        } catch (const RunError&) {
+        } catch (const RunError& error) {
             // A refused line ends the conversion; what it wrote stays.
+            raised = error.what();
         }
+        refused = builder.summary().filesRejected > 0;
     }
+    fuzzCheck(linted.empty() == (raised.empty() && !refused),
+              "the lint finds an error exactly when the conversion refuses the file or ends");
+    fuzzCheck(raised.empty() || std::find(linted.begin(), linted.end(), raised) != linted.end(),
+              "the lint names the error the conversion ends on, in its words");
     const int verified = xbase::VerifyIndex(code, work.path() + "vessa");
     const std::string why = xbase::lastError(code);
     xbase::CloseData(code);

@@ -21,24 +21,24 @@ struct Row {
     std::string key;
     std::vector<std::optional<double>> rates;  // none: the field stays blank
 };
-struct TableSpec {
+struct SmallTable {
     std::vector<std::string> columns;  // rate columns after KEY, each N 8.2
     std::vector<Row> rows;
 };
 
-void writeRateTable(const fs::path& path, const TableSpec& spec)
+void writeRateTable(const fs::path& path, const SmallTable& contents)
 {
     std::vector<tables::FieldInfo> fields{{"KEY", 'C', 0, 11, 0}};
-    for (const std::string& column : spec.columns) fields.push_back({column, 'N', 0, 8, 2});
+    for (const std::string& column : contents.columns) fields.push_back({column, 'N', 0, 8, 2});
     auto made = tables::Table::create(path.string(), fields);
     ASSERT_TRUE(made.ok()) << made.status().message();
     tables::Table& table = *made.value();
-    for (const Row& row : spec.rows) {
+    for (const Row& row : contents.rows) {
         ASSERT_TRUE(table.appendBlank().isOk());
         ASSERT_TRUE(table.setText("KEY", row.key).isOk());
         for (size_t i = 0; i < row.rates.size(); ++i)
             if (row.rates[i]) {
-                ASSERT_TRUE(table.setNumber(spec.columns[i], *row.rates[i]).isOk());
+                ASSERT_TRUE(table.setNumber(contents.columns[i], *row.rates[i]).isOk());
             }
     }
     ASSERT_TRUE(table.close().isOk());
@@ -48,17 +48,17 @@ constexpr std::nullopt_t kBlank = std::nullopt;
 
 // Every way two tables can differ: a rate rose, fell, appeared and vanished,
 // a record only in the old and one only in the new table.
-const TableSpec kOld{
+const SmallTable kOld{
     {"LUN_SGL", "LUN_ENV"},
     {{"USA96T 2  1", {10.5, 4}}, {"USA96T 2  2", {20, kBlank}}, {"USA96T 2  3", {5, kBlank}}}};
-const TableSpec kNew{
+const SmallTable kNew{
     {"LUN_SGL", "LUN_ENV"},
     {{"USA96T 2  1", {11, kBlank}}, {"USA96T 2  2", {15, 2}}, {"USA96T 4  1", {9, 3}}}};
 
 struct DiffCase {
     std::string name;
-    TableSpec oldTable;
-    TableSpec newTable;
+    SmallTable oldTable;
+    SmallTable newTable;
     std::string options;
     int exitCode;
     std::string out;

@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "List index out of bounds (4)"}),
     [](const testing::TestParamInfo<DryRunCase>& param) { return param.param.name; });
 
-TEST_F(DryRunTest, LeavesOutRateFilesThatAreNoRegularFile)
+// A link to a rate file is read as the build reads it; a pipe is no file to
+// either, and is never opened for reading.
+TEST_F(DryRunTest, FollowsLinksToRateFilesAndLeavesOutWhatIsNoFile)
 {
     const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
     ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
@@ -139,13 +141,14 @@ TEST_F(DryRunTest, LeavesOutRateFilesThatAreNoRegularFile)
     const auto before = snapshot(rates);
 
     const Outcome dry = dryRun(quoted(rates.string()));
-    EXPECT_EQ(dry.exitCode, 0) << dry.out << dry.err;
-    EXPECT_EQ(dry.out, "The tables hold the same rates.\n");
-    const std::string said = "vessa build --dry-run: " + rates.string();
-    EXPECT_EQ(dry.err,
-              said + "/USA_RIV_KG.csv: a symbolic link, not copied, left out of the dry run\n" +
-                  said +
-                  "/USA_RIV_LB.csv: not a regular file, not copied, left out of the dry run\n");
+    EXPECT_EQ(dry.exitCode, 1) << dry.out << dry.err;
+    // The linked file's rates: zones 1 and 2 at weight 1.
+    EXPECT_NE(dry.out.find("only in NEW: \"USA96F 1  1\"\n\"USA96F 2  1\" RIV_PKG (none) -> 2.5\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_EQ(dry.err, "vessa build --dry-run: " + rates.string() +
+                           "/USA_RIV_LB.csv: not a regular file, not copied, left out of the dry "
+                           "run\n");
     EXPECT_TRUE(snapshot(rates) == before);
 }
 

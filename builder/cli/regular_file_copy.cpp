@@ -41,12 +41,8 @@ tables::Status failure(const std::string& path, const char* what)
 tables::Status copyRegularFile(const std::string& from, const std::string& to)
 {
     // Not blocking, so that opening a pipe does not wait for a writer.
-    const OpenFile in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.fd() < 0) {
-        if (errno == ELOOP)
-            return tables::Status::unsupported(from + ": a symbolic link, not copied");
-        return failure(from, "cannot open");
-    }
+    const OpenFile in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (in.fd() < 0) return failure(from, "cannot open");
     struct stat st {};
     if (::fstat(in.fd(), &st) != 0) return failure(from, "cannot read");
     if (!S_ISREG(st.st_mode))

@@ -8,9 +8,10 @@
 namespace vessa::cli {
 
 // Copies the file `from` into the new file `to` (which must not exist yet),
-// reading `from` only when it is itself a regular file: a symbolic link is
-// never followed, and a pipe or device is never read, so a name in a folder
-// cannot send the copy to something else. Fails with the file and the reason.
+// reading `from` only when it is a regular file, as the build reads it: a
+// symbolic link to one is followed, as the build follows it, and a pipe or
+// device is never read (the build takes none as a file either). `to` is made
+// new, never through a name already there. Fails with the file and the reason.
 tables::Status copyRegularFile(const std::string& from, const std::string& to);
 
 }  // namespace vessa::cli

@@ -14,10 +14,10 @@ struct LintOptions {
 
 // `vessa lint`: reads every rate file of the folder of `path` as `vessa build`
 // would, writing nothing, and prints one line a finding,
-// "FILE:LINE: error|warning: message" ("FILE: ..." for a whole file), then a
-// summary line. Returns kExitOk when nothing was found, kExitRejected for
-// warnings only, kExitRunFailed when the build would refuse a file or end its
-// run, kExitUsage when `path` does not exist.
+// "FILE:LINE: error|warning: message" ("FILE: ..." for the folder, its table
+// or the template, which have no lines), then a summary line. Returns kExitOk when nothing was
+// found, kExitRejected for warnings only, kExitRunFailed when the build would refuse a file or end
+// its run, kExitUsage when `path` does not exist.
 int runLint(const LintOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vessa::cli

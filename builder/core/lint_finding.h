@@ -11,8 +11,8 @@ namespace vessa {
 // build would take without a word and store otherwise than the file says.
 struct LintFinding {
     enum class Severity { Warning, Error };
-    std::string file;  // the rate file, or the folder's table or template
-    int line = 0;      // counted from 1; 0 for the file or folder as a whole
+    std::string file;  // the rate file, or the folder, its table or the template
+    int line = 0;      // counted from 1 in a rate file; 0 for what has no lines
     Severity severity = Severity::Warning;
     std::string message;
 };

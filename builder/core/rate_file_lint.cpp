@@ -152,13 +152,15 @@ private:
 void FileLint::lint()
 {
     const RateFilePath checked = checkRateFilePath(m_path);
-    if (!checked.refusal.empty()) return error(0, checked.refusal);
+    // What concerns a whole rate file is said at its first line, where an
+    // editor opens it.
+    if (!checked.refusal.empty()) return error(1, checked.refusal);
     RateFileFrame frame;
     try {
         const std::string refusal = readRateFileFrame(m_path, checked, frame);
         if (!refusal.empty()) return error(1, refusal);
     } catch (const RunError& failure) {
-        return error(frame.line, failure.what());
+        return error(std::max(frame.line, 1), failure.what());
     }
 
     const size_t first = m_run.findings.size();
@@ -183,6 +185,10 @@ void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
     if (!isDecimalNumber(weight)) {
         warn(line, "weight " + quoted(weight) + " is not a number: read as " +
                        std::to_string(xbase::atoi(weight)));
+    } else if (!reader.special() && xbase::atod(weight) != xbase::atoi(weight)) {
+        // A weight is read as the whole number in front, "2.5" as 2.
+        warn(line, "weight " + std::string(weight) + " is read as " +
+                       std::to_string(xbase::atoi(weight)) + ", the whole number in front");
     }
     // A comma that ends a line gives no empty last field: such a row still
     // has a field under every column of the header.

@@ -46,9 +46,11 @@ std::vector<LintCase> lintCases()
          {{"USA_LUN_LB.CSV", h + "1,1,,,abc,12x\n2,2,,,,-1\n"}},
          {"USA_LUN_LB.CSV:2: warning: field 5 (code 202): \"abc\" is not a number: no rate stored",
           "USA_LUN_LB.CSV:2: warning: field 6 (code 245): \"12x\" is not a number: read as 12"}},
-        {"WeightNotANumber",
-         {{"USA_LUN_LB.CSV", h + "1,one,,,10,11\n"}},
-         {"USA_LUN_LB.CSV:2: warning: weight \"one\" is not a number: read as 0"}},
+        {"WeightNotAWholeNumber",
+         {{"USA_LUN_LB.CSV", h + "1,one,,,10,11\n2,2.5,,,10,11\n9,1e1,,,1,1\n3,99999.5,,,1,1\n"}},
+         {"USA_LUN_LB.CSV:2: warning: weight \"one\" is not a number: read as 0",
+          "USA_LUN_LB.CSV:3: warning: weight 2.5 is read as 2, the whole number in front",
+          "USA_LUN_LB.CSV:4: warning: weight 1e1 is read as 1, the whole number in front"}},
         {"WeightTwice",
          {{"USA_LUN_LB.CSV", h + "5,5,,,10,11\n6,6,,,1,1\n5,5.0,,,12,\n"}},
          {"USA_LUN_LB.CSV:4: warning: weight 5 again: this row replaces 1 LUN_SGL rate of line 2"}},
@@ -87,10 +89,10 @@ std::vector<LintCase> lintCases()
           {"USA_ONE_LB.CSV", h},
           {"USA_TWO_LB.CSV", "from,to,x,tier,201\n1,1,,,5\n"},
           {"USA_DIR_LB.CSV/", ""}},
-         {"MEX_LUN_LB.CSV: error: Country code must be first 3 characters of file name, ie "
+         {"MEX_LUN_LB.CSV:1: error: Country code must be first 3 characters of file name, ie "
           "CAN_DUV_LB.CSV",
-          "USA_DIR_LB.CSV: error: Cannot find file USA_DIR_LB.CSV",
-          "USA_LUN_LBS.CSV: error: File name MUST contain the UofM before the file extension, ie "
+          "USA_DIR_LB.CSV:1: error: Cannot find file USA_DIR_LB.CSV",
+          "USA_LUN_LBS.CSV:1: error: File name MUST contain the UofM before the file extension, ie "
           "USA_LUN_KG.CSV",
           "USA_ONE_LB.CSV:1: error: CSV File is empty or problem reading",
           "USA_TWO_LB.CSV:1: error: Format of CSV file is incorrect"}},

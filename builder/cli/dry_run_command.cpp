@@ -58,7 +58,7 @@ tables::Status copyTable(const std::string& folder, const std::string& copy, std
 tables::Status copyRateFiles(const std::string& folder, const std::string& copy, std::ostream& err)
 {
     for (const std::string& name : findRateFiles(folder)) {
-        const tables::Status copied = copyRegularFile(folder + name, copy + name);
+        tables::Status copied = copyRegularFile(folder + name, copy + name);
         if (copied.isUnsupported())
             err << kCommand << copied.message() << ", left out of the dry run\n";
         else if (!copied.isOk())

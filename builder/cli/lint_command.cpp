@@ -14,18 +14,6 @@ namespace vessa::cli {
 
 namespace {
 
-const char* severityName(LintFinding::Severity severity)
-{
-    return severity == LintFinding::Severity::Error ? "error" : "warning";
-}
-
-std::string findingLine(const LintFinding& finding)
-{
-    std::string where = finding.file;
-    if (finding.line > 0) where += ":" + std::to_string(finding.line);
-    return where + ": " + severityName(finding.severity) + ": " + finding.message;
-}
-
 std::string summaryLine(const LintReport& report)
 {
     const int errors = report.count(LintFinding::Severity::Error);

@@ -17,6 +17,20 @@ struct LintFinding {
     std::string message;
 };
 
+inline const char* severityName(LintFinding::Severity severity)
+{
+    return severity == LintFinding::Severity::Error ? "error" : "warning";
+}
+
+// "FILE:LINE: severity: message", the line editors and CI jump to; "FILE:
+// severity: message" for what has no lines.
+inline std::string findingLine(const LintFinding& finding)
+{
+    std::string where = finding.file;
+    if (finding.line > 0) where += ":" + std::to_string(finding.line);
+    return where + ": " + severityName(finding.severity) + ": " + finding.message;
+}
+
 // What a lint of a whole folder found, in the order of its files and lines.
 struct LintReport {
     int filesRead = 0;

@@ -140,12 +140,8 @@ protected:
     std::vector<std::string> lintLines(const LintReport& report) const
     {
         std::vector<std::string> lines;
-        for (const LintFinding& f : report.findings) {
-            lines.push_back(withoutFolder(f.file, work.path()) +
-                            (f.line > 0 ? ":" + std::to_string(f.line) : "") + ": " +
-                            (f.severity == LintFinding::Severity::Error ? "error" : "warning") +
-                            ": " + withoutFolder(f.message, work.path()));
-        }
+        for (const LintFinding& finding : report.findings)
+            lines.push_back(withoutFolder(findingLine(finding), work.path()));
         return lines;
     }
 

@@ -6,6 +6,7 @@
 
 #include "cli/table_values.h"
 #include "core/number_text.h"
+#include "core/rate_columns.h"
 
 namespace vessa::cli {
 
@@ -55,11 +56,9 @@ void writeTallies(const RateTableDiff& diff, std::ostream& out)
     ColumnTally total;
     for (const ColumnTally& tally : diff.tallies) {
         if (tally.unchanged()) continue;
-        // "LUN_" reads as the service LUN; the bare columns belong to none.
-        const std::string& prefix = tally.servicePrefix;
-        const std::string service =
-            prefix.empty() ? "-" : prefix.substr(0, prefix.size() - (prefix.back() == '_'));
-        writeTallyLine(service, tally.kind, tally, out);
+        // The bare columns belong to no service.
+        const std::string service = serviceName(tally.servicePrefix);
+        writeTallyLine(service.empty() ? "-" : service, tally.kind, tally, out);
         total.add(tally);
     }
     writeTallyLine("total", "", total, out);

@@ -14,15 +14,6 @@ namespace vessa::cli {
 
 namespace {
 
-std::string summaryLine(const LintReport& report)
-{
-    const int errors = report.count(LintFinding::Severity::Error);
-    const int warnings = report.count(LintFinding::Severity::Warning);
-    return "Summary: " + std::to_string(report.filesRead) + " rate files read; " +
-           std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
-           std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
-}
-
 std::string reportJson(const std::string& folder, int exitCode, const LintReport& report)
 {
     std::string findings = "[";

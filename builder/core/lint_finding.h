@@ -17,6 +17,12 @@ struct LintFinding {
     std::string message;
 };
 
+// "1 rate", "2 rates".
+inline std::string counted(long count, const std::string& what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 inline const char* severityName(LintFinding::Severity severity)
 {
     return severity == LintFinding::Severity::Error ? "error" : "warning";
@@ -43,5 +49,13 @@ struct LintReport {
         return n;
     }
 };
+
+// "Summary: 7 rate files read; 0 errors, 1 warning".
+inline std::string summaryLine(const LintReport& report)
+{
+    return "Summary: " + std::to_string(report.filesRead) + " rate files read; " +
+           counted(report.count(LintFinding::Severity::Error), "error") + ", " +
+           counted(report.count(LintFinding::Severity::Warning), "warning");
+}
 
 }  // namespace vessa

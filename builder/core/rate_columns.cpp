@@ -94,6 +94,12 @@ void formatRateKey(std::string_view country, char unitLetter, int zone, int weig
     key.append(numbers, static_cast<size_t>(end - numbers));
 }
 
+std::string serviceName(std::string_view servicePrefix)
+{
+    if (!servicePrefix.empty() && servicePrefix.back() == '_') servicePrefix.remove_suffix(1);
+    return std::string(servicePrefix);
+}
+
 std::optional<RateColumnName> rateColumnNamed(std::string_view fieldName)
 {
     static constexpr std::string_view kKinds[] = {"SGL", "MTL", "PKG", "MIN", "ENV", "PAK"};

@@ -48,6 +48,10 @@ struct RateColumnName {
     std::string servicePrefix;
     std::string kind;  // SGL MTL PKG MIN ENV PAK
 };
+// The service a prefix names, without its underscore: "LUN_" is LUN; the bare
+// columns' empty prefix names none.
+std::string serviceName(std::string_view servicePrefix);
+
 // The rate column a table field's name names; none for the other fields.
 std::optional<RateColumnName> rateColumnNamed(std::string_view fieldName);
 

@@ -94,6 +94,8 @@ TEST(RateColumnNameTest, SplitsPrefixAndKindOfRateColumnsOnly)
     EXPECT_EQ(named("WEIGHT"), "none");
     EXPECT_EQ(named("LUN_SGLX"), "none");
     EXPECT_EQ(named("KEY"), "none");
+    EXPECT_EQ(serviceName("LUN_"), "LUN");
+    EXPECT_EQ(serviceName(""), "");
 }
 
 struct WeightCase {

@@ -53,12 +53,6 @@ std::string quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
-// "1 rate", "2 rates".
-std::string counted(long count, const std::string& what)
-{
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
 // Whether rates fit a column of the table, asked of the table once for each
 // new bound: a positive number that fits makes every smaller one fit, and one
 // too wide every larger one.

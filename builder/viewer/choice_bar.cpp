@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include "core/rate_columns.h"
+
 namespace vessa {
 
 namespace {
@@ -13,9 +15,7 @@ namespace {
 QString serviceCaption(const std::string& prefix)
 {
     if (prefix.empty()) return QStringLiteral("(no prefix)");
-    QString caption = QString::fromStdString(prefix);
-    if (caption.endsWith(QLatin1Char('_'))) caption.chop(1);
-    return caption;
+    return QString::fromStdString(serviceName(prefix));
 }
 
 QString unitCaption(bool pounds)

@@ -115,7 +115,12 @@ int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ost
 
     tables::Status copied = copyTable(folder, copy, err);
     if (copied.isOk()) copied = copyRateFiles(folder, copy, err);
-    if (!copied.isOk()) return fail(copied);
+    if (!copied.isOk()) {
+        // Said as it is: which file of the folder or of its copy failed.
+        err << kCommand << "cannot copy the folder into " << copy << ": " << copied.message()
+            << '\n';
+        return kExitRunFailed;
+    }
     const auto before = readIfThere(copy + "vessa.dbf", err);
     if (!before.ok()) return fail(before.status());
 

@@ -152,6 +152,27 @@ TEST_F(DryRunTest, FollowsLinksToRateFilesAndLeavesOutWhatIsNoFile)
     EXPECT_TRUE(snapshot(rates) == before);
 }
 
+// A copy that cannot be made (here the file-size limit stops the table's copy)
+// says which file failed and why, and leaves nothing behind.
+TEST_F(DryRunTest, ACopyThatFailsSaysWhichFileAndLeavesNothing)
+{
+    const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
+    ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
+    const auto before = snapshot(rates);
+    const fs::path temporary = m_dir / "tmp";
+    fs::create_directories(temporary);
+
+    const Outcome dry = run("build --dry-run " + quoted(rates.string()), VESSA_PROGRAM,
+                            "export TMPDIR=" + quoted(temporary.string()) + "; ulimit -f 100; ");
+    EXPECT_EQ(dry.exitCode, 2);
+    EXPECT_EQ(dry.err.rfind("vessa build --dry-run: cannot copy the folder into ", 0), 0u)
+        << dry.err;
+    EXPECT_NE(dry.err.find("vessa.dbf: cannot write: File too large"), std::string::npos)
+        << dry.err;
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(snapshot(rates) == before);
+}
+
 TEST_F(DryRunTest, AFolderThatIsNotThereIsAUsageError)
 {
     const Outcome dry = dryRun(quoted((m_dir / "nowhere").string()));

@@ -11,11 +11,14 @@ namespace vessa::cli {
 
 namespace {
 
+constexpr size_t kProblemsShown = 3;
+
 // Why the table cannot be opened for the rebuild. When it opens without its
 // index, the index is what cannot be opened: its tags cannot be read back,
 // and only a new index helps.
 std::string whyNotOpened(const std::string& path, const tables::Status& status)
 {
+    if (!tables::failedOnContents(status)) return status.message();
     tables::TableOptions recordsOnly;
     recordsOnly.readOnly = true;
     recordsOnly.withoutIndex = true;
@@ -31,6 +34,9 @@ std::string whyNotOpened(const std::string& path, const tables::Status& status)
 int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& err)
 {
     const std::string path = tablePathFor(tablePath);
+    tables::VerifyOptions whole;
+    whole.checkTableFile = true;
+    whole.problemsKeptPerTag = kProblemsShown;
     {
         auto opened = tables::Table::open(path, writerOptions(err));
         if (!opened.ok()) {
@@ -42,6 +48,18 @@ int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& er
             err << "vessa reindex: " << path << " has no index; the next build makes one\n";
             return kExitRunFailed;
         }
+        // The keys come from the records: a damaged table file is left as it is.
+        tables::VerifyOptions tableFile = whole;
+        tableFile.checkIndex = false;
+        const auto checked = tables::verifyIndex(table, tableFile);
+        if (!checked.ok() || !checked.value().ok()) {
+            table.discard();
+            err << "vessa reindex: the table " << path << " is damaged, nothing was written: "
+                << (checked.ok() ? checked.value().firstProblems(kProblemsShown)
+                                 : checked.status().message())
+                << '\n';
+            return kExitRunFailed;
+        }
         const tables::Status rebuilt = table.reindex();
         // After a failure closing rolls the changes back.
         const tables::Status closed = table.close();
@@ -50,10 +68,11 @@ int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& er
             return kExitRunFailed;
         }
     }
-    const auto verified = tables::verifyTableIndex(path);
+    const auto verified = tables::verifyTableIndex(path, whole);
     if (!verified.ok() || !verified.value().ok()) {
         err << "vessa reindex: the rebuilt index does not verify: "
-            << (verified.ok() ? verified.value().firstProblems(3) : verified.status().message())
+            << (verified.ok() ? verified.value().firstProblems(kProblemsShown)
+                              : verified.status().message())
             << '\n';
         return kExitRunFailed;
     }

@@ -13,4 +13,12 @@ inline bool isExistingFile(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// True when anything at all has the name: a file, a folder, a pipe, a link
+// (dangling or not).
+inline bool nameExists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 }  // namespace vessa

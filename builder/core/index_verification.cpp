@@ -10,8 +10,9 @@ bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& 
 {
     const std::string basePath = workingFolder + "vessa";
     const std::string tablePath = basePath + ".dbf";
-    const std::string indexPath = basePath + ".cdx";
-    if (!isExistingFile(tablePath) || !isExistingFile(indexPath)) return true;
+    // The table file is verified whether or not its index is there: a run
+    // writes into it either way. Whatever else has its name fails the check.
+    if (!nameExists(tablePath)) return true;
     const int verified = xbase::VerifyIndex(code, basePath);
     if (verified == xbase::r4success) return true;
     if (verified == xbase::r4indexDamaged || verified == xbase::r4tableDamaged) {

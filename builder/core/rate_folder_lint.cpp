@@ -27,7 +27,7 @@ LintFinding error(const std::string& file, std::string message)
 bool verifyFolderTable(const std::string& folder, const tables::TableOptions& reading, RunLint& run)
 {
     const std::string tablePath = folder + "vessa.dbf";
-    if (!isExistingFile(tablePath) || !isExistingFile(folder + "vessa.cdx")) return true;
+    if (!nameExists(tablePath)) return true;
     tables::VerifyOptions options;
     options.problemsKeptPerTag = xbase::kProblemsNamed;
     options.checkTableFile = true;
@@ -53,7 +53,7 @@ std::unique_ptr<tables::Table> openRunTable(const std::string& folder, const std
                                             tables::TableOptions reading, RunLint& run)
 {
     std::string tablePath = folder + "vessa.dbf";
-    if (!isExistingFile(tablePath)) tablePath = appPath + "corvels.dbf";
+    if (!nameExists(tablePath)) tablePath = appPath + "corvels.dbf";
     if (!isExistingFile(tablePath)) {
         run.findings.push_back(error(tablePath, messages::kMissingTemplate));
         return nullptr;

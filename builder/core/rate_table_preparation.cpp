@@ -13,8 +13,9 @@ bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::
     const std::string basePath = workingFolder + "vessa";
     const std::string tablePath = basePath + ".dbf";
 
-    // An existing rate table is never replaced or compared with the template.
-    if (!isExistingFile(tablePath)) {
+    // An existing rate table is never replaced or compared with the template;
+    // anything else under its name is the verification's to refuse.
+    if (!nameExists(tablePath)) {
         const std::string templatePath = appPath + "corvels.dbf";
         if (!isExistingFile(templatePath)) {
             m_frontEnd.showMessage(messages::kMissingTemplate);

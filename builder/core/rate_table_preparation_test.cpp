@@ -9,6 +9,7 @@
 
 #include "core/key_index.h"
 #include "core/testing/rate_table_fixture.h"
+#include "tables/file_io.h"
 
 namespace vessa {
 namespace {
@@ -101,11 +102,29 @@ TEST_F(PrepareRateTableTest, AFolderNamedLikeTheTemplateIsNoTemplate)
 
 TEST_F(PrepareRateTableTest, AnIndexThatCannotBeMadeEndsThePreparationWithAMessage)
 {
-    work.write("vessa.dbf", "not a table");
-    EXPECT_FALSE(prepare());
+    testing::copyWritable(app.path() + "corvels.dbf", tablePath());
+    // The table verifies (reading alone), then the index's first write fails.
+    tables::IoFaults::failAfter(0);
+    const bool prepared = prepare();
+    tables::IoFaults::reset();
+    EXPECT_FALSE(prepared);
     ASSERT_EQ(frontEnd.messages.size(), 1u);
     const std::string prefix = "Cannot prepare the index " + indexPath() + ": ";
     EXPECT_EQ(frontEnd.messages[0].substr(0, prefix.size()), prefix);
+    EXPECT_NE(frontEnd.messages[0].find("Input/output error"), std::string::npos);
+    EXPECT_FALSE(fs::exists(indexPath()));
+}
+
+// A table without its index is still verified before the run writes into it.
+TEST_F(PrepareRateTableTest, ADamagedTableWithoutItsIndexEndsThePreparation)
+{
+    work.write("vessa.dbf", "not a table");
+    EXPECT_FALSE(prepare());
+    ASSERT_EQ(frontEnd.messages.size(), 1u);
+    const std::string prefix =
+        "The rate table " + tablePath() + " is damaged, nothing was written: ";
+    EXPECT_EQ(frontEnd.messages[0].substr(0, prefix.size()), prefix);
+    EXPECT_FALSE(fs::exists(indexPath()));
 }
 
 TEST_F(PrepareRateTableTest, ATemplateThatCannotBeCopiedEndsThePreparationWithAMessage)

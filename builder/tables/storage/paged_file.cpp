@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "storage/file_kind.h"
 #include "storage/journal.h"
 #include "storage/page_buffers.h"
 #include "tables/file_io.h"
@@ -93,17 +94,15 @@ Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Jour
     if (!options.readOnly && !options.unjournaled && journal == nullptr) {
         return Status::invalidArgument(path + ": a writable file needs a journal");
     }
-    int flags = (options.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    int flags = options.readOnly ? O_RDONLY : O_RDWR;
     if (create) flags |= O_CREAT | O_EXCL;
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-        if (errno == ENOENT) return Status::notFound(path + ": no such file");
-        return Status::ioError(path + ": cannot open: " + errnoText());
-    }
+    Result<int> opened = openWithoutWaiting(path, flags);
+    if (!opened.ok()) return opened.status();
+    const int fd = opened.value();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return Status::ioError(path + ": not a regular file");
+        return Status::ioError(path + ": cannot open: " + errnoText());
     }
     // With bytes already there, an unjournaled file could not be rolled back.
     if (options.unjournaled && !options.unpublished && st.st_size != 0) {

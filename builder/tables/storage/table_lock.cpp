@@ -10,16 +10,16 @@
 #include <cstring>
 #include <thread>
 
+#include "storage/file_kind.h"
+
 namespace tables {
 
 Result<std::unique_ptr<TableLock>> TableLock::acquire(const std::string& path, bool exclusive,
                                                       const LockWait& wait)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return Status::notFound(path + ": no such file");
-        return Status::ioError(path + ": cannot open: " + std::strerror(errno));
-    }
+    Result<int> opened = openWithoutWaiting(path, O_RDONLY, /*foldersToo=*/true);
+    if (!opened.ok()) return opened.status();
+    const int fd = opened.value();
     // Polled rather than blocking, so that the wait has an end; readers come
     // and go between the polls, so a writer is not kept out by a busy reader.
     using Clock = std::chrono::steady_clock;

@@ -19,7 +19,8 @@ class TableLock {
 public:
     // Exclusive for writers; shared for readers, which may coexist. A lock
     // held elsewhere is waited for up to `wait.limit`, then answers with
-    // Status::locked.
+    // Status::locked. `path` is a file or a folder; a pipe, a socket or a
+    // device is refused at once.
     static Result<std::unique_ptr<TableLock>> acquire(const std::string& path, bool exclusive,
                                                       const LockWait& wait = {});
     ~TableLock();

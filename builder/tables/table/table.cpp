@@ -186,6 +186,16 @@ Status Table::close()
     return result;
 }
 
+void Table::discard()
+{
+    if (m_closed) return;
+    m_files->rollback();
+    m_tag = nullptr;
+    m_files->release();
+    m_closed = true;
+    m_recno = 0;
+}
+
 Status Table::setAside()
 {
     TABLES_RETURN_IF_ERROR(usable());

@@ -8,6 +8,7 @@
 
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_format.h"
+#include "storage/file_kind.h"
 #include "storage/journal.h"
 #include "storage/table_lock.h"
 #include "tables/file_publish.h"
@@ -19,10 +20,13 @@ namespace {
 
 constexpr size_t kPageSize = 4096;
 
-bool fileExists(const std::string& path)
+// Whether a file lies at `path`; anything else under the name is refused.
+Result<bool> fileThere(const std::string& path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return false;
+    TABLES_RETURN_IF_ERROR(requireRegularFile(path, st));
+    return true;
 }
 
 std::string journalPathFor(const std::string& dbfPath)
@@ -117,8 +121,11 @@ Status TableFiles::openParts(bool create, const std::vector<FieldInfo>& fields)
 
     // The index goes with the table when the flag says so or the file is there.
     // A flagged table whose .cdx is gone opens without tags, as other engines do.
-    if (!create && !m_options.withoutIndex && fileExists(m_indexPath))
-        TABLES_RETURN_IF_ERROR(openIndexFile());
+    if (!create && !m_options.withoutIndex) {
+        const Result<bool> there = fileThere(m_indexPath);
+        if (!there.ok()) return there.status();
+        if (there.value()) TABLES_RETURN_IF_ERROR(openIndexFile());
+    }
     if (create) TABLES_RETURN_IF_ERROR(commit());
     return Status::ok();
 }

@@ -265,7 +265,8 @@ Result<IndexReport> verifyIndex(CompoundIndex& index, RecordSource& records,
 Result<IndexReport> verifyIndex(Table& table, const VerifyOptions& options)
 {
     Result<IndexReport> report = IndexReport{};
-    if (table.index() == nullptr) {
+    if (table.index() == nullptr || !options.checkIndex) {
+        report.value().hasIndex = table.index() != nullptr;
         report.value().records = table.recordCount();
     } else {
         TableRecords records(table);
@@ -285,7 +286,13 @@ Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOpt
                                      const TableOptions& opening)
 {
     Result<std::unique_ptr<Table>> table = Table::open(dbfPath, opening);
-    if (table.ok()) return verifyIndex(*table.value(), options);
+    if (table.ok()) {
+        // A writer's open may put back an interrupted change; nothing else is written.
+        Result<IndexReport> report = verifyIndex(*table.value(), options);
+        table.value()->discard();
+        return report;
+    }
+    if (!failedOnContents(table.status())) return table.status();
     // Whether the table opens without its index tells whose fault it is.
     TableOptions recordsOnly = opening;
     recordsOnly.readOnly = true;
@@ -305,6 +312,11 @@ Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOpt
     if (options.checkTableFile)
         TABLES_RETURN_IF_ERROR(addTableFileProblems(bare.value()->file(), options, true, report));
     return report;
+}
+
+bool failedOnContents(const Status& openFailure)
+{
+    return openFailure.isCorruption() || openFailure.isUnsupported();
 }
 
 Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOptions& options)

@@ -214,18 +214,26 @@ int VerifyIndex(CODE4* code, const std::string& basePath)
     // Within a run the table stays open after its check, so that the pages
     // the check read are in the cache when the run writes. A table that does
     // not open is checked on its own, which says why: its index, or the file.
+    // A table in use or out of reach is said as it is, after one wait.
     std::unique_ptr<tables::Table> held;
     if (code->inRun) {
         tables::Result<std::unique_ptr<tables::Table>> opened =
             tables::Table::open(path, optionsFor(code, path));
-        if (opened.ok()) held = std::move(opened).value();
+        if (opened.ok())
+            held = std::move(opened).value();
+        else if (!tables::failedOnContents(opened.status()))
+            return report(code, opened.status());
     }
     const tables::Result<tables::IndexReport> verified =
         held ? tables::verifyIndex(*held, options)
              : tables::verifyTableIndex(path, options, optionsFor(code, path));
-    if (held) {
+    // Only a sound table stays with the run; any other is left as it was
+    // found, not even its index flag set.
+    if (held && verified.ok() && verified.value().ok()) {
         const tables::Status kept = keep(code, std::move(held));
-        if (verified.ok() && !kept.isOk()) return report(code, kept);
+        if (!kept.isOk()) return report(code, kept);
+    } else if (held) {
+        held->discard();
     }
     if (!verified.ok()) return report(code, verified.status());
     const tables::IndexReport& found = verified.value();

@@ -150,15 +150,20 @@ std::optional<int> copyIntoRun(int in, const std::string& source, const std::str
     return r4success;
 }
 
-// Ends the run: the tables that existed commit, then (`publish`, and only
-// when every change stands) the tables it made are put in place.
+// Ends the run: (`publish`) the tables that existed commit, then, when every
+// change stands, the tables it made are put in place; else nothing of the
+// run is kept.
 int endRun(CODE4* code, bool publish)
 {
     tables::Status result = code->runFailure;
     for (std::unique_ptr<tables::Table>& table : code->kept) {
         if (isMade(code, table->path())) continue;
-        const tables::Status closed = table->close();
-        if (result.isOk()) result = closed;
+        if (publish) {
+            const tables::Status closed = table->close();
+            if (result.isOk()) result = closed;
+        } else {
+            table->discard();
+        }
         table.reset();
     }
     for (const auto& [target, temporary] : code->made) {

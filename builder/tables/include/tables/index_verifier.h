@@ -27,6 +27,9 @@ struct VerifyOptions {
     // With it, also require the table's structural-index flag to say whether
     // the index is there. A build mends the flag, and makes a missing index.
     bool checkIndexFlag = false;
+    // False: the index is left unread (with checkTableFile, the table file
+    // alone), for a caller that is about to write the index anew.
+    bool checkIndex = true;
 };
 
 // Verifies an open table's own index against its records (the current record
@@ -54,12 +57,19 @@ Result<IndexReport> verifyIndex(Table& table, const VerifyOptions& options = {})
 // Opens the table at `dbfPath` as `opening` says and verifies its index; a
 // writer that is about to change the table opens it writable, which puts back
 // an interrupted change first. Opening writes nothing else. An index that
-// cannot be opened at all is one problem of the report, and so is, when the
-// table file is checked, a table whose header cannot be decoded (its file's
-// problems follow); the error is for a table that cannot be opened or read.
+// cannot be decoded is one problem of the report, and so is, when the table
+// file is checked, a table whose header cannot be decoded (its file's
+// problems follow); the error is for a table that cannot be opened or read
+// (failedOnContents false), and comes after one wait for its lock at most.
 Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOptions& options,
                                      const TableOptions& opening);
 // The same, read-only.
 Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOptions& options = {});
+
+// Whether a table's open failed on what its files hold (a header or an index
+// that does not decode), which verifyTableIndex diagnoses as damage; any other
+// failure (a table in use, missing, not a file, unreadable) is the answer as
+// it stands, and says nothing of the files' bytes.
+bool failedOnContents(const Status& openFailure);
 
 }  // namespace tables

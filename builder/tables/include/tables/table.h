@@ -61,6 +61,11 @@ public:
     Status commit();
     // Commits and releases the files and the lock. Further calls do nothing.
     Status close();
+    // Releases the files and the lock with nothing of the changes since the
+    // last commit kept: a caller that finds it must not write (the table
+    // proved damaged, its run was refused) leaves the files as it found them.
+    // Further calls do nothing.
+    void discard();
     // Stores the current record and its keys without committing, and leaves
     // the table as a fresh open finds it: no record current, no tag chosen, no
     // write counted. The changes stay pending in the page caches until the

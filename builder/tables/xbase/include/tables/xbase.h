@@ -78,8 +78,8 @@ void code4cachePages(CODE4* code, size_t pages);
 // syncs the folder; on any failure neither is left under its name.
 void code4beginRun(CODE4* code);
 int code4endRun(CODE4* code);
-// Ends the run without putting the tables it made in place; the tables it
-// found are committed as code4endRun does.
+// Ends the run with nothing of it kept: the tables it found are left as
+// their last commit has them, and the tables it made are not put in place.
 void code4abandonRun(CODE4* code);
 
 // Opens basePath + ".dbf" with its .cdx; `tagName` (any case) is chosen for d4seek, empty for none.

@@ -42,6 +42,8 @@ void ConsoleFrontEnd::setInputPath(const std::string& path)
 
 void ConsoleFrontEnd::ShowStatus(const std::string& text)
 {
+    // An empty status clears a window's status line; here there is nothing to clear.
+    if (text.empty()) return;
     settleFile();
     m_lastStatus = text;
     writeLine(m_out, text);

@@ -284,11 +284,13 @@ TEST_F(VessaProgramTest, APlantedJournalMakesNoCommandWriteElsewhere)
         EXPECT_EQ(reader.exitCode, 2) << command;
         EXPECT_NE(reader.err.find("a build recovers it"), std::string::npos) << reader.err;
     }
-    // The lint cannot know what rolling back will bring, and says why.
+    // The lint reads the journal as the build will, and refuses it for the build's reason.
     const Outcome lint = run("lint " + quoted(rates.string()));
     EXPECT_EQ(lint.exitCode, 2);
     EXPECT_NE(lint.out.find(": error: Cannot open the rate table "), std::string::npos) << lint.out;
-    EXPECT_NE(lint.out.find("a build recovers it"), std::string::npos) << lint.out;
+    EXPECT_NE(lint.out.find("names the file \"notes.txt\", which is not part of this table"),
+              std::string::npos)
+        << lint.out;
     EXPECT_EQ(readFile(rates / "vessa.dbf"), before);
 
     const Outcome build = run("build " + quoted(rates.string()));

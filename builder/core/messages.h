@@ -114,6 +114,19 @@ inline std::string waitingForTable(const std::string& tablePath, long seconds)
     return tablePath + " is in use by another program, waiting up to " + std::to_string(seconds) +
            " seconds";
 }
+// The wait for it ran out: the run or command ends without writing.
+inline std::string tableInUse(const std::string& tablePath)
+{
+    return tablePath + " is in use by another program";
+}
+// A build killed while it committed left the table's journal: the next build
+// rolls that change back first (lint only).
+inline std::string interruptedChange(const std::string& tablePath)
+{
+    return "the last change to " + tablePath +
+           " was interrupted: the build rolls it back before it writes, and it is read here "
+           "as rolled back";
+}
 // The run's folder held nothing to convert (command line only).
 inline std::string noRateFiles(const std::string& folder)
 {

@@ -36,9 +36,15 @@ private:
 RateBuilder::RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath)
     : m_frontEnd(frontEnd), m_code(code), m_appPath(std::move(appPath))
 {
-    xbase::code4lockWait(m_code, kBusyTableWait, [this](const std::string& tablePath) {
-        m_frontEnd.ShowStatus(messages::waitingForTable(tablePath, kBusyTableWait.count()));
-    });
+    xbase::code4lockWait(
+        m_code, kBusyTableWait,
+        [this](const std::string& tablePath) {
+            m_frontEnd.ShowStatus(messages::waitingForTable(tablePath, kBusyTableWait.count()));
+        },
+        // The status line never still says it waits once the wait is over.
+        [this](const std::string& tablePath, bool locked) {
+            m_frontEnd.ShowStatus(locked ? std::string() : messages::tableInUse(tablePath));
+        });
 }
 
 RateBuilder::~RateBuilder()

@@ -75,6 +75,14 @@ LintReport lintRateFolder(const std::string& folder, const std::string& appPath,
 {
     RunLint run;
     tableOptions.readOnly = true;
+    // The build rolls an interrupted change back before anything else: the
+    // lint reads the table as it will find it then.
+    tableOptions.asRolledBack = true;
+    const std::string tablePath = folder + "vessa.dbf";
+    if (tables::hasInterruptedChange(tablePath)) {
+        run.findings.push_back({tablePath, 0, LintFinding::Severity::Warning,
+                                messages::interruptedChange(tablePath)});
+    }
     std::unique_ptr<tables::Table> table;
     if (verifyFolderTable(folder, tableOptions, run))
         table = openRunTable(folder, appPath, tableOptions, run);

@@ -85,8 +85,10 @@ Result<std::unique_ptr<NewFileClaim>> claimNewFile(const std::string& target, co
 {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    LockWait told{wait.limit, nullptr};
+    LockWait told{wait.limit, nullptr, nullptr};
     if (wait.onWait) told.onWait = [&](const std::string&) { wait.onWait(target); };
+    if (wait.onWaitOver)
+        told.onWaitOver = [&](const std::string&, bool locked) { wait.onWaitOver(target, locked); };
     Result<std::unique_ptr<TableLock>> lock = TableLock::acquire(folder, true, told);
     if (!lock.ok()) {
         if (lock.status().isLocked())

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/journal_reader.h"
 #include "tables/status.h"
 
 namespace tables {
@@ -12,12 +13,8 @@ namespace tables {
 // left ("hot"). Layout: journal_format.h.
 class JournalRecovery {
 public:
-    // A file that recovery may restore. The caller names them: a journal can
-    // only put back the files of its own table, never one it names itself.
-    struct Target {
-        std::string path;
-        bool mayRemove = false;  // a file the journal says it created then goes
-    };
+    // A file that recovery may restore.
+    using Target = JournalTarget;
 
     // Restores the `targets` that a hot journal at `journalPath` holds changes
     // of, then removes it. No journal there: nothing to do. A journal that

@@ -17,6 +17,7 @@
 
 #include "storage/file_kind.h"
 #include "storage/journal.h"
+#include "storage/rolled_back_view.h"
 #include "storage/page_buffers.h"
 #include "tables/file_io.h"
 
@@ -104,6 +105,10 @@ Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Jour
         ::close(fd);
         return Status::ioError(path + ": cannot open: " + errnoText());
     }
+    if (options.rolledBack != nullptr && !options.readOnly) {
+        ::close(fd);
+        return Status::invalidArgument(path + ": a file seen as rolled back is read-only");
+    }
     // With bytes already there, an unjournaled file could not be rolled back.
     if (options.unjournaled && !options.unpublished && st.st_size != 0) {
         ::close(fd);
@@ -111,6 +116,12 @@ Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Jour
     }
     auto file = std::unique_ptr<PagedFile>(
         new PagedFile(path, fd, journal, options, static_cast<uint64_t>(st.st_size), create));
+    if (options.rolledBack != nullptr) {
+        // Past the size it is cut back to, nothing; short of it, zeros and the journal's bytes.
+        file->m_size = options.rolledBack->size();
+        file->m_diskSize = file->m_startSize = std::min<uint64_t>(st.st_size, file->m_size);
+        file->m_rolledBack = options.rolledBack;
+    }
     if (journal != nullptr) journal->attach(file.get());
     return file;
 }
@@ -343,6 +354,8 @@ Status PagedFile::readAhead(uint64_t pageNo)
         got += static_cast<size_t>(n);
     }
     for (size_t i = 0; i < run; ++i) {
+        if (m_rolledBack != nullptr)
+            m_rolledBack->apply((pageNo + i) * m_pageSize, buffers[i].get(), m_pageSize);
         m_slots.emplace_back();
         Page& fresh = m_slots.back();
         fresh.data = std::move(buffers[i]);
@@ -353,6 +366,13 @@ Status PagedFile::readAhead(uint64_t pageNo)
 }
 
 Status PagedFile::loadPage(uint64_t pageNo, uint8_t* into)
+{
+    TABLES_RETURN_IF_ERROR(readPageFromDisk(pageNo, into));
+    if (m_rolledBack != nullptr) m_rolledBack->apply(pageNo * m_pageSize, into, m_pageSize);
+    return Status::ok();
+}
+
+Status PagedFile::readPageFromDisk(uint64_t pageNo, uint8_t* into)
 {
     std::memset(into, 0, m_pageSize);
     const uint64_t start = pageNo * m_pageSize;

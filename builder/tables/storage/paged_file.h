@@ -13,6 +13,7 @@
 namespace tables {
 
 class Journal;
+class RolledBackFile;
 
 // A table or index file seen as fixed-size pages held in a bounded cache.
 // Every write lands in the cache first; bytes reach the disk only through the
@@ -34,6 +35,9 @@ public:
         // With unjournaled: the file may hold bytes already, since no one sees
         // it and its owner throws it away whole on failure.
         bool unpublished = false;
+        // Read-only only: the file read as the rollback of its hot journal
+        // would leave it (that size, those bytes), the disk left as it is.
+        const RolledBackFile* rolledBack = nullptr;
     };
 
     // Opens an existing file, or creates an empty one when `create` is set
@@ -95,6 +99,7 @@ private:
               bool created);
     Result<Page*> page(uint64_t pageNo);
     Status loadPage(uint64_t pageNo, uint8_t* into);
+    Status readPageFromDisk(uint64_t pageNo, uint8_t* into);
     Status readAhead(uint64_t pageNo);
     Result<uint32_t> freeSlot();
     // Hands every page buffer back for the files opened next; no slot is left.
@@ -109,6 +114,7 @@ private:
     size_t m_pageSize;
     size_t m_cachePages;
     bool m_readOnly;
+    const RolledBackFile* m_rolledBack = nullptr;
     uint64_t m_size = 0;       // logical
     uint64_t m_diskSize = 0;   // bytes on disk now
     uint64_t m_startSize = 0;  // bytes on disk when the transaction began

@@ -33,6 +33,7 @@ Result<std::unique_ptr<TableLock>> TableLock::acquire(const std::string& path, b
         const Clock::time_point now = Clock::now();
         if (error != EWOULDBLOCK || now >= deadline) {
             ::close(fd);
+            if (told && wait.onWaitOver) wait.onWaitOver(path, false);
             if (error == EWOULDBLOCK)
                 return Status::locked(path + ": table is in use by another program");
             return Status::ioError(path + ": cannot lock: " + std::strerror(error));
@@ -41,6 +42,7 @@ Result<std::unique_ptr<TableLock>> TableLock::acquire(const std::string& path, b
         told = true;
         std::this_thread::sleep_for(std::min<Clock::duration>(kPoll, deadline - now));
     }
+    if (told && wait.onWaitOver) wait.onWaitOver(path, true);
     return std::unique_ptr<TableLock>(new TableLock(fd));
 }
 

@@ -82,9 +82,9 @@ Table::Table(std::unique_ptr<TableFiles> files)
 
 Result<std::unique_ptr<Table>> Table::open(const std::string& dbfPath, const TableOptions& options)
 {
-    if (options.withoutIndex && !options.readOnly)
-        return Status::invalidArgument(dbfPath +
-                                       ": a table opened without its index must be read-only");
+    if ((options.withoutIndex || options.asRolledBack) && !options.readOnly)
+        return Status::invalidArgument(
+            dbfPath + ": a table opened without its index or as rolled back must be read-only");
     return openFiles(dbfPath, options, false, {});
 }
 

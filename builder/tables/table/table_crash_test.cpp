@@ -5,6 +5,7 @@
 
 #include "cdx/compound_index.h"
 #include "storage/journal.h"
+#include "storage/paged_file.h"
 #include "tables/file_io.h"
 #include "tables/table.h"
 #include "testing/index_test_support.h"
@@ -38,6 +39,14 @@ protected:
         return Status::ok();
     }
 
+    // Every byte of a file as its pages give it.
+    static std::string wholeFile(PagedFile& file)
+    {
+        std::string bytes(file.size(), '\0');
+        EXPECT_TRUE(file.read(0, bytes.data(), bytes.size()).isOk());
+        return bytes;
+    }
+
     static TableOptions tinyCache()
     {
         TableOptions options;
@@ -67,6 +76,7 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
     const std::string cdx = (m_dir / "run" / "keyed.cdx").string();
     bool committed = false;
     long calls = 0;
+    int hotJournals = 0;
     for (; calls < 400 && !committed; ++calls) {
         fs::copy_file(fixture("keyed.dbf"), dbf, fs::copy_options::overwrite_existing);
         fs::permissions(dbf, fs::perms::owner_read | fs::perms::owner_write);
@@ -97,6 +107,21 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
             EXPECT_EQ(readFile(dbf), dbfBefore);
             EXPECT_EQ(JournalRecovery::isHot(dbf + "-journal"), hot);
         }
+        // A reader that asks sees, in memory, what the writer's recovery will leave.
+        if (JournalRecovery::isHot(dbf + "-journal")) ++hotJournals;
+        std::string seenDbf;
+        std::string seenCdx;
+        {
+            const std::string dbfBefore = readFile(dbf);
+            TableOptions predicting;
+            predicting.readOnly = true;
+            predicting.asRolledBack = true;
+            auto reader = Table::open(dbf, predicting);
+            ASSERT_TRUE(reader.ok()) << "after " << calls << " calls: " << reader.status().message();
+            seenDbf = wholeFile(reader.value()->file());
+            if (withIndex()) seenCdx = wholeFile(reader.value()->index()->file());
+            EXPECT_EQ(readFile(dbf), dbfBefore);
+        }
         {
             // The next writer recovers it.
             auto table = Table::open(dbf);
@@ -104,6 +129,8 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
             EXPECT_FALSE(JournalRecovery::isHot(dbf + "-journal"));
             ASSERT_TRUE(table.value()->close().isOk());
         }
+        EXPECT_EQ(seenDbf, readFile(dbf)) << "after " << calls << " calls";
+        EXPECT_EQ(seenCdx, withIndex() ? readFile(cdx) : "") << "after " << calls << " calls";
         // A failure reported after the commit point may leave the new state; a
         // success never leaves the old one, and nothing else is ever allowed.
         const std::string dbfNow = readFile(dbf);
@@ -119,6 +146,7 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
     }
     EXPECT_TRUE(committed);
     EXPECT_GT(calls, 10);  // the faults met many different points of the commit
+    EXPECT_GT(hotJournals, 5);  // and left many journals to read past
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, TableCrashTest, ::testing::Values(false, true),

@@ -10,6 +10,7 @@
 #include "dbf/dbf_format.h"
 #include "storage/file_kind.h"
 #include "storage/journal.h"
+#include "storage/rolled_back_view.h"
 #include "storage/table_lock.h"
 #include "tables/file_publish.h"
 #include "verify/index_key_counts.h"
@@ -29,11 +30,6 @@ Result<bool> fileThere(const std::string& path)
     return true;
 }
 
-std::string journalPathFor(const std::string& dbfPath)
-{
-    return dbfPath + "-journal";
-}
-
 PagedFile::Options pageOptions(const TableOptions& options)
 {
     PagedFile::Options fileOptions;
@@ -46,6 +42,21 @@ PagedFile::Options pageOptions(const TableOptions& options)
 }
 
 }  // namespace
+
+std::string journalPathFor(const std::string& dbfPath)
+{
+    return dbfPath + "-journal";
+}
+
+bool hasInterruptedChange(const std::string& dbfPath)
+{
+    return JournalRecovery::isHot(journalPathFor(dbfPath));
+}
+
+std::vector<JournalTarget> journalTargetsFor(const std::string& dbfPath)
+{
+    return {{dbfPath, false}, {indexPathFor(dbfPath), /*mayRemove=*/true}};
+}
 
 // The structural index shares the table's base name: vessa.dbf -> vessa.cdx,
 // keeping the case of the extension (VESSA.DBF -> VESSA.CDX).
@@ -93,22 +104,12 @@ Status TableFiles::openParts(bool create, const std::vector<FieldInfo>& fields)
             TableLock::acquire(m_path, !m_options.readOnly, m_options.lockWait);
         if (!lock.ok()) return lock.status();
         m_lock = std::move(lock).value();
-        // A journal left by an interrupted commit is put back under the lock,
-        // before anything is read: by a writer. A reader never writes, so it
-        // leaves the table to the next writer.
-        if (!m_options.unpublished && JournalRecovery::isHot(journalPath)) {
-            if (m_options.readOnly) {
-                return Status::locked(
-                    m_path + ": a change to it was interrupted, and its journal " + journalPath +
-                    " waits to be rolled back; a build recovers it");
-            }
-            TABLES_RETURN_IF_ERROR(JournalRecovery::recover(
-                journalPath, {{m_path, false}, {m_indexPath, /*mayRemove=*/true}}));
-        }
+        if (!m_options.unpublished && JournalRecovery::isHot(journalPath))
+            TABLES_RETURN_IF_ERROR(putBackInterruptedChange(journalPath));
         if (!m_options.readOnly && !m_options.unpublished)
             m_journal = std::make_unique<Journal>(journalPath, m_options.syncMode);
         Result<std::unique_ptr<PagedFile>> opened =
-            PagedFile::open(m_path, m_journal.get(), pageOptions(m_options));
+            PagedFile::open(m_path, m_journal.get(), pageOptionsFor(m_path));
         if (!opened.ok()) return opened.status();
         dbfPages = std::move(opened).value();
     }
@@ -124,16 +125,42 @@ Status TableFiles::openParts(bool create, const std::vector<FieldInfo>& fields)
     if (!create && !m_options.withoutIndex) {
         const Result<bool> there = fileThere(m_indexPath);
         if (!there.ok()) return there.status();
-        if (there.value()) TABLES_RETURN_IF_ERROR(openIndexFile());
+        const RolledBackFile* index =
+            m_rolledBack ? m_rolledBack->file(m_indexPath) : nullptr;
+        if (there.value() && !(index && index->removed())) TABLES_RETURN_IF_ERROR(openIndexFile());
     }
     if (create) TABLES_RETURN_IF_ERROR(commit());
     return Status::ok();
 }
 
+// A journal left by an interrupted commit is put back under the lock, before
+// anything is read: by a writer. A reader never writes: it leaves the table to
+// the next writer, or (asRolledBack) reads it as that writer will find it.
+Status TableFiles::putBackInterruptedChange(const std::string& journalPath)
+{
+    const std::vector<JournalTarget> ours = journalTargetsFor(m_path);
+    if (!m_options.readOnly) return JournalRecovery::recover(journalPath, ours);
+    if (!m_options.asRolledBack) {
+        return Status::locked(m_path + ": a change to it was interrupted, and its journal " +
+                              journalPath + " waits to be rolled back; a build recovers it");
+    }
+    Result<std::unique_ptr<RolledBackView>> view = RolledBackView::read(journalPath, ours);
+    if (!view.ok()) return view.status();
+    m_rolledBack = std::move(view).value();
+    return Status::ok();
+}
+
+PagedFile::Options TableFiles::pageOptionsFor(const std::string& path) const
+{
+    PagedFile::Options options = pageOptions(m_options);
+    if (m_rolledBack) options.rolledBack = m_rolledBack->file(path);
+    return options;
+}
+
 Status TableFiles::openIndexFile()
 {
     Result<std::unique_ptr<PagedFile>> cdx =
-        PagedFile::open(m_indexPath, m_journal.get(), pageOptions(m_options));
+        PagedFile::open(m_indexPath, m_journal.get(), pageOptionsFor(m_indexPath));
     if (!cdx.ok()) return cdx.status();
     Result<std::unique_ptr<CompoundIndex>> index =
         CompoundIndex::open(std::move(cdx).value(), m_dbf->layout());

@@ -7,6 +7,7 @@
 
 #include "cdx/compound_index.h"
 #include "dbf/field_lookup.h"
+#include "storage/journal_reader.h"
 #include "tables/record_layout.h"
 #include "tables/status.h"
 #include "tables/table.h"
@@ -17,7 +18,13 @@ namespace tables {
 
 class DbfFile;
 class Journal;
+class RolledBackView;
 class TableLock;
+
+// Where the rollback journal of the table at `dbfPath` lies, and the files it
+// may speak of: the table's own two.
+std::string journalPathFor(const std::string& dbfPath);
+std::vector<JournalTarget> journalTargetsFor(const std::string& dbfPath);
 
 // The files of one open table and their lifecycle: the lock, the recovery of
 // an interrupted change, the rollback journal, the table file, its structural
@@ -71,6 +78,8 @@ public:
 private:
     TableFiles() = default;
     Status openParts(bool create, const std::vector<FieldInfo>& fields);
+    Status putBackInterruptedChange(const std::string& journalPath);
+    PagedFile::Options pageOptionsFor(const std::string& path) const;
     Status openIndexFile();
     Status writeNewIndex(const std::string& path, const std::vector<TagDefinition>& tags);
     Status checkNewIndex(const std::string& path, const std::vector<TagDefinition>& tags);
@@ -81,6 +90,7 @@ private:
     std::string m_indexPath;
     TableOptions m_options;
     std::unique_ptr<TableLock> m_lock;  // declared first: released last
+    std::unique_ptr<RolledBackView> m_rolledBack;  // read by the files below
     std::unique_ptr<Journal> m_journal;
     std::unique_ptr<DbfFile> m_dbf;
     std::unique_ptr<CompoundIndex> m_index;

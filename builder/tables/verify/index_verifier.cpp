@@ -11,6 +11,8 @@
 
 #include "cdx/cdx_format.h"
 #include "cdx/cdx_header.h"
+#include "storage/journal_recovery.h"
+#include "storage/rolled_back_view.h"
 #include "storage/table_lock.h"
 #include "table/table_files.h"
 #include "tables/table.h"
@@ -223,6 +225,17 @@ Result<IndexReport> verifyUndecodedTable(const std::string& dbfPath, const Statu
     if (!lock.ok()) return lock.status();
     PagedFile::Options readOnly;
     readOnly.readOnly = true;
+    // A writer's open has put back an interrupted change already; a reader
+    // that asks sees it put back.
+    std::unique_ptr<RolledBackView> view;
+    const std::string journalPath = journalPathFor(dbfPath);
+    if (opening.readOnly && opening.asRolledBack && JournalRecovery::isHot(journalPath)) {
+        Result<std::unique_ptr<RolledBackView>> read =
+            RolledBackView::read(journalPath, journalTargetsFor(dbfPath));
+        if (!read.ok()) return read.status();
+        view = std::move(read).value();
+        readOnly.rolledBack = view->file(dbfPath);
+    }
     Result<std::unique_ptr<PagedFile>> file = PagedFile::open(dbfPath, nullptr, readOnly);
     if (!file.ok()) return file.status();
     IndexReport report;

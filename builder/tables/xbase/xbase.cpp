@@ -143,11 +143,13 @@ void code4syncMode(CODE4* code, tables::SyncMode mode)
 }
 
 void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
-                   std::function<void(const std::string& path)> onWait)
+                   std::function<void(const std::string& path)> onWait,
+                   std::function<void(const std::string& path, bool locked)> onWaitOver)
 {
     if (code == nullptr) return;
     code->options.lockWait.limit = limit;
     code->options.lockWait.onWait = std::move(onWait);
+    code->options.lockWait.onWaitOver = std::move(onWaitOver);
 }
 
 void code4cachePages(CODE4* code, size_t pages)

@@ -20,6 +20,10 @@ namespace tables {
 // vessa.cdx, VESSA.DBF -> VESSA.CDX); any other name gets ".cdx" added.
 std::string indexPathFor(const std::string& dbfPath);
 
+// Whether the last change to the table at `dbfPath` was interrupted: its
+// journal waits for the next writer to roll it back.
+bool hasInterruptedChange(const std::string& dbfPath);
+
 // The engine's own parts, which callers do not see.
 class CompoundIndex;
 struct IndexEntry;

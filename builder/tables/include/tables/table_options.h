@@ -14,10 +14,12 @@ enum class SyncMode {
 };
 
 // How long an opener waits for a lock held elsewhere, and whom it tells
-// (once) that it waits.
+// (once) that it waits, and then (once) that the wait is over: with the lock,
+// or without it when the limit passed.
 struct LockWait {
     std::chrono::milliseconds limit{0};
     std::function<void(const std::string& path)> onWait;
+    std::function<void(const std::string& path, bool locked)> onWaitOver;
 };
 
 struct TableOptions {
@@ -28,6 +30,11 @@ struct TableOptions {
     // Read-only only: the records alone, the .cdx left unopened, to tell a
     // table whose index cannot be opened from a table that cannot be.
     bool withoutIndex = false;
+    // Read-only only: a table whose last change was interrupted (its journal
+    // waits for the next writer to roll it back) is read as that writer will
+    // find it once rolled back, in memory, instead of being refused. For
+    // readers that predict a writer: the lint, the dry run.
+    bool asRolledBack = false;
     // A table under a temporary name that no one else sees, put in place by
     // its owner when complete or thrown away whole: no journal, and commits
     // only write its pages, syncing nothing.

@@ -52,9 +52,11 @@ void code4syncMode(CODE4* code, tables::SyncMode mode);
 
 // How long tables opened under this context from now on wait for a table
 // that another program has open, and whom they tell (once per open) that they
-// wait. The default waits not at all.
+// wait and then that the wait is over (`locked`: the table came free). The
+// default waits not at all.
 void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
-                   std::function<void(const std::string& path)> onWait);
+                   std::function<void(const std::string& path)> onWait,
+                   std::function<void(const std::string& path, bool locked)> onWaitOver = nullptr);
 
 // The page cache of each file of the tables opened under this context from
 // now on, in 4 KiB pages; 0 for the default. A run's changes beyond it spill

@@ -80,8 +80,8 @@ LintReport lintRateFolder(const std::string& folder, const std::string& appPath,
     tableOptions.asRolledBack = true;
     const std::string tablePath = folder + "vessa.dbf";
     if (tables::hasInterruptedChange(tablePath)) {
-        run.findings.push_back({tablePath, 0, LintFinding::Severity::Warning,
-                                messages::interruptedChange(tablePath)});
+        run.findings.push_back(
+            {tablePath, 0, LintFinding::Severity::Warning, messages::interruptedChange(tablePath)});
     }
     std::unique_ptr<tables::Table> table;
     if (verifyFolderTable(folder, tableOptions, run))

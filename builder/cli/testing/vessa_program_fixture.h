@@ -54,11 +54,14 @@ protected:
     }
 
     // `shell` runs first in the same shell, for limits the program inherits.
+    // Runs started at once from several threads each name a folder of their
+    // own for the program's output (`outputs`).
     Outcome run(const std::string& arguments, const std::string& program = VESSA_PROGRAM,
-                const std::string& shell = "")
+                const std::string& shell = "", const std::filesystem::path& outputs = {})
     {
-        const std::filesystem::path out = m_dir / "stdout.txt";
-        const std::filesystem::path err = m_dir / "stderr.txt";
+        const std::filesystem::path folder = outputs.empty() ? m_dir : outputs;
+        const std::filesystem::path out = folder / "stdout.txt";
+        const std::filesystem::path err = folder / "stderr.txt";
         const std::string command = shell + "exec " + quoted(program) + " " + arguments + " >" +
                                     quoted(out) + " 2>" + quoted(err) + " </dev/null";
         const int status = std::system(command.c_str());

@@ -17,8 +17,8 @@
 
 #include "storage/file_kind.h"
 #include "storage/journal.h"
-#include "storage/rolled_back_view.h"
 #include "storage/page_buffers.h"
+#include "storage/rolled_back_view.h"
 #include "tables/file_io.h"
 
 namespace tables {

@@ -17,7 +17,8 @@ void RolledBackFile::apply(uint64_t offset, uint8_t* into, size_t n) const
         for (const Piece& piece : found->second) {
             // Only the part of the piece inside both this stretch and the read.
             const uint64_t from = std::max({piece.offset, offset, bucket * kBucket});
-            const uint64_t to = std::min({piece.offset + piece.length, end, (bucket + 1) * kBucket});
+            const uint64_t to =
+                std::min({piece.offset + piece.length, end, (bucket + 1) * kBucket});
             if (from >= to) continue;
             std::memcpy(into + (from - offset), piece.bytes + (from - piece.offset),
                         static_cast<size_t>(to - from));

@@ -117,7 +117,8 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
             predicting.readOnly = true;
             predicting.asRolledBack = true;
             auto reader = Table::open(dbf, predicting);
-            ASSERT_TRUE(reader.ok()) << "after " << calls << " calls: " << reader.status().message();
+            ASSERT_TRUE(reader.ok())
+                << "after " << calls << " calls: " << reader.status().message();
             seenDbf = wholeFile(reader.value()->file());
             if (withIndex()) seenCdx = wholeFile(reader.value()->index()->file());
             EXPECT_EQ(readFile(dbf), dbfBefore);
@@ -145,7 +146,7 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_TRUE(committed);
-    EXPECT_GT(calls, 10);  // the faults met many different points of the commit
+    EXPECT_GT(calls, 10);       // the faults met many different points of the commit
     EXPECT_GT(hotJournals, 5);  // and left many journals to read past
 }
 

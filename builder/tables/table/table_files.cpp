@@ -125,8 +125,7 @@ Status TableFiles::openParts(bool create, const std::vector<FieldInfo>& fields)
     if (!create && !m_options.withoutIndex) {
         const Result<bool> there = fileThere(m_indexPath);
         if (!there.ok()) return there.status();
-        const RolledBackFile* index =
-            m_rolledBack ? m_rolledBack->file(m_indexPath) : nullptr;
+        const RolledBackFile* index = m_rolledBack ? m_rolledBack->file(m_indexPath) : nullptr;
         if (there.value() && !(index && index->removed())) TABLES_RETURN_IF_ERROR(openIndexFile());
     }
     if (create) TABLES_RETURN_IF_ERROR(commit());

@@ -89,7 +89,7 @@ private:
     std::string m_path;
     std::string m_indexPath;
     TableOptions m_options;
-    std::unique_ptr<TableLock> m_lock;  // declared first: released last
+    std::unique_ptr<TableLock> m_lock;             // declared first: released last
     std::unique_ptr<RolledBackView> m_rolledBack;  // read by the files below
     std::unique_ptr<Journal> m_journal;
     std::unique_ptr<DbfFile> m_dbf;

@@ -3,6 +3,10 @@
 // FakeDialogs; runs use the real core over copies of the folders in testdata/.
 #include "gui/tfrm_main.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -15,15 +19,19 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <memory>
 
+#include "core/busy_table.h"
 #include "core/messages.h"
 #include "core/rate_file_search.h"
 #include "gui/qt_dialogs.h"
 #include "tables/file_io.h"
 #include "tables/xbase.h"
+#include "testing/folder_snapshot.h"
 
 using namespace vessa;
 namespace fs = std::filesystem;
@@ -101,6 +109,7 @@ private slots:
     void templateMissingShowsMessageAndLeavesWindowAsItWas();
     void errorInRunShowsErrorBoxAndReturnsToIdle();
     void failedWriteShowsErrorBoxNamingTheTableAndKeepsNothingOfTheRun();
+    void aBusyTableIsSaidToBeInUseAndNothingIsWritten();
     void runLocksInputButNotRadios();
     void closeDuringRunWaitsForTheRun();
     void hiddenSingleRunConvertsOnlyTheNamedFile();
@@ -431,6 +440,49 @@ void TfrmMainTest::failedWriteShowsErrorBoxNamingTheTableAndKeepsNothingOfTheRun
     const QStringList made = QDir(folder).entryList(
         {QStringLiteral("vessa.*"), QStringLiteral(".vessa.*")}, QDir::Files | QDir::Hidden);
     QVERIFY2(made.isEmpty(), qPrintable(made.join(QLatin1Char(' '))));
+}
+
+// Another program holds the table past the wait: the box says it is in use,
+// the status line no longer says the window waits, and the folder is as it was.
+// Held for a moment only, the run waits and gets through.
+void TfrmMainTest::aBusyTableIsSaidToBeInUseAndNothingIsWritten()
+{
+    const QString folder = copyTestFolder(QStringLiteral("batch"));
+    makeWindow();
+    child<QLineEdit>("txtInputFile")->setText(folder);
+    clickCreate();
+    QCOMPARE(child<QLabel>("lblStatus")->text(), q(messages::kProcessComplete));
+    const QStringList freeRun = m_dialogs->messages;  // the folder's own file messages
+    const std::string table = (folder + QStringLiteral("vessa.dbf")).toStdString();
+
+    for (const bool pastTheWait : {true, false}) {
+        const testing::FolderSnapshot before = testing::snapshotFolder(folder.toStdString());
+        const int held = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+        std::thread release([held, pastTheWait] {
+            std::this_thread::sleep_for(pastTheWait ? kBusyTableWait + std::chrono::seconds(2)
+                                                    : std::chrono::milliseconds(1500));
+            ::close(held);
+        });
+        QString statusAtTheBox;
+        m_dialogs->messages.clear();
+        m_dialogs->onMessage = [&] { statusAtTheBox = child<QLabel>("lblStatus")->text(); };
+        clickCreate();
+        m_dialogs->onMessage = nullptr;
+        release.join();
+        if (!pastTheWait) {
+            QCOMPARE(m_dialogs->messages, freeRun);
+            QCOMPARE(child<QLabel>("lblStatus")->text(), q(messages::kProcessComplete));
+            continue;
+        }
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY2(m_dialogs->messages[0].contains(QStringLiteral("in use by another program")),
+                 qPrintable(m_dialogs->messages[0]));
+        QVERIFY(!m_dialogs->messages[0].contains(QStringLiteral("damaged")));
+        QCOMPARE(statusAtTheBox, q(messages::tableInUse(table)));
+        QVERIFY(testing::snapshotFolder(folder.toStdString()) == before);
+        QVERIFY(child<QPushButton>("Button2")->isEnabled());
+    }
 }
 
 void TfrmMainTest::runLocksInputButNotRadios()

@@ -103,7 +103,8 @@ protected:
     void runHeld(Case& one)
     {
         using namespace std::chrono;
-        const milliseconds hold = one.pastTheWait ? kBusyTableWait + seconds(3) : milliseconds(1500);
+        const milliseconds hold =
+            one.pastTheWait ? kBusyTableWait + seconds(3) : milliseconds(1500);
         TableHolder holder(one.folder / "vessa.dbf", one.holder == Holder::Writer, hold);
         const fs::path outputs = one.folder.string() + "-outputs";
         fs::create_directories(outputs);

@@ -35,7 +35,8 @@ struct RefusalCase {
     const char* reindexSays;  // the reindex's, on stderr; empty when it mends the damage
 };
 
-class RefusedBuildTest : public VessaProgramTest, public testing::WithParamInterface<RefusalCase> {};
+class RefusedBuildTest : public VessaProgramTest,
+                         public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusedBuildTest, LeavesEveryByteAndTimeAsItFoundThem)
 {
@@ -68,7 +69,8 @@ TEST_P(RefusedBuildTest, LeavesEveryByteAndTimeAsItFoundThem)
     EXPECT_EQ(snapshotFolder(rates.string()), before);
 }
 
-const char* const kTableDamaged = "The rate table {rates}vessa.dbf is damaged, nothing was written: ";
+const char* const kTableDamaged =
+    "The rate table {rates}vessa.dbf is damaged, nothing was written: ";
 const char* const kIndexDamaged = "The index {rates}vessa.cdx is damaged, nothing was written: ";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kTableDamaged, "is damaged, nothing was written"},
         RefusalCase{"HeaderCutWithoutIndex", false,
-                    [](std::string& table, std::string&) { table.resize(20); }, kTableDamaged,
-                    ""},
+                    [](std::string& table, std::string&) { table.resize(20); }, kTableDamaged, ""},
         RefusalCase{"IndexPageDamaged", true,
                     [](std::string&, std::string& index) { index[1024 + 12] ^= 0x55; },
                     kIndexDamaged, ""}),

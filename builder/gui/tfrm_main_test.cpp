@@ -21,9 +21,9 @@
 #include <QtTest>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "core/busy_table.h"
 #include "core/messages.h"

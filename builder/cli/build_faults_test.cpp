@@ -5,13 +5,20 @@
 // call that can fail, until the run gets through; with the cache that holds
 // the table, and with one so small that the run's changes spill as it goes;
 // for a run that makes the table (nothing of it may stay, not even under a
-// hidden name) and for one that finds it.
+// hidden name), for one that finds it, for one that finds it without its
+// index, and for one that finds it in use for a moment and waits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/build_command.h"
@@ -20,6 +27,7 @@
 #include "cli/exit_codes.h"
 #include "core/messages.h"
 #include "tables/file_io.h"
+#include "tables/index_verifier.h"
 #include "tables/table.h"
 #include "testing/files.h"
 #include "testing/temp_folder.h"
@@ -50,7 +58,31 @@ struct FaultCase {
     const char* name;
     size_t cachePages;
     int rows;
-    bool tableExists;  // the run finds the table and index an earlier run made
+    bool tableExists;             // the run finds the table and index an earlier run made
+    bool indexMissing = false;    // but not the index: the run makes it again
+    bool heldForAMoment = false;  // a reader has the table as the run starts
+};
+
+// A reader's lock on the table, taken at once and dropped a moment later,
+// so that the run waits for it and then goes on.
+class MomentaryReader {
+public:
+    explicit MomentaryReader(const std::string& table)
+        : m_fd(::open(table.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        EXPECT_EQ(::flock(m_fd, LOCK_SH), 0);
+        m_release = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ::close(m_fd);
+        });
+    }
+    ~MomentaryReader() { m_release.join(); }
+    MomentaryReader(const MomentaryReader&) = delete;
+    MomentaryReader& operator=(const MomentaryReader&) = delete;
+
+private:
+    int m_fd;
+    std::thread m_release;
 };
 
 class BuildFaultsTest : public ::testing::TestWithParam<FaultCase> {
@@ -122,9 +154,18 @@ protected:
             auto writer = tables::Table::open(table);
             EXPECT_TRUE(writer.ok()) << writer.status().message();
         }
-        std::ostringstream checked;
-        std::ostringstream checkErr;
-        EXPECT_EQ(runCheck(table, checked, checkErr), kExitOk) << checked.str() << checkErr.str();
+        if (fs::exists(folder.path() + "vessa.cdx")) {
+            std::ostringstream checked;
+            std::ostringstream checkErr;
+            EXPECT_EQ(runCheck(table, checked, checkErr), kExitOk)
+                << checked.str() << checkErr.str();
+        } else {
+            // Still without its index, as the run found it: the next run makes it.
+            tables::VerifyOptions tableFile;
+            tableFile.checkTableFile = true;
+            const auto verified = tables::verifyTableIndex(table, tableFile);
+            EXPECT_TRUE(verified.ok() && verified.value().ok());
+        }
         DumpOptions dump;
         dump.table = table;
         dump.csv = true;
@@ -188,12 +229,16 @@ TEST_P(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndLeavesTheTableAsBef
         TempFolder work;
         makeFiles(work);
         if (tableExists) {
-            for (const char* name : {"vessa.dbf", "vessa.cdx"})
-                fs::copy_file(empty.path() + name, work.path() + name);
+            fs::copy_file(empty.path() + "vessa.dbf", work.path() + "vessa.dbf");
+            if (!GetParam().indexMissing)
+                fs::copy_file(empty.path() + "vessa.cdx", work.path() + "vessa.cdx");
         }
+        std::optional<MomentaryReader> reader;
+        if (GetParam().heldForAMoment) reader.emplace(work.path() + "vessa.dbf");
         tables::IoFaults::failAfter(calls);
         const BuildRun run = build(work, true, cachePages);
         tables::IoFaults::reset();
+        reader.reset();
         SCOPED_TRACE("failing after " + std::to_string(calls) + " calls:\n" + run.out + run.err);
         const std::string now = records(work);
         EXPECT_EQ(leftovers(work), std::vector<std::string>{});
@@ -236,7 +281,10 @@ INSTANTIATE_TEST_SUITE_P(Caches, BuildFaultsTest,
                          ::testing::Values(FaultCase{"WholeTableCached", 0, 0, false},
                                            FaultCase{"SpillingCache", 4, 20, false},
                                            FaultCase{"ExistingTable", 0, 0, true},
-                                           FaultCase{"ExistingTableSpilling", 4, 20, true}),
+                                           FaultCase{"ExistingTableSpilling", 4, 20, true},
+                                           FaultCase{"IndexMissing", 0, 0, true, true},
+                                           FaultCase{"IndexMissingSpilling", 4, 20, true, true},
+                                           FaultCase{"BusyForAMoment", 0, 0, true, false, true}),
                          [](const auto& one) { return std::string(one.param.name); });
 
 }  // namespace

@@ -106,18 +106,21 @@ TEST_P(TableKindTest, EveryCommandRefusesItAtOnce)
                                     "export TMPDIR=" + quoted(temporary.string()) + "; ");
         const std::string text = outcome.out + outcome.err;
         EXPECT_EQ(outcome.exitCode, 2) << command << "\n" << text;
-        EXPECT_NE(text.find((rates / one.file).string() + ": " + said(one.kind)),
-                  std::string::npos)
+        EXPECT_NE(text.find((rates / one.file).string() + ": " + said(one.kind)), std::string::npos)
             << command << "\n"
             << text;
     }
     EXPECT_TRUE(fs::is_empty(temporary));
 }
 
-const std::vector<const char*> kEveryCommand{
-    "build {rates}",       "build --dry-run {rates}",   "lint {rates}",
-    "check {rates}vessa.dbf", "dump {rates}vessa.dbf",  "reindex {rates}vessa.dbf",
-    "diff {rates}vessa.dbf {other}", "diff {other} {rates}vessa.dbf"};
+const std::vector<const char*> kEveryCommand{"build {rates}",
+                                             "build --dry-run {rates}",
+                                             "lint {rates}",
+                                             "check {rates}vessa.dbf",
+                                             "dump {rates}vessa.dbf",
+                                             "reindex {rates}vessa.dbf",
+                                             "diff {rates}vessa.dbf {other}",
+                                             "diff {other} {rates}vessa.dbf"};
 const std::vector<const char*> kIndexCommands{"build {rates}", "lint {rates}",
                                               "check {rates}vessa.dbf", "reindex {rates}vessa.dbf"};
 

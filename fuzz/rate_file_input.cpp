@@ -2,6 +2,7 @@
 #include "fuzz/rate_file_input.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/run_error.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/quiet_front_end.h"
+#include "tables/file_io.h"
 #include "tables/record_layout.h"
 #include "tables/table.h"
 #include "template/corvels_layout.h"
@@ -31,6 +33,55 @@ struct PreparedTable {
     std::string dbf;
     std::string cdx;
 };
+
+// The prepared table with a change to it cut short by a crash in its commit:
+// the files half written and the journal that puts them back.
+struct InterruptedTable {
+    std::string dbf;
+    std::string cdx;
+    std::string journal;
+};
+
+// Adds records and rates to the prepared table in `folder`, through a cache
+// small enough to spill, and fails the commit after `calls` system calls with
+// the rollback failing too, as a kill mid-commit leaves it. True when that
+// left a journal.
+bool interruptChange(const std::string& folder, long calls)
+{
+    tables::TableOptions options;
+    options.syncMode = tables::SyncMode::None;
+    options.cachePages = 2;
+    {
+        auto table = tables::Table::open(folder + "vessa.dbf", options);
+        fuzzCheck(table.ok(), "the prepared table opens for writing");
+        for (int weight = 1; weight <= 60; ++weight) {
+            char key[32];
+            std::snprintf(key, sizeof key, "USA96T 2%3d", weight);
+            if (!table.value()->appendBlank().isOk()) break;
+            (void)table.value()->setText("KEY", key);
+            (void)table.value()->setNumber("LUN_SGL", weight + 0.5);
+        }
+        tables::IoFaults::failAfter(calls);
+        (void)table.value()->commit();
+    }
+    tables::IoFaults::reset();
+    return tables::hasInterruptedChange(folder + "vessa.dbf");
+}
+
+InterruptedTable makeInterruptedTable(const PreparedTable& prepared)
+{
+    for (long calls = 1; calls < 64; ++calls) {
+        testing::TempFolder work;
+        work.write("vessa.dbf", prepared.dbf);
+        work.write("vessa.cdx", prepared.cdx);
+        if (!interruptChange(work.path(), calls)) continue;
+        return {vessa::testing::readFile(work.path() + "vessa.dbf"),
+                vessa::testing::readFile(work.path() + "vessa.cdx"),
+                vessa::testing::readFile(work.path() + "vessa.dbf-journal")};
+    }
+    fuzzCheck(false, "a commit cut short leaves a journal");
+    return {};
+}
 
 PreparedTable makePreparedTable()
 {
@@ -61,6 +112,12 @@ const PreparedTable& preparedTable()
     return table;
 }
 
+const InterruptedTable& interruptedTable()
+{
+    static const InterruptedTable table = makeInterruptedTable(preparedTable());
+    return table;
+}
+
 // A name the folder can hold that is not one of the rate table's own files.
 std::string fileNameFrom(std::string_view bytes)
 {
@@ -80,6 +137,7 @@ std::vector<std::string> lintErrors(const std::string& ratePath, const std::stri
     tables::TableOptions reading;
     reading.readOnly = true;
     reading.withoutIndex = true;
+    reading.asRolledBack = true;  // as the build will find it
     auto table = tables::Table::open(tablePath, reading);
     fuzzCheck(table.ok(), "the prepared table opens for reading");
     RunLint run;
@@ -104,10 +162,18 @@ void fuzzRateFile(const uint8_t* data, size_t size)
                                  ? fileNameFrom({})
                                  : fileNameFrom(input.substr(lastNul + 1));
 
-    const PreparedTable& prepared = preparedTable();
+    // Inputs of odd length meet a table whose last change a crash cut short:
+    // the lint reads it as rolled back, the conversion rolls it back first.
     testing::TempFolder work;
-    work.write("vessa.dbf", prepared.dbf);
-    work.write("vessa.cdx", prepared.cdx);
+    if (size % 2 == 1) {
+        const InterruptedTable& interrupted = interruptedTable();
+        work.write("vessa.dbf", interrupted.dbf);
+        work.write("vessa.cdx", interrupted.cdx);
+        work.write("vessa.dbf-journal", interrupted.journal);
+    } else {
+        work.write("vessa.dbf", preparedTable().dbf);
+        work.write("vessa.cdx", preparedTable().cdx);
+    }
     const std::string ratePath = work.write(name, std::string(content));
 
     const std::vector<std::string> linted = lintErrors(ratePath, work.path() + "vessa.dbf");

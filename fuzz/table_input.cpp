@@ -8,6 +8,7 @@
 #include "cdx/compound_index.h"
 #include "fuzz/folder_snapshot.h"
 #include "fuzz/fuzz_check.h"
+#include "tables/index_verifier.h"
 #include "tables/table.h"
 #include "testing/temp_folder.h"
 
@@ -105,6 +106,16 @@ void changeRecords(tables::Table& table, std::string_view bytes)
     (void)table.commit();
 }
 
+// The table file, and its index when there is one, as a build verifies them
+// before it writes: true when both are sound.
+bool checkBeforeWriting(const std::string& dbfPath, const tables::TableOptions& opening)
+{
+    tables::VerifyOptions verify;
+    verify.checkTableFile = true;
+    const auto report = tables::verifyTableIndex(dbfPath, verify, opening);
+    return report.ok() && report.value().ok();
+}
+
 }  // namespace
 
 void fuzzTable(const uint8_t* data, size_t size)
@@ -139,13 +150,23 @@ void fuzzTable(const uint8_t* data, size_t size)
     tables::TableOptions options;
     options.syncMode = tables::SyncMode::None;
     if ((choices & kSmallCache) != 0) options.cachePages = 2;
+    // The check a build makes before it writes, with the index there or not.
+    const bool sound = checkBeforeWriting(dbfPath, options);
+    fuzzCheck(snapshotFolder(folder.path()) == before,
+              "the check before a write leaves every file as it was, sound or not");
     auto opened = tables::Table::open(dbfPath, options);
     if (!opened.ok()) return;
     tables::Table& table = *opened.value();
     walkEverything(table, stepLimit);
     changeRecords(table, rest);
     walkEverything(table, stepLimit + 64);
-    (void)table.close();
+    const bool closed = table.close().isOk();
+    if (sound && closed) {
+        tables::TableOptions reading;
+        reading.readOnly = true;
+        fuzzCheck(checkBeforeWriting(dbfPath, reading),
+                  "a table that passed the check before a write passes it after the write");
+    }
 }
 
 }  // namespace vessa::fuzz

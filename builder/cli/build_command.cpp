@@ -8,6 +8,7 @@
 #include "cli/console_front_end.h"
 #include "cli/exit_codes.h"
 #include "cli/json_text.h"
+#include "cli/missing_path.h"
 #include "core/messages.h"
 #include "core/rate_builder.h"
 #include "core/rate_file_name.h"
@@ -99,11 +100,7 @@ std::string inputPathFor(const std::string& path)
 int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
 {
     // A mistyped folder must not send the run to the folder above it.
-    std::error_code missing;
-    if (options.path.empty() || !std::filesystem::exists(options.path, missing)) {
-        err << "vessa build: " << options.path << ": no such file or folder\n";
-        return kExitUsage;
-    }
+    if (saidMissing("vessa build", options.path, err)) return kExitUsage;
     const std::string input = inputPathFor(options.path);
     std::optional<int> progressTotal;
     if (options.progressBar)

@@ -8,6 +8,7 @@
 
 #include "cli/diff_report.h"
 #include "cli/exit_codes.h"
+#include "cli/missing_path.h"
 #include "cli/open_options.h"
 #include "cli/regular_file_copy.h"
 #include "cli/scratch_folder.h"
@@ -96,11 +97,7 @@ int buildCopy(BuildOptions build, const std::string& copy, const std::string& fo
 
 int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ostream& err)
 {
-    std::error_code missing;
-    if (options.path.empty() || !fs::exists(options.path, missing)) {
-        err << kCommand << options.path << ": no such file or folder\n";
-        return kExitUsage;
-    }
+    if (saidMissing("vessa build --dry-run", options.path, err)) return kExitUsage;
     const std::string folder = folderPart(inputPathFor(options.path));
     const auto scratch = ScratchFolder::make("vessa-dry-run-");
     if (!scratch.ok()) {

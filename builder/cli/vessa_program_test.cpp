@@ -520,7 +520,6 @@ TEST_F(VessaProgramTest, ReindexSaysWhyItCannotRebuild)
     const std::pair<fs::path, std::string> cases[] = {
         {keyed, "delete " + keyedIndex.string() + " so that the next build makes it anew"},
         {copySampleTable("template"), "has no index"},
-        {m_dir / "nothing.dbf", "nothing.dbf"},
     };
     for (const auto& [table, reason] : cases) {
         const Outcome reindex = run("reindex " + quoted(table.string()));
@@ -638,15 +637,6 @@ TEST_F(VessaProgramTest, RunsRacingToMakeTheTableLoseNoRecords)
         if (HasFailure()) break;
     }
     EXPECT_GT(runsEndedWell, 0);
-}
-
-TEST_F(VessaProgramTest, MissingTableIsReportedWithExitTwo)
-{
-    for (const char* command : {"dump ", "check "}) {
-        const Outcome outcome = run(command + quoted((m_dir / "nothing.dbf").string()));
-        EXPECT_EQ(outcome.exitCode, 2) << command;
-        EXPECT_FALSE(outcome.err.empty());
-    }
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
         builder.runBatch();
     } catch (const std::exception& error) {
         frontEnd.finish();
-        err << error.what() << '\n';
+        err << frontEnd.runErrorText(error.what()) << '\n';
         raised = error.what();
         if (raised.empty()) raised = "the run ended on an error";
     }

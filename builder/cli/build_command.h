@@ -18,7 +18,8 @@ struct BuildOptions {
 };
 
 // `vessa build`: the window's batch run on the folder of `path`. Statuses go
-// to `out`, the window's message boxes to `err`, then a summary line to `out`.
+// to `out`, the window's message boxes to `err` (naming the rate file they are
+// about, see ConsoleFrontEnd), then a summary line to `out`.
 // With `json`, `out` gets only the summary object (buildSummaryJson), and the
 // statuses and the summary line go to `err`.
 // Returns kExitOk when every rate file was converted and every rate stored;

@@ -128,7 +128,9 @@ TEST_F(VessaProgramTest, RejectedFilesGiveTheirMessagesAndExitOne)
     const fs::path rates = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "rejected", "rates");
     const Outcome build = run("build " + quoted(rates.string()));
     EXPECT_EQ(build.exitCode, 1);
-    EXPECT_EQ(build.err, std::string(vessa::messages::kBadCountryCode) + "\n" +
+    EXPECT_EQ(build.err, (rates / "MEX_LUN_LB.csv").string() + ": " +
+                             vessa::messages::kBadCountryCode + "\n" +
+                             (rates / "USA_EMPTY_KG.csv").string() + ": " +
                              vessa::messages::kFileEmpty + "\n");
     EXPECT_NE(build.out.find("Summary: 1 files converted, 2 rejected; 4 records added"),
               std::string::npos)
@@ -140,7 +142,8 @@ TEST_F(VessaProgramTest, ErrorEndsTheRunWithExitTwo)
     const fs::path rates = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "broken", "rates");
     const Outcome build = run("build " + quoted(rates.string()));
     EXPECT_EQ(build.exitCode, 2);
-    EXPECT_EQ(build.err, vessa::messages::listIndexOutOfBounds(4) + "\n");
+    EXPECT_EQ(build.err, (rates / "USA_LUN_LB.csv").string() + ": " +
+                             vessa::messages::listIndexOutOfBounds(4) + "\n");
     EXPECT_EQ(build.out.find(vessa::messages::kProcessComplete), std::string::npos);
 }
 
@@ -370,7 +373,9 @@ TEST_F(VessaProgramTest, JsonSummaryIsOneObjectWithEachFileAndItsMessages)
     const Outcome quiet = run("build --quiet " + quoted(rates.string()));
     EXPECT_EQ(quiet.exitCode, 1);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, std::string(vessa::messages::kBadCountryCode) + "\n" +
+    EXPECT_EQ(quiet.err, (rates / "MEX_LUN_LB.csv").string() + ": " +
+                             vessa::messages::kBadCountryCode + "\n" +
+                             (rates / "USA_EMPTY_KG.csv").string() + ": " +
                              vessa::messages::kFileEmpty + "\n");
 }
 

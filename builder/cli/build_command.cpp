@@ -107,7 +107,8 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
         progressTotal = static_cast<int>(findRateFiles(folderPart(input)).size());
     std::ostream nowhere(nullptr);
     std::ostream& statuses = options.quiet ? nowhere : options.json ? err : out;
-    ConsoleFrontEnd frontEnd(input, !options.singlePiece, statuses, err, progressTotal);
+    ConsoleFrontEnd frontEnd(input, !options.singlePiece, statuses, err, progressTotal,
+                             options.terminal);
     TableContext code;
     xbase::code4cachePages(code.get(), options.cachePages);
 

@@ -22,11 +22,13 @@ std::string namingFile(const std::string& file, const std::string& text)
 }  // namespace
 
 ConsoleFrontEnd::ConsoleFrontEnd(std::string inputPath, bool multiPiece, std::ostream& out,
-                                 std::ostream& err, std::optional<int> progressTotal)
+                                 std::ostream& err, std::optional<int> progressTotal,
+                                 std::ostream* bar)
     : m_inputPath(std::move(inputPath)),
       m_multiPiece(multiPiece),
       m_out(out),
       m_err(err),
+      m_bar(bar != nullptr ? *bar : err),
       m_progressTotal(progressTotal)
 {
 }
@@ -105,15 +107,15 @@ void ConsoleFrontEnd::writeLine(std::ostream& stream, const std::string& text)
 void ConsoleFrontEnd::eraseBar()
 {
     if (!m_barShown) return;
-    m_err << kEraseLine;
-    m_err.flush();
+    m_bar << kEraseLine;
+    m_bar.flush();
     m_barShown = false;
 }
 
 void ConsoleFrontEnd::drawBar()
 {
-    m_err << renderProgressBar(m_handedOver, *m_progressTotal);
-    m_err.flush();
+    m_bar << renderProgressBar(m_handedOver, *m_progressTotal);
+    m_bar.flush();
     m_barShown = true;
 }
 

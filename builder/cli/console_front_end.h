@@ -26,11 +26,13 @@ struct FileOutcome {
 // code must be ..."), so that a log says which file it was. When
 // `progressTotal` is given (the error stream is a terminal), a progress bar of
 // the files handed over so far is kept on the last line of `err` and redrawn
-// below each new line of either stream.
+// below each new line of either stream. The bar is drawn through `bar` (null:
+// `err`): the same terminal as `err`, but passing the bar's control
+// characters, which `err` would show as text (EscapedOutput).
 class ConsoleFrontEnd : public FrontEnd {
 public:
     ConsoleFrontEnd(std::string inputPath, bool multiPiece, std::ostream& out, std::ostream& err,
-                    std::optional<int> progressTotal = std::nullopt);
+                    std::optional<int> progressTotal = std::nullopt, std::ostream* bar = nullptr);
 
     std::string inputPath() override { return m_inputPath; }
     void setInputPath(const std::string& path) override;
@@ -66,6 +68,7 @@ private:
     bool m_multiPiece;
     std::ostream& m_out;
     std::ostream& m_err;
+    std::ostream& m_bar;
     std::optional<int> m_progressTotal;
     int m_handedOver = 0;
     bool m_barShown = false;

@@ -64,6 +64,21 @@ TEST(ConsoleFrontEndTest, ProgressBarGoesToTheErrorStreamAlone)
     EXPECT_EQ(err.str().substr(err.str().size() - 18), "\r\033[Kafter the run\n");
 }
 
+// The bar reaches the terminal by its own way when given one, since the
+// error stream shows control characters as text.
+TEST(ConsoleFrontEndTest, ProgressBarTakesItsOwnWayWhenGivenOne)
+{
+    std::ostringstream out, err, bar;
+    ConsoleFrontEnd frontEnd("/rates/", false, out, err, 1, &bar);
+    frontEnd.setInputPath("/rates/A_LB.csv");
+    frontEnd.showMessage("Format of CSV file is incorrect");
+    frontEnd.finish();
+
+    EXPECT_EQ(err.str(), "/rates/A_LB.csv: Format of CSV file is incorrect\n");
+    EXPECT_EQ(bar.str(),
+              renderProgressBar(1, 1) + "\r\033[K" + renderProgressBar(1, 1) + "\r\033[K");
+}
+
 // Each file's result follows the run's counts; messages go with the file
 // being converted, or with the run when none is.
 TEST(ConsoleFrontEndTest, RecordsEachFileWithItsResultAndMessages)

@@ -430,6 +430,9 @@ TEST_F(VessaProgramTest, ProgressBarOnlyOnATerminalThatCanRedraw)
         EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
         EXPECT_EQ(outcome.out.find("] 7/7 files") != std::string::npos, c.bar)
             << c.term << " " << c.options << outcome.out;
+        // The bar's own control characters reach the terminal as they are.
+        EXPECT_EQ(outcome.out.find("\r\x1b[K") != std::string::npos, c.bar) << outcome.out;
+        EXPECT_EQ(outcome.out.find("\\x1b"), std::string::npos) << outcome.out;
     }
 }
 

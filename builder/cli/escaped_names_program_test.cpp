@@ -60,9 +60,9 @@ TEST_F(VessaProgramTest, NamesWithControlCharactersAreShownEscaped)
         const Outcome outcome = run(c.arguments);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << "\n" << outcome.err;
         EXPECT_EQ(firstControl(outcome.out), std::string::npos) << c.arguments << "\n"
-                                                                 << outcome.out;
+                                                                << outcome.out;
         EXPECT_EQ(firstControl(outcome.err), std::string::npos) << c.arguments << "\n"
-                                                                 << outcome.err;
+                                                                << outcome.err;
         if (c.named) {
             EXPECT_NE((outcome.out + outcome.err).find(kShown), std::string::npos)
                 << c.arguments << "\n"
@@ -102,8 +102,7 @@ TEST_F(VessaProgramTest, CsvKeepsTheTablesBytesWhereTheReadableFormsShowThem)
     };
     for (const Case& c : cases) {
         const Outcome outcome = run(c.arguments);
-        EXPECT_NE(outcome.out.find(c.out), std::string::npos) << c.arguments << "\n"
-                                                              << outcome.out;
+        EXPECT_NE(outcome.out.find(c.out), std::string::npos) << c.arguments << "\n" << outcome.out;
     }
 }
 

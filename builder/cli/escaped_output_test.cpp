@@ -27,8 +27,9 @@ TEST(EscapedOutputTest, ShowsControlCharactersAndPassesTheRest)
         std::ostringstream target;
         {
             EscapedOutput escaped(target);
-            target << c.written;  // in one piece
-            for (const char byte : c.written) target.put(byte);  // a byte at a time
+            // In one piece, then a byte at a time.
+            target << c.written;
+            for (const char byte : c.written) target.put(byte);
         }
         EXPECT_EQ(target.str(), c.shown + c.shown);
     }

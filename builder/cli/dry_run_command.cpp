@@ -54,12 +54,14 @@ tables::Status copyTable(const std::string& folder, const std::string& copy, std
     return copied;
 }
 
-// Copies the rate files the build would find; those that are no regular file
-// are named and left out. Fails on a file that cannot be read.
+// Copies the rate files the build would find, each up to its first NUL byte
+// as the build reads it; those that are no regular file are named and left
+// out. Fails on a file that cannot be read.
 tables::Status copyRateFiles(const std::string& folder, const std::string& copy, std::ostream& err)
 {
     for (const std::string& name : findRateFiles(folder)) {
-        tables::Status copied = copyRegularFile(folder + name, copy + name);
+        tables::Status copied =
+            copyRegularFile(folder + name, copy + name, CopyExtent::TextBeforeNul);
         if (copied.isUnsupported())
             err << kCommand << copied.message() << ", left out of the dry run\n";
         else if (!copied.isOk())

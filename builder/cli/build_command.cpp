@@ -8,6 +8,7 @@
 #include "cli/console_front_end.h"
 #include "cli/exit_codes.h"
 #include "cli/json_text.h"
+#include "cli/missing_path.h"
 #include "core/messages.h"
 #include "core/rate_builder.h"
 #include "core/rate_file_name.h"
@@ -99,18 +100,15 @@ std::string inputPathFor(const std::string& path)
 int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
 {
     // A mistyped folder must not send the run to the folder above it.
-    std::error_code missing;
-    if (options.path.empty() || !std::filesystem::exists(options.path, missing)) {
-        err << "vessa build: " << options.path << ": no such file or folder\n";
-        return kExitUsage;
-    }
+    if (saidMissing("vessa build", options.path, err)) return kExitUsage;
     const std::string input = inputPathFor(options.path);
     std::optional<int> progressTotal;
     if (options.progressBar)
         progressTotal = static_cast<int>(findRateFiles(folderPart(input)).size());
     std::ostream nowhere(nullptr);
     std::ostream& statuses = options.quiet ? nowhere : options.json ? err : out;
-    ConsoleFrontEnd frontEnd(input, !options.singlePiece, statuses, err, progressTotal);
+    ConsoleFrontEnd frontEnd(input, !options.singlePiece, statuses, err, progressTotal,
+                             options.terminal);
     TableContext code;
     xbase::code4cachePages(code.get(), options.cachePages);
 
@@ -121,7 +119,7 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
         builder.runBatch();
     } catch (const std::exception& error) {
         frontEnd.finish();
-        err << error.what() << '\n';
+        err << frontEnd.runErrorText(error.what()) << '\n';
         raised = error.what();
         if (raised.empty()) raised = "the run ended on an error";
     }

@@ -15,10 +15,14 @@ struct BuildOptions {
     bool json = false;         // the summary as one JSON object on `out`, statuses to `err`
     std::string appPath;       // where corvels.dbf is looked for, ending in "/"
     size_t cachePages = 0;     // the page cache of each table file; 0: the engine's default
+    // The progress bar's way to the terminal of `err`, passing its control
+    // characters as they are (null: `err`).
+    std::ostream* terminal = nullptr;
 };
 
 // `vessa build`: the window's batch run on the folder of `path`. Statuses go
-// to `out`, the window's message boxes to `err`, then a summary line to `out`.
+// to `out`, the window's message boxes to `err` (naming the rate file they are
+// about, see ConsoleFrontEnd), then a summary line to `out`.
 // With `json`, `out` gets only the summary object (buildSummaryJson), and the
 // statuses and the summary line go to `err`.
 // Returns kExitOk when every rate file was converted and every rate stored;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/exit_codes.h"
+#include "cli/missing_path.h"
 #include "cli/open_options.h"
 #include "cli/table_path.h"
 #include "tables/index_verifier.h"
@@ -53,6 +54,7 @@ void printTag(const tables::TagReport& tag, std::ostream& out)
 int runCheck(const std::string& tablePath, std::ostream& out, std::ostream& err)
 {
     const std::string path = tablePathFor(tablePath);
+    if (saidMissing("vessa check", path, err)) return kExitUsage;
     tables::VerifyOptions options;
     options.seekEveryKey = true;
     options.problemsKeptPerTag = kProblemsShownPerTag;

@@ -16,7 +16,8 @@ namespace vessa::cli {
 // seek of its own key.
 // One line per problem, a line per tag, then "check: OK ..." or
 // "check: FAILED ...". Returns kExitOk, kExitRejected when problems were
-// found, or kExitRunFailed when the files cannot be read at all.
+// found, kExitRunFailed when the files cannot be read at all, or kExitUsage
+// when no table is there (tablePathFor).
 int runCheck(const std::string& tablePath, std::ostream& out, std::ostream& err);
 
 }  // namespace vessa::cli

@@ -4,20 +4,31 @@
 #include <utility>
 
 #include "cli/progress_bar.h"
+#include "core/rate_file_name.h"
 
 namespace vessa::cli {
 
 namespace {
 // Back to the start of the line and clear it (ANSI), so the bar leaves no trace.
 constexpr const char* kEraseLine = "\r\033[K";
+
+// "FILE: text", unless the text names the file already.
+std::string namingFile(const std::string& file, const std::string& text)
+{
+    if (text.find(file) != std::string::npos) return text;
+    return file + ": " + text;
+}
+
 }  // namespace
 
 ConsoleFrontEnd::ConsoleFrontEnd(std::string inputPath, bool multiPiece, std::ostream& out,
-                                 std::ostream& err, std::optional<int> progressTotal)
+                                 std::ostream& err, std::optional<int> progressTotal,
+                                 std::ostream* bar)
     : m_inputPath(std::move(inputPath)),
       m_multiPiece(multiPiece),
       m_out(out),
       m_err(err),
+      m_bar(bar != nullptr ? *bar : err),
       m_progressTotal(progressTotal)
 {
 }
@@ -54,7 +65,17 @@ void ConsoleFrontEnd::showMessage(const std::string& text)
     // The core shows a file's messages before it counts the file.
     settleFile();
     (m_fileOpen ? m_files.back().messages : m_runMessages).push_back(text);
-    writeLine(m_err, text);
+    writeLine(m_err, m_fileOpen ? namingFile(m_files.back().file, text) : text);
+}
+
+std::string ConsoleFrontEnd::runErrorText(const std::string& error) const
+{
+    if (m_files.empty() || m_files.back().result != FileOutcome::Result::Unfinished) return error;
+    // An error that names the table or a rate file says what it is about; a
+    // failed commit after the last file, too, leaves that file uncounted.
+    const std::string& file = m_files.back().file;
+    if (error.find(folderPart(file)) != std::string::npos) return error;
+    return file + ": " + error;
 }
 
 void ConsoleFrontEnd::finish()
@@ -88,15 +109,15 @@ void ConsoleFrontEnd::writeLine(std::ostream& stream, const std::string& text)
 void ConsoleFrontEnd::eraseBar()
 {
     if (!m_barShown) return;
-    m_err << kEraseLine;
-    m_err.flush();
+    m_bar << kEraseLine;
+    m_bar.flush();
     m_barShown = false;
 }
 
 void ConsoleFrontEnd::drawBar()
 {
-    m_err << renderProgressBar(m_handedOver, *m_progressTotal);
-    m_err.flush();
+    m_bar << renderProgressBar(m_handedOver, *m_progressTotal);
+    m_bar.flush();
     m_barShown = true;
 }
 

@@ -20,14 +20,19 @@ struct FileOutcome {
 };
 
 // The builder's front end on a terminal or in a script. Statuses go to `out`,
-// one a line; the messages the window would show in boxes go to `err`,
-// verbatim, one a line. When `progressTotal` is given (the error stream is a
-// terminal), a progress bar of the files handed over so far is kept on the
-// last line of `err` and redrawn below each new line of either stream.
+// one a line; the messages the window would show in boxes go to `err`, one a
+// line, in the window's words: a message about the file being converted that
+// does not name it follows that file's path ("/rates/MEX_LUN_LB.csv: Country
+// code must be ..."), so that a log says which file it was. When
+// `progressTotal` is given (the error stream is a terminal), a progress bar of
+// the files handed over so far is kept on the last line of `err` and redrawn
+// below each new line of either stream. The bar is drawn through `bar` (null:
+// `err`): the same terminal as `err`, but passing the bar's control
+// characters, which `err` would show as text (EscapedOutput).
 class ConsoleFrontEnd : public FrontEnd {
 public:
     ConsoleFrontEnd(std::string inputPath, bool multiPiece, std::ostream& out, std::ostream& err,
-                    std::optional<int> progressTotal = std::nullopt);
+                    std::optional<int> progressTotal = std::nullopt, std::ostream* bar = nullptr);
 
     std::string inputPath() override { return m_inputPath; }
     void setInputPath(const std::string& path) override;
@@ -47,6 +52,10 @@ public:
     const std::vector<std::string>& runMessages() const { return m_runMessages; }
     // The last status shown, empty when none.
     const std::string& lastStatus() const { return m_lastStatus; }
+    // The error that ended the run, as `err` shows it: one that names no file
+    // of the run's folder follows the path of the file whose conversion it
+    // ended, if one was left unfinished.
+    std::string runErrorText(const std::string& error) const;
 
 private:
     void writeLine(std::ostream& stream, const std::string& text);
@@ -59,6 +68,7 @@ private:
     bool m_multiPiece;
     std::ostream& m_out;
     std::ostream& m_err;
+    std::ostream& m_bar;
     std::optional<int> m_progressTotal;
     int m_handedOver = 0;
     bool m_barShown = false;

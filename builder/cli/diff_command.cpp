@@ -3,6 +3,7 @@
 
 #include "cli/diff_report.h"
 #include "cli/exit_codes.h"
+#include "cli/missing_path.h"
 #include "cli/open_options.h"
 #include "cli/table_path.h"
 #include "core/rate_table_diff.h"
@@ -13,6 +14,8 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err)
 {
     const std::string oldPath = tablePathFor(options.oldTable);
     const std::string newPath = tablePathFor(options.newTable);
+    if (saidMissing("vessa diff", oldPath, err) || saidMissing("vessa diff", newPath, err))
+        return kExitUsage;
     auto oldTable = readRateTable(oldPath, readerOptions(err));
     if (!oldTable.ok()) {
         err << "vessa diff: " << oldTable.status().message() << '\n';

@@ -16,7 +16,8 @@ struct DiffOptions {
 // record by record on KEY, written as writeDiffReport() does. Both tables are
 // opened read-only and shared with other readers. Returns kExitOk when they
 // hold the same rates, kExitRejected when they differ, kExitRunFailed (with
-// the table and the reason on `err`) when a table cannot be read.
+// the table and the reason on `err`) when a table cannot be read, kExitUsage
+// when one is not there.
 int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vessa::cli

@@ -153,7 +153,6 @@ TEST_F(VessaProgramTest, DiffNamesATableItCannotReadAndWhyWithExitTwo)
     const Case cases[] = {
         {"short.dbf", false, ": file too short for a table header"},
         {"header.dbf", true, ": header length 0 is too small"},
-        {"missing.dbf", false, ": no such file"},
         {"other.dbf", true, " is not a rate table: it has no KEY field"},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/diff_report.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iomanip>
+#include <vector>
 
 #include "cli/table_values.h"
 #include "core/number_text.h"
@@ -40,28 +43,53 @@ std::string percentText(const std::optional<double>& percent)
     return text;
 }
 
-void writeTallyLine(const std::string& service, const std::string& kind, const ColumnTally& tally,
-                    std::ostream& out)
+// One line of the changes table: service, kind, rose, fell, appeared, vanished, largest.
+using TallyLine = std::array<std::string, 7>;
+
+TallyLine tallyLine(const std::string& service, const std::string& kind, const ColumnTally& tally)
 {
-    out << std::left << std::setw(9) << service << std::setw(5) << kind << std::right
-        << std::setw(6) << tally.rose << std::setw(6) << tally.fell << std::setw(10)
-        << tally.appeared << std::setw(10) << tally.vanished << std::setw(10)
-        << percentText(tally.largestPercent) << '\n';
+    return {service,
+            kind,
+            std::to_string(tally.rose),
+            std::to_string(tally.fell),
+            std::to_string(tally.appeared),
+            std::to_string(tally.vanished),
+            percentText(tally.largestPercent)};
+}
+
+// Service and kind stand left, the rest right. A column keeps its usual width
+// and grows to hold its widest value with a space to spare, so that large
+// counts never run into their neighbours.
+void writeTallyLines(const std::vector<TallyLine>& lines, std::ostream& out)
+{
+    constexpr size_t kLeftColumns = 2;
+    std::array<size_t, 7> widths{9, 5, 6, 6, 10, 10, 10};
+    for (const TallyLine& line : lines)
+        for (size_t column = 0; column < widths.size(); ++column)
+            widths[column] = std::max(widths[column], line[column].size() + 1);
+    for (const TallyLine& line : lines) {
+        for (size_t column = 0; column < widths.size(); ++column)
+            out << (column < kLeftColumns ? std::left : std::right)
+                << std::setw(static_cast<int>(widths[column])) << line[column];
+        out << '\n';
+    }
 }
 
 // The changes by service and rate kind, the columns without any left out.
 void writeTallies(const RateTableDiff& diff, std::ostream& out)
 {
-    out << "SERVICE  KIND   ROSE  FELL  APPEARED  VANISHED   LARGEST\n";
+    std::vector<TallyLine> lines{
+        {"SERVICE", "KIND", "ROSE", "FELL", "APPEARED", "VANISHED", "LARGEST"}};
     ColumnTally total;
     for (const ColumnTally& tally : diff.tallies) {
         if (tally.unchanged()) continue;
         // The bare columns belong to no service.
         const std::string service = serviceName(tally.servicePrefix);
-        writeTallyLine(service.empty() ? "-" : service, tally.kind, tally, out);
+        lines.push_back(tallyLine(service.empty() ? "-" : service, tally.kind, tally));
         total.add(tally);
     }
-    writeTallyLine("total", "", total, out);
+    lines.push_back(tallyLine("total", "", total));
+    writeTallyLines(lines, out);
 }
 
 void writeText(const RateTableDiff& diff, std::ostream& out)

@@ -8,6 +8,7 @@
 
 #include "cli/diff_report.h"
 #include "cli/exit_codes.h"
+#include "cli/missing_path.h"
 #include "cli/open_options.h"
 #include "cli/regular_file_copy.h"
 #include "cli/scratch_folder.h"
@@ -53,12 +54,14 @@ tables::Status copyTable(const std::string& folder, const std::string& copy, std
     return copied;
 }
 
-// Copies the rate files the build would find; those that are no regular file
-// are named and left out. Fails on a file that cannot be read.
+// Copies the rate files the build would find, each up to its first NUL byte
+// as the build reads it; those that are no regular file are named and left
+// out. Fails on a file that cannot be read.
 tables::Status copyRateFiles(const std::string& folder, const std::string& copy, std::ostream& err)
 {
     for (const std::string& name : findRateFiles(folder)) {
-        tables::Status copied = copyRegularFile(folder + name, copy + name);
+        tables::Status copied =
+            copyRegularFile(folder + name, copy + name, CopyExtent::TextBeforeNul);
         if (copied.isUnsupported())
             err << kCommand << copied.message() << ", left out of the dry run\n";
         else if (!copied.isOk())
@@ -96,11 +99,7 @@ int buildCopy(BuildOptions build, const std::string& copy, const std::string& fo
 
 int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ostream& err)
 {
-    std::error_code missing;
-    if (options.path.empty() || !fs::exists(options.path, missing)) {
-        err << kCommand << options.path << ": no such file or folder\n";
-        return kExitUsage;
-    }
+    if (saidMissing("vessa build --dry-run", options.path, err)) return kExitUsage;
     const std::string folder = folderPart(inputPathFor(options.path));
     const auto scratch = ScratchFolder::make("vessa-dry-run-");
     if (!scratch.ok()) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/exit_codes.h"
+#include "cli/missing_path.h"
 #include "cli/open_options.h"
 #include "cli/table_path.h"
 #include "cli/table_values.h"
@@ -46,7 +47,9 @@ void writeReadableRecord(uint32_t recno, std::string_view record,
 
 int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err)
 {
-    auto opened = tables::Table::open(tablePathFor(options.table), readerOptions(err));
+    const std::string path = tablePathFor(options.table);
+    if (saidMissing("vessa dump", path, err)) return kExitUsage;
+    auto opened = tables::Table::open(path, readerOptions(err));
     if (!opened.ok()) {
         err << "vessa dump: " << opened.status().message() << '\n';
         return kExitRunFailed;

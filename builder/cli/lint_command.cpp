@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "cli/lint_command.h"
 
-#include <filesystem>
-
 #include "cli/build_command.h"
 #include "cli/exit_codes.h"
 #include "cli/json_text.h"
+#include "cli/missing_path.h"
 #include "cli/open_options.h"
 #include "core/rate_file_name.h"
 #include "core/rate_folder_lint.h"
@@ -35,11 +34,7 @@ std::string reportJson(const std::string& folder, int exitCode, const LintReport
 
 int runLint(const LintOptions& options, std::ostream& out, std::ostream& err)
 {
-    std::error_code missing;
-    if (options.path.empty() || !std::filesystem::exists(options.path, missing)) {
-        err << "vessa lint: " << options.path << ": no such file or folder\n";
-        return kExitUsage;
-    }
+    if (saidMissing("vessa lint", options.path, err)) return kExitUsage;
     const std::string folder = folderPart(inputPathFor(options.path));
     const LintReport report = lintRateFolder(folder, options.appPath, readerOptions(err));
 

@@ -38,7 +38,7 @@ tables::Status failure(const std::string& path, const char* what)
 
 }  // namespace
 
-tables::Status copyRegularFile(const std::string& from, const std::string& to)
+tables::Status copyRegularFile(const std::string& from, const std::string& to, CopyExtent extent)
 {
     // Not blocking, so that opening a pipe does not wait for a writer.
     const OpenFile in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -56,9 +56,15 @@ tables::Status copyRegularFile(const std::string& from, const std::string& to)
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return failure(from, "cannot read");
         if (got == 0) return tables::Status::ok();
-        if (!tables::io::writeAt(out.fd(), buffer.data(), size_t(got), at))
+        const void* nul = extent == CopyExtent::TextBeforeNul
+                              ? std::memchr(buffer.data(), '\0', size_t(got))
+                              : nullptr;
+        const size_t taken =
+            nul != nullptr ? size_t(static_cast<const char*>(nul) - buffer.data()) : size_t(got);
+        if (!tables::io::writeAt(out.fd(), buffer.data(), taken, at))
             return failure(to, "cannot write");
-        at += uint64_t(got);
+        if (nul != nullptr) return tables::Status::ok();
+        at += uint64_t(taken);
     }
 }
 

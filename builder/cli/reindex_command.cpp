@@ -2,6 +2,7 @@
 #include "cli/reindex_command.h"
 
 #include "cli/exit_codes.h"
+#include "cli/missing_path.h"
 #include "cli/open_options.h"
 #include "cli/table_path.h"
 #include "tables/index_verifier.h"
@@ -34,6 +35,7 @@ std::string whyNotOpened(const std::string& path, const tables::Status& status)
 int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& err)
 {
     const std::string path = tablePathFor(tablePath);
+    if (saidMissing("vessa reindex", path, err)) return kExitUsage;
     tables::VerifyOptions whole;
     whole.checkTableFile = true;
     whole.problemsKeptPerTag = kProblemsShown;

@@ -13,7 +13,7 @@ namespace vessa::cli {
 // "reindex: OK tags=N records=M". Returns kExitOk, or kExitRunFailed with the
 // reason on `err`: the table cannot be opened, has no index, its index cannot
 // be opened at all (then only deleting it helps: the next build makes it
-// anew), or the rebuild failed.
+// anew), or the rebuild failed; kExitUsage when the table is not there.
 int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& err);
 
 }  // namespace vessa::cli

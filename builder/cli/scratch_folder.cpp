@@ -17,16 +17,24 @@ tables::Result<std::unique_ptr<ScratchFolder>> ScratchFolder::make(const std::st
     const fs::path temporary = fs::absolute(fs::temp_directory_path(error), error);
     if (error) return tables::Status::ioError("no temporary folder to work in: " + error.message());
     std::string pattern = (temporary / (prefix + "XXXXXX")).string();
+    const ExitSignalsHeld held;  // until the folder's removal on a signal is armed
     if (::mkdtemp(pattern.data()) == nullptr)
         return tables::Status::ioError(pattern +
                                        ": cannot make a temporary folder: " + std::strerror(errno));
-    return std::unique_ptr<ScratchFolder>(new ScratchFolder(pattern + "/"));
+    std::unique_ptr<ScratchFolder> folder(new ScratchFolder(pattern + "/"));
+    auto armed = FolderRemovalOnSignal::arm(pattern);
+    if (!armed.ok()) return armed.status();  // the folder goes with `folder`
+    folder->m_removalOnSignal = std::move(armed).value();
+    return folder;
 }
 
 ScratchFolder::~ScratchFolder()
 {
+    // Removed while a signal would still remove it, so that no signal can come
+    // between and leave it.
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+    m_removalOnSignal.reset();
 }
 
 }  // namespace vessa::cli

@@ -13,6 +13,7 @@
 #include "cli/diff_command.h"
 #include "cli/dry_run_command.h"
 #include "cli/dump_command.h"
+#include "cli/escaped_output.h"
 #include "cli/exit_codes.h"
 #include "cli/lint_command.h"
 #include "cli/program_folder.h"
@@ -75,6 +76,11 @@ int main(int argc, char** argv)
     // A file-size limit then fails the write that passes it, which the run
     // reports and rolls back, instead of killing the program half way.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Text goes out with its control characters shown, so that a name cannot
+    // drive the terminal; the progress bar alone drives it, as it is.
+    std::ostream terminal(std::cerr.rdbuf());
+    EscapedOutput escapedErr(std::cerr);
+    EscapedOutput escapedOut(std::cout);
     CLI::App app{
         "Builds the shipping-rate table vessa.dbf from a folder of rate files, "
         "lints such a folder, and checks, reindexes, lists or compares such tables.",
@@ -161,6 +167,10 @@ int main(int argc, char** argv)
         return code == 0 ? kExitOk : kExitUsage;
     }
 
+    // CSV carries a table's bytes as they are: data for a program, not text for a terminal.
+    if ((*dumpCommand && dump.csv) || (*diffCommand && diff.csv) || (*buildCommand && dryRunCsv))
+        escapedOut.release();
+
     if (*helpCommand) {
         if (helpTopic.empty()) {
             // The formatter itself: app.help() would show the help of "help", the command given.
@@ -174,6 +184,7 @@ int main(int argc, char** argv)
     }
     if (*buildCommand) {
         build.progressBar = progressBarWanted(build.quiet);
+        build.terminal = &terminal;
         build.appPath = vessa::templateFolder(programFolder());
         if (dryRun) return runDryRun(build, dryRunCsv, std::cout, std::cerr);
         return runBuild(build, std::cout, std::cerr);

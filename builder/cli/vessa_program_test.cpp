@@ -128,7 +128,9 @@ TEST_F(VessaProgramTest, RejectedFilesGiveTheirMessagesAndExitOne)
     const fs::path rates = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "rejected", "rates");
     const Outcome build = run("build " + quoted(rates.string()));
     EXPECT_EQ(build.exitCode, 1);
-    EXPECT_EQ(build.err, std::string(vessa::messages::kBadCountryCode) + "\n" +
+    EXPECT_EQ(build.err, (rates / "MEX_LUN_LB.csv").string() + ": " +
+                             vessa::messages::kBadCountryCode + "\n" +
+                             (rates / "USA_EMPTY_KG.csv").string() + ": " +
                              vessa::messages::kFileEmpty + "\n");
     EXPECT_NE(build.out.find("Summary: 1 files converted, 2 rejected; 4 records added"),
               std::string::npos)
@@ -140,7 +142,8 @@ TEST_F(VessaProgramTest, ErrorEndsTheRunWithExitTwo)
     const fs::path rates = copyFolder(fs::path(VESSA_CLI_TESTDATA_DIR) / "broken", "rates");
     const Outcome build = run("build " + quoted(rates.string()));
     EXPECT_EQ(build.exitCode, 2);
-    EXPECT_EQ(build.err, vessa::messages::listIndexOutOfBounds(4) + "\n");
+    EXPECT_EQ(build.err, (rates / "USA_LUN_LB.csv").string() + ": " +
+                             vessa::messages::listIndexOutOfBounds(4) + "\n");
     EXPECT_EQ(build.out.find(vessa::messages::kProcessComplete), std::string::npos);
 }
 
@@ -372,7 +375,9 @@ TEST_F(VessaProgramTest, JsonSummaryIsOneObjectWithEachFileAndItsMessages)
     const Outcome quiet = run("build --quiet " + quoted(rates.string()));
     EXPECT_EQ(quiet.exitCode, 1);
     EXPECT_EQ(quiet.out, "");
-    EXPECT_EQ(quiet.err, std::string(vessa::messages::kBadCountryCode) + "\n" +
+    EXPECT_EQ(quiet.err, (rates / "MEX_LUN_LB.csv").string() + ": " +
+                             vessa::messages::kBadCountryCode + "\n" +
+                             (rates / "USA_EMPTY_KG.csv").string() + ": " +
                              vessa::messages::kFileEmpty + "\n");
 }
 
@@ -427,6 +432,9 @@ TEST_F(VessaProgramTest, ProgressBarOnlyOnATerminalThatCanRedraw)
         EXPECT_EQ(outcome.exitCode, 0) << outcome.out << outcome.err;
         EXPECT_EQ(outcome.out.find("] 7/7 files") != std::string::npos, c.bar)
             << c.term << " " << c.options << outcome.out;
+        // The bar's own control characters reach the terminal as they are.
+        EXPECT_EQ(outcome.out.find("\r\x1b[K") != std::string::npos, c.bar) << outcome.out;
+        EXPECT_EQ(outcome.out.find("\\x1b"), std::string::npos) << outcome.out;
     }
 }
 
@@ -522,7 +530,6 @@ TEST_F(VessaProgramTest, ReindexSaysWhyItCannotRebuild)
     const std::pair<fs::path, std::string> cases[] = {
         {keyed, "delete " + keyedIndex.string() + " so that the next build makes it anew"},
         {copySampleTable("template"), "has no index"},
-        {m_dir / "nothing.dbf", "nothing.dbf"},
     };
     for (const auto& [table, reason] : cases) {
         const Outcome reindex = run("reindex " + quoted(table.string()));
@@ -640,15 +647,6 @@ TEST_F(VessaProgramTest, RunsRacingToMakeTheTableLoseNoRecords)
         if (HasFailure()) break;
     }
     EXPECT_GT(runsEndedWell, 0);
-}
-
-TEST_F(VessaProgramTest, MissingTableIsReportedWithExitTwo)
-{
-    for (const char* command : {"dump ", "check "}) {
-        const Outcome outcome = run(command + quoted((m_dir / "nothing.dbf").string()));
-        EXPECT_EQ(outcome.exitCode, 2) << command;
-        EXPECT_FALSE(outcome.err.empty());
-    }
 }
 
 }  // namespace

@@ -162,7 +162,9 @@ void TfrmMain::FormCreate(std::string appPath)
     Code4Handle = xbase::code4init();
     AppPath = appPath.empty() ? templateFolder(programFolder()) : std::move(appPath);
     if (AppPath.back() != '/') AppPath += '/';
-    OpenDialog.initialDir = toQt(AppPath);
+    // An installed program finds the template in ../share/vessa/, which is no
+    // place to look for rate files.
+    OpenDialog.initialDir = toQt(programFolder());
     OpenDialog.filter = QStringLiteral("CSV Files|*.csv|All Files|*.*");
 }
 

@@ -26,8 +26,9 @@ extern xbase::CODE4* Code4Handle;
 // by RateBuilder; the window only hands it paths and shows what it reports.
 class TfrmMain : public QWidget, public FrontEnd {
 public:
-    // `appPath` is where the template is looked for and where the open dialog
-    // starts; empty means the folder of the running program (ending in "/").
+    // `appPath` is where the template is looked for; empty means where the
+    // program finds it (templateFolder). The open dialog starts in the
+    // program's own folder either way, not where the template lies.
     explicit TfrmMain(Dialogs& dialogs, std::string appPath = {}, QWidget* parent = nullptr);
     ~TfrmMain() override;
 

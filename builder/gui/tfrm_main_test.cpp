@@ -101,6 +101,7 @@ private slots:
     void tabSkipsHiddenButtonAndTheRadioThatIsOff();
     void enterAndEscapeStartNothing();
     void openDialogStartsInProgramFolderWithCsvFilter();
+    void openDialogStartsInProgramFolderWhenTheTemplateLiesElsewhere();
     void windowIconIsDrawn();
     void openDialogCancelKeepsInputAndConfirmSetsIt();
     void openDialogFilterBecomesQtNameFilters();
@@ -265,6 +266,31 @@ void TfrmMainTest::openDialogStartsInProgramFolderWithCsvFilter()
     QCOMPARE(m_dialogs->openCalls, 1);
     QCOMPARE(m_dialogs->lastOpen.initialDir, programFolder);
     QCOMPARE(m_dialogs->lastOpen.filter, QStringLiteral("CSV Files|*.csv|All Files|*.*"));
+}
+
+// As in an installed tree, where the template lies in ../share/vessa/.
+void TfrmMainTest::openDialogStartsInProgramFolderWhenTheTemplateLiesElsewhere()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString templateFolder = m_temp->path() + QStringLiteral("/share/vessa/");
+    QVERIFY(QDir().mkpath(templateFolder));
+    QVERIFY(QFile::copy(programFolder + QStringLiteral("corvels.dbf"),
+                        templateFolder + QStringLiteral("corvels.dbf")));
+    const QString folder = copyTestFolder(QStringLiteral("batch"));
+    makeWindow(templateFolder);
+    QCOMPARE(q(m_window->appPath()), templateFolder);
+
+    QTest::mouseClick(child<QPushButton>("btnOpen"), Qt::LeftButton);
+    QCOMPARE(m_dialogs->openCalls, 1);
+    QCOMPARE(m_dialogs->lastOpen.initialDir, programFolder);
+
+    // The run still makes its table from the template where it lies.
+    child<QLineEdit>("txtInputFile")->setText(folder);
+    clickCreate();
+    QCOMPARE(child<QLabel>("lblStatus")->text(), q(messages::kProcessComplete));
+    QVERIFY(!m_dialogs->messages.contains(q(messages::kMissingTemplate)));
+    QVERIFY(m_dialogs->errors.isEmpty());
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("vessa.dbf")));
 }
 
 void TfrmMainTest::openDialogCancelKeepsInputAndConfirmSetsIt()

@@ -12,6 +12,7 @@
 #include "cli/open_options.h"
 #include "cli/regular_file_copy.h"
 #include "cli/scratch_folder.h"
+#include "core/messages.h"
 #include "core/rate_file_name.h"
 #include "core/rate_file_search.h"
 #include "core/rate_table_diff.h"
@@ -38,19 +39,35 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// Copies the folder's table and index while holding the table as a reader,
-// so that no writer changes either between the two copies.
+// How the dry run reads a table: as a reader, and a table whose last change
+// was interrupted as the build will find it once it has rolled that back.
+tables::TableOptions predictingOptions(std::ostream& err)
+{
+    tables::TableOptions options = readerOptions(err);
+    options.asRolledBack = true;
+    return options;
+}
+
+// Copies the folder's table, index and the journal of an interrupted change
+// while holding the table as a reader, so that no writer changes any of them
+// between the copies; the build in the copy then rolls that change back as
+// the build in the folder would.
 tables::Status copyTable(const std::string& folder, const std::string& copy, std::ostream& err)
 {
     const std::string table = folder + "vessa.dbf";
     if (!nameExists(table)) return tables::Status::ok();  // the build would make it
-    tables::TableOptions options = readerOptions(err);
+    tables::TableOptions options = predictingOptions(err);
     options.withoutIndex = true;  // a damaged index is the build's to report
     const auto held = tables::Table::open(table, options);
     if (!held.ok()) return held.status();
     tables::Status copied = copyRegularFile(table, copy + "vessa.dbf");
     if (copied.isOk() && nameExists(folder + "vessa.cdx"))
         copied = copyRegularFile(folder + "vessa.cdx", copy + "vessa.cdx");
+    if (copied.isOk() && tables::hasInterruptedChange(table)) {
+        err << kCommand << messages::interruptedChange(table) << '\n';
+        copied = copyRegularFile(tables::journalPathFor(table),
+                                 tables::journalPathFor(copy + "vessa.dbf"));
+    }
     return copied;
 }
 
@@ -75,7 +92,7 @@ tables::Result<std::optional<RateTableContents>> readIfThere(const std::string& 
                                                              std::ostream& err)
 {
     if (!nameExists(path)) return std::optional<RateTableContents>();
-    auto read = readRateTable(path, readerOptions(err));
+    auto read = readRateTable(path, predictingOptions(err));
     if (!read.ok()) return read.status();
     return std::optional<RateTableContents>(std::move(read).value());
 }

@@ -154,8 +154,8 @@ TEST_F(DryRunTest, FollowsLinksToRateFilesAndLeavesOutWhatIsNoFile)
               std::string::npos)
         << dry.out;
     EXPECT_EQ(dry.err, "vessa build --dry-run: " + rates.string() +
-                           "/USA_RIV_LB.csv: not a regular file, not copied, left out of the dry "
-                           "run\n");
+                           "/USA_RIV_LB.csv: not a regular file but a named pipe, not copied, left "
+                           "out of the dry run\n");
     EXPECT_TRUE(snapshot(rates) == before);
 }
 

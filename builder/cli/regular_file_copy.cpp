@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tables/file_io.h"
+#include "tables/file_kind.h"
 
 namespace vessa::cli {
 
@@ -36,17 +37,25 @@ tables::Status failure(const std::string& path, const char* what)
     return tables::Status::ioError(path + ": " + what + ": " + std::strerror(errno));
 }
 
+tables::Status notCopied(const std::string& path, const struct stat& st)
+{
+    return tables::Status::unsupported(tables::requireRegularFile(path, st).message() +
+                                       ", not copied");
+}
+
 }  // namespace
 
 tables::Status copyRegularFile(const std::string& from, const std::string& to, CopyExtent extent)
 {
-    // Not blocking, so that opening a pipe does not wait for a writer.
+    // Looked at before it is opened: a socket cannot be opened at all, and
+    // the answer says what the thing is.
+    struct stat st {};
+    if (::stat(from.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notCopied(from, st);
+    // Not blocking, so that a pipe put there meanwhile does not wait for a writer.
     const OpenFile in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.fd() < 0) return failure(from, "cannot open");
-    struct stat st {};
     if (::fstat(in.fd(), &st) != 0) return failure(from, "cannot read");
-    if (!S_ISREG(st.st_mode))
-        return tables::Status::unsupported(from + ": not a regular file, not copied");
+    if (!S_ISREG(st.st_mode)) return notCopied(from, st);
 
     const OpenFile out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.fd() < 0) return failure(to, "cannot create");

@@ -121,8 +121,9 @@ const std::vector<const char*> kEveryCommand{"build {rates}",
                                              "reindex {rates}vessa.dbf",
                                              "diff {rates}vessa.dbf {other}",
                                              "diff {other} {rates}vessa.dbf"};
-const std::vector<const char*> kIndexCommands{"build {rates}", "lint {rates}",
-                                              "check {rates}vessa.dbf", "reindex {rates}vessa.dbf"};
+const std::vector<const char*> kIndexCommands{"build {rates}", "build --dry-run {rates}",
+                                              "lint {rates}", "check {rates}vessa.dbf",
+                                              "reindex {rates}vessa.dbf"};
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TableKindTest,

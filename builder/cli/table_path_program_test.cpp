@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What the commands that take a table answer, by the state of the table given.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -28,7 +32,10 @@ struct TableCase {
     // How the table given is (see TablePathTest::tableIn):
     // Missing: no such file; MissingBasePath: given without extension, and
     // neither it nor it with ".dbf" is there; BasePath: a sound table given
-    // without its ".dbf"; Folder: a folder where the table should be.
+    // without its ".dbf"; Folder: a folder where the table should be;
+    // Unreadable: a named pipe there; Damaged: a table cut short in its
+    // header; Busy: a sound table another program writes for longer than the
+    // commands wait.
     std::string situation;
     int exitCode;
     std::string err;  // stderr begins with this, {table} standing for the path given
@@ -36,6 +43,12 @@ struct TableCase {
 
 class TablePathTest : public VessaProgramTest, public testing::WithParamInterface<TableCase> {
 protected:
+    void TearDown() override
+    {
+        if (m_holder >= 0) ::close(m_holder);
+    }
+    int m_holder = -1;  // another program's lock on a busy table
+
     // The path given on the command line for a table in `situation`.
     std::string tableIn(const std::string& situation)
     {
@@ -45,6 +58,21 @@ protected:
         if (situation == "Folder") {
             fs::create_directories(m_dir / "folder.dbf");
             return (m_dir / "folder.dbf").string();
+        }
+        if (situation == "Unreadable") {
+            EXPECT_EQ(::mkfifo((m_dir / "pipe.dbf").c_str(), 0600), 0);
+            return (m_dir / "pipe.dbf").string();
+        }
+        if (situation == "Damaged") {
+            const fs::path table = copySampleTable("keyed");
+            fs::resize_file(table, 20);
+            return table.string();
+        }
+        if (situation == "Busy") {
+            const fs::path table = copySampleTable("keyed");
+            m_holder = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_EQ(::flock(m_holder, LOCK_EX), 0);
+            return table.string();
         }
         ADD_FAILURE() << "no situation " << situation;
         return {};
@@ -100,6 +128,37 @@ const TableCase kTableCases[] = {
     {"reindex {table}", "Folder", 2, "vessa reindex: {table}"},
     {"diff {table} {good}", "Folder", 2, "vessa diff: {table}"},
     {"diff {good} {table}", "Folder", 2, "vessa diff: {table}"},
+
+    {"check {table}", "Unreadable", 2,
+     "vessa check: {table}: not a regular file but a named pipe\n"},
+    {"dump {table}", "Unreadable", 2, "vessa dump: {table}: not a regular file but a named pipe\n"},
+    {"reindex {table}", "Unreadable", 2,
+     "vessa reindex: {table}: not a regular file but a named pipe\n"},
+    {"diff {table} {good}", "Unreadable", 2,
+     "vessa diff: {table}: not a regular file but a named pipe\n"},
+    {"diff {good} {table}", "Unreadable", 2,
+     "vessa diff: {table}: not a regular file but a named pipe\n"},
+
+    // The check lists what it found; the others cannot read such a table.
+    {"check {table}", "Damaged", 1, ""},
+    {"dump {table}", "Damaged", 2, "vessa dump: {table}: file too short for a table header"},
+    {"reindex {table}", "Damaged", 2, "vessa reindex: {table}: file too short for a table header"},
+    {"diff {table} {good}", "Damaged", 2, "vessa diff: {table}: file too short for a table header"},
+    {"diff {good} {table}", "Damaged", 2, "vessa diff: {table}: file too short for a table header"},
+
+    // Said once the wait is over: first that they wait, then that it is in use.
+    {"check {table}", "Busy", 2,
+     "{table} is in use by another program, waiting up to 5 seconds\n"
+     "vessa check: {table}: table is in use by another program\n"},
+    {"dump {table}", "Busy", 2,
+     "{table} is in use by another program, waiting up to 5 seconds\n"
+     "vessa dump: {table}: table is in use by another program\n"},
+    {"reindex {table}", "Busy", 2,
+     "{table} is in use by another program, waiting up to 5 seconds\n"
+     "vessa reindex: {table}: table is in use by another program\n"},
+    {"diff {table} {good}", "Busy", 2,
+     "{table} is in use by another program, waiting up to 5 seconds\n"
+     "vessa diff: {table}: table is in use by another program\n"},
 };
 
 // "diff_good_table_Missing": the command's words, then the situation.

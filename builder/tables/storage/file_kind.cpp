@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "storage/file_kind.h"
+#include "tables/file_kind.h"
 
 #include <fcntl.h>
 #include <unistd.h>

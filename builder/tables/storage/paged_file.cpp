@@ -15,11 +15,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "storage/file_kind.h"
 #include "storage/journal.h"
 #include "storage/page_buffers.h"
 #include "storage/rolled_back_view.h"
 #include "tables/file_io.h"
+#include "tables/file_kind.h"
 
 namespace tables {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "storage/file_kind.h"
+#include "tables/file_kind.h"
 
 namespace tables {
 

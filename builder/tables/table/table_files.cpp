@@ -8,10 +8,10 @@
 
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_format.h"
-#include "storage/file_kind.h"
 #include "storage/journal.h"
 #include "storage/rolled_back_view.h"
 #include "storage/table_lock.h"
+#include "tables/file_kind.h"
 #include "tables/file_publish.h"
 #include "verify/index_key_counts.h"
 

@@ -21,9 +21,7 @@ class Journal;
 class RolledBackView;
 class TableLock;
 
-// Where the rollback journal of the table at `dbfPath` lies, and the files it
-// may speak of: the table's own two.
-std::string journalPathFor(const std::string& dbfPath);
+// The files the journal of the table at `dbfPath` may speak of: the table's own two.
 std::vector<JournalTarget> journalTargetsFor(const std::string& dbfPath);
 
 // The files of one open table and their lifecycle: the lock, the recovery of

@@ -20,6 +20,9 @@ namespace tables {
 // vessa.cdx, VESSA.DBF -> VESSA.CDX); any other name gets ".cdx" added.
 std::string indexPathFor(const std::string& dbfPath);
 
+// The rollback journal of the table at `dbfPath` (vessa.dbf -> vessa.dbf-journal),
+// there only while a change is committed or after one was interrupted.
+std::string journalPathFor(const std::string& dbfPath);
 // Whether the last change to the table at `dbfPath` was interrupted: its
 // journal waits for the next writer to roll it back.
 bool hasInterruptedChange(const std::string& dbfPath);

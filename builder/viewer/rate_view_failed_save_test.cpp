@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Every save of the viewer on a place where the write fails: the user is told
-// which file and the system's reason, a file already there keeps its bytes,
-// and no temporary is left beside it. The places: a file size limit (EFBIG, as
-// any user can set it), a full disk (a small tmpfs, which needs the right to
-// mount), /dev/full (through a link with the file's name, so that each save
-// takes it for its kind of file), and a folder that cannot be written.
+// which file and the system's reason, a file already there keeps its bytes, a
+// new one does not appear, and no temporary is left beside it. The places: a file size limit
+// (EFBIG, as any user can set it), a full disk (a small tmpfs, which needs the right to mount),
+// /dev/full (through a link with the file's name, so that each save takes it for its kind of file),
+// and a folder that cannot be written.
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -136,7 +136,8 @@ void RateViewFailedSaveTest::saveThatFailsSaysWhyAndKeepsTheOldFile_data()
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("action");  // the menu command
     QTest::addColumn<QString>("name");    // the file it is asked to write
-    const char* places[] = {"file size limit", "full disk", "/dev/full", "read-only folder"};
+    const char* places[] = {"file size limit", "new file past a file size limit", "full disk",
+                            "/dev/full", "read-only folder"};
     const std::pair<const char*, const char*> saves[] = {{"export", "card.csv"},
                                                          {"exportPdf", "card.pdf"},
                                                          {"saveChart", "chart.png"},
@@ -174,11 +175,13 @@ void RateViewFailedSaveTest::saveThatFailsSaysWhyAndKeepsTheOldFile()
     } else {
         QVERIFY(QDir().mkpath(folder));
     }
-    {
+    const bool sizeLimit = place.contains(QLatin1String("file size limit"));
+    const bool fileBefore = !place.startsWith(QLatin1String("new file"));
+    if (fileBefore) {
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write(kOldBytes) == kOldBytes.size());
     }
-    if (place == QLatin1String("file size limit")) {
+    if (sizeLimit) {
         reason = systemReason(EFBIG);
     } else if (place == QLatin1String("full disk")) {
         QVERIFY(fill(folder + QStringLiteral("/filler")));
@@ -200,7 +203,7 @@ void RateViewFailedSaveTest::saveThatFailsSaysWhyAndKeepsTheOldFile()
     dialogs.saveAnswer = target;
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (place == QLatin1String("file size limit")) {
+        if (sizeLimit) {
             limit = std::make_unique<FileSizeLimit>(16);
             QVERIFY(limit->set());
         }
@@ -216,6 +219,8 @@ void RateViewFailedSaveTest::saveThatFailsSaysWhyAndKeepsTheOldFile()
         // Still the link to the device: nothing was put in its place.
         QCOMPARE(QFileInfo(target).symLinkTarget(), QStringLiteral("/dev/full"));
         QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+    } else if (!fileBefore) {
+        QVERIFY(!QFileInfo::exists(target));
     } else {
         QFile kept(target);
         QVERIFY(kept.open(QIODevice::ReadOnly));

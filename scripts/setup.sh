@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need from Debian's packages, skipping
-# whatever is already present. Both README commands and CI call it.
+# whatever is already present. Both README commands and CI call it. apt's
+# output goes to a log file, shown only when apt fails.
 # With --fuzz (or VESSA_FUZZ=1) it also installs clang and libFuzzer, which
 # only scripts/fuzz.sh needs.
 set -euo pipefail
@@ -16,16 +17,19 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libcli11-dev
-  # the window icons are SVG, drawn by Qt's SVG plugin
-  libqt6svg6
+  # the window icons are SVG, drawn by Qt's SVG plugin; the viewer saves charts as SVG
+  libqt6svg6 qt6-svg-dev
   # the rate viewer's chart; Qt Charts' CMake package needs Qt OpenGL's, which
   # Debian 12 ships apart and qt6-charts-dev does not pull in
   qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 xvfb xauth fonts-dejavu-core fonts-dejavu-extra
   clang-format clang-tidy git
-  # the Debian package: dpkg-shlibdeps finds its dependencies; man checks the page
-  dpkg-dev man-db
+  # the Debian package: dpkg-shlibdeps finds its dependencies; man checks the pages;
+  # lintian checks the package and appstreamcli the windows' metainfo
+  dpkg-dev man-db lintian appstream
+  # the viewer's tests read the text of the PDFs it writes with pdftotext
+  poppler-utils
 )
 
 sudo=""
@@ -39,12 +43,26 @@ install_missing() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "setup: installing ${missing[*]}"
+  echo "setup: installing ${missing[*]} (apt's output: $log)"
   if [ "$updated" -eq 0 ]; then
-    $sudo apt-get update -qq
+    quietly $sudo apt-get update
     updated=1
   fi
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  quietly $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+log="${TMPDIR:-/tmp}/vessa-setup.log"
+: >"$log"
+# Runs an apt command with its output in the log; when it fails, shows the log
+# and stops with its status.
+quietly() {
+  local status=0
+  "$@" >>"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    echo "setup: '$*' failed with status $status (log: $log)" >&2
+    exit "$status"
+  fi
 }
 
 install_missing "${packages[@]}"

@@ -54,6 +54,7 @@ tables::Result<RateTableContents> readRateTable(const std::string& dbfPath,
                                                " is not a rate table: it has no KEY field");
     }
     RateTableContents contents;
+    contents.lastUpdate = table.lastUpdate();
     std::vector<const tables::FieldInfo*> rateFields;
     for (const tables::FieldInfo& field : table.layout().fields()) {
         if (field.type != 'N' && field.type != 'F') continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tables/status.h"
+#include "tables/table.h"
 #include "tables/table_options.h"
 
 namespace vessa {
@@ -36,6 +37,7 @@ struct RateRecord {
 struct RateTableContents {
     std::vector<RateColumn> columns;
     std::vector<RateRecord> records;  // in record order; deleted records left out
+    tables::TableDate lastUpdate;     // the header's date of the last change
 };
 
 // Reads a whole rate table. `options` should open it read-only; the index is

@@ -86,6 +86,22 @@ TEST_F(RateTableReaderTest, LeavesDeletedRecordsOut)
     EXPECT_EQ(read.value().records[0].key, "USA96T 2  2");
 }
 
+TEST_F(RateTableReaderTest, GivesTheDateOfTheLastUpdateFromTheHeader)
+{
+    ASSERT_TRUE(prepare());
+    convert("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,10.5\n");
+    // Bytes 1 to 3 of a dBASE header: years since 1900, month, day.
+    std::string bytes = testing::readFile(tablePath());
+    bytes[1] = static_cast<char>(124);
+    bytes[2] = 2;
+    bytes[3] = 29;
+    testing::writeFile(tablePath(), bytes);
+
+    const auto read = readRateTable(tablePath(), readOnly());
+    ASSERT_TRUE(read.ok()) << read.status().message();
+    EXPECT_EQ(read.value().lastUpdate, (tables::TableDate{2024, 2, 29}));
+}
+
 TEST_F(RateTableReaderTest, RefusesATableWithoutKeyAndOneThatIsMissing)
 {
     const std::string other = work.path() + "other.dbf";

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace vessa {
@@ -32,6 +34,10 @@ public:
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // The error box for an error that ended a command.
     virtual void showError(QWidget* parent, const QString& text) = 0;
+    // Shows the print preview of the pages `paint` draws, from which the user
+    // prints: `paint` draws them on the preview's printer and again on the
+    // printer chosen. Returns once the preview is closed.
+    virtual void printPreview(QWidget* parent, const std::function<void(QPrinter&)>& paint) = 0;
 };
 
 }  // namespace vessa

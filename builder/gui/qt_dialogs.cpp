@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 namespace vessa {
 
@@ -44,6 +46,14 @@ void QtDialogs::showError(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,
                     parent);
     box.exec();
+}
+
+void QtDialogs::printPreview(QWidget* parent, const std::function<void(QPrinter&)>& paint)
+{
+    QPrintPreviewDialog dialog(parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                     [&paint](QPrinter* printer) { paint(*printer); });
+    dialog.exec();
 }
 
 QStringList nameFiltersFromPipeList(const QString& filter)

@@ -7,13 +7,15 @@
 
 namespace vessa {
 
-// The real modal boxes: QFileDialog and QMessageBox, captioned with the program's name.
+// The real modal boxes: QFileDialog, QMessageBox and QPrintPreviewDialog,
+// captioned with the program's name.
 class QtDialogs : public Dialogs {
 public:
     std::optional<QString> openFile(QWidget* parent, const FileDialogSettings& settings) override;
     std::optional<QString> saveFile(QWidget* parent, const FileDialogSettings& settings) override;
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
+    void printPreview(QWidget* parent, const std::function<void(QPrinter&)>& paint) override;
 };
 
 // Turns "CSV Files|*.csv|All Files|*.*" into Qt's name filters

@@ -56,6 +56,10 @@ public:
         if (onMessage) onMessage();
     }
     void showError(QWidget*, const QString& text) override { errors << text; }
+    void printPreview(QWidget*, const std::function<void(QPrinter&)>&) override
+    {
+        // the builder window prints nothing
+    }
 
     std::optional<QString> openAnswer;
     int openCalls = 0;

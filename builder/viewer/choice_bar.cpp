@@ -137,6 +137,12 @@ std::optional<RateChoice> ChoiceBar::choice() const
                       text(m_kind)};
 }
 
+QStringList ChoiceBar::shownCaptions() const
+{
+    return {m_country->currentText(), m_unit->currentText(), m_service->currentText(),
+            m_kind->currentText()};
+}
+
 void ChoiceBar::announce()
 {
     const std::optional<RateChoice> shown = choice();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <optional>
@@ -26,6 +27,8 @@ public:
     void offer(const RateChoices& choices, const std::optional<RateChoice>& preferred);
     // The choice shown; none before a table with rates is offered.
     std::optional<RateChoice> choice() const;
+    // The captions shown in the four lists: country, unit, service and kind.
+    QStringList shownCaptions() const;
 
 signals:
     void choiceChanged(const vessa::RateChoice& choice);

@@ -11,7 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QSaveFile>
+#include <QPainter>
+#include <QPrinter>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -23,10 +24,13 @@
 
 #include "core/rate_card_text.h"
 #include "core/rate_choices.h"
+#include "viewer/chart_image.h"
 #include "viewer/choice_bar.h"
 #include "viewer/rate_card_model.h"
+#include "viewer/rate_card_printing.h"
 #include "viewer/rate_chart.h"
 #include "viewer/view_settings.h"
+#include "viewer/whole_file_write.h"
 
 namespace vessa {
 
@@ -55,6 +59,18 @@ SelectionSpan spanOf(const QModelIndexList& selected)
 QString weightTitle(bool pounds)
 {
     return pounds ? QObject::tr("Weight (lb)") : QObject::tr("Weight (kg)");
+}
+
+std::vector<size_t> allOf(int count)
+{
+    std::vector<size_t> all(static_cast<size_t>(count));
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+}
+
+QString dateText(const tables::TableDate& date)
+{
+    return QString::asprintf("%04d-%02d-%02d", date.year, date.month, date.day);
 }
 
 }  // namespace
@@ -87,21 +103,55 @@ void RateViewWindow::createActions()
     m_export->setObjectName(QStringLiteral("export"));
     m_export->setShortcut(QKeySequence(tr("Ctrl+E")));
     connect(m_export, &QAction::triggered, this, &RateViewWindow::exportCsv);
+    m_print =
+        new QAction(QIcon::fromTheme(QStringLiteral("document-print")), tr("&Print..."), this);
+    m_print->setObjectName(QStringLiteral("print"));
+    m_print->setShortcut(QKeySequence::Print);
+    connect(m_print, &QAction::triggered, this, &RateViewWindow::printCard);
+    m_exportPdf = new QAction(QIcon::fromTheme(QStringLiteral("application-pdf")),
+                              tr("Export P&DF..."), this);
+    m_exportPdf->setObjectName(QStringLiteral("exportPdf"));
+    m_exportPdf->setShortcut(QKeySequence(tr("Ctrl+Shift+E")));
+    connect(m_exportPdf, &QAction::triggered, this, &RateViewWindow::exportPdf);
+    m_chartPage = new QAction(tr("C&hart on a Page of Its Own"), this);
+    m_chartPage->setObjectName(QStringLiteral("chartPage"));
+    m_chartPage->setCheckable(true);
+    m_saveChart = new QAction(tr("Save C&hart..."), this);
+    m_saveChart->setObjectName(QStringLiteral("saveChart"));
+    connect(m_saveChart, &QAction::triggered, this, &RateViewWindow::saveChart);
     auto* quit = new QAction(tr("&Quit"), this);
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
-    m_copy->setEnabled(false);
-    m_export->setEnabled(false);
+    for (QAction* needsCard : {m_copy, m_export, m_print, m_exportPdf, m_saveChart})
+        needsCard->setEnabled(false);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addActions({open, m_export});
+    file->addAction(open);
+    m_recent = file->addMenu(tr("Open &Recent"));
+    m_recent->setObjectName(QStringLiteral("recent"));
+    file->addSeparator();
+    file->addActions({m_export, m_exportPdf, m_saveChart});
+    file->addSeparator();
+    file->addActions({m_print, m_chartPage});
     file->addSeparator();
     file->addAction(quit);
     menuBar()->addMenu(tr("&Edit"))->addAction(m_copy);
     QToolBar* tools = addToolBar(tr("Commands"));
     tools->setObjectName(QStringLiteral("commands"));
     tools->setMovable(false);
-    tools->addActions({open, m_copy, m_export});
+    tools->addActions({open, m_copy, m_export, m_print});
+    showRecentTables();
+}
+
+void RateViewWindow::showRecentTables()
+{
+    m_recent->clear();
+    const QStringList recent = recentTables(m_settings);
+    for (const QString& path : recent) {
+        QAction* entry = m_recent->addAction(QDir::toNativeSeparators(path));
+        connect(entry, &QAction::triggered, this, [this, path] { openTable(path); });
+    }
+    m_recent->setEnabled(!recent.isEmpty());
 }
 
 void RateViewWindow::createControls()
@@ -153,6 +203,8 @@ bool RateViewWindow::openTable(const QString& path)
     m_contents = std::move(read).value();
     m_tablePath = path;
     saveLastFolder(m_settings, QFileInfo(path).absolutePath());
+    addRecentTable(m_settings, QFileInfo(path).absoluteFilePath());
+    showRecentTables();
     setWindowTitle(QStringLiteral("%1 - %2").arg(QDir::toNativeSeparators(path),
                                                  QApplication::applicationName()));
     // A table without rates offers no choice, so nothing would replace the last card.
@@ -187,8 +239,8 @@ void RateViewWindow::setCard(RateCard card)
                       .arg(m_model->columnCount());
     }
     m_status->setText(status);
-    m_copy->setEnabled(anyRate);
-    m_export->setEnabled(anyRate);
+    for (QAction* needsCard : {m_copy, m_export, m_print, m_exportPdf, m_saveChart})
+        needsCard->setEnabled(anyRate);
     plotSelectedZones();
 }
 
@@ -223,14 +275,109 @@ void RateViewWindow::exportCsv()
     dialog.filter = tr("CSV files|*.csv|All files|*");
     const std::optional<QString> path = m_dialogs.saveFile(this, dialog);
     if (!path) return;
-    // The file appears whole or not at all: QSaveFile writes beside it and renames.
-    QSaveFile file(*path);
-    const QByteArray text = QByteArray::fromStdString(rateCardText(m_model->card(), ','));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        m_dialogs.showError(
-            this,
-            tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(*path), file.errorString()));
+    writeFile(*path, QByteArray::fromStdString(rateCardText(m_model->card(), ',')));
+}
+
+QString RateViewWindow::tableTitle() const
+{
+    const QStringList shown = m_choiceBar->shownCaptions();
+    return tr("%1: %2").arg(QFileInfo(m_tablePath).fileName(), shown.join(QLatin1Char(' ')));
+}
+
+PrintedCard RateViewWindow::printedCard() const
+{
+    PrintedCard printed;
+    const QStringList shown = m_choiceBar->shownCaptions();
+    printed.heading = {QDir::toNativeSeparators(m_tablePath),
+                       tr("Country: %1    Unit: %2    Service: %3    Rate kind: %4")
+                           .arg(shown[0], shown[1], shown[2], shown[3]),
+                       tr("Last update: %1").arg(dateText(m_contents.lastUpdate))};
+    const std::optional<RateChoice> choice = m_choiceBar->choice();
+    printed.weightTitle = weightTitle(!choice || choice->pounds);
+    printed.grid = m_model;
+    const QModelIndexList selected = m_grid->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        printed.rows = allOf(m_model->rowCount());
+        printed.columns = allOf(m_model->columnCount());
+    } else {
+        SelectionSpan span = spanOf(selected);
+        printed.rows = std::move(span.rows);
+        printed.columns = std::move(span.columns);
     }
+    if (m_chartPage->isChecked()) {
+        QChart* chart = m_chart;
+        printed.chart = [chart](QPainter& painter, const QRectF& target) {
+            drawChart(*chart, painter, target);
+        };
+    }
+    return printed;
+}
+
+void RateViewWindow::printCard()
+{
+    const PrintedCard printed = printedCard();
+    bool refused = false;
+    m_dialogs.printPreview(
+        this, [&](QPrinter& printer) { refused = !paintRateCard(printer, printed) || refused; });
+    if (refused) {
+        m_dialogs.showError(this, tr("Cannot print %1: the printer took no pages")
+                                      .arg(QDir::toNativeSeparators(m_tablePath)));
+    }
+}
+
+void RateViewWindow::exportPdf()
+{
+    FileDialogSettings dialog;
+    dialog.initialDir = QFileInfo(m_tablePath).absolutePath();
+    dialog.filter = tr("PDF files|*.pdf|All files|*");
+    const std::optional<QString> path = m_dialogs.saveFile(this, dialog);
+    if (!path) return;
+    const QByteArray pdf = rateCardPdf(printedCard(), tableTitle());
+    if (pdf.isEmpty()) {
+        m_dialogs.showError(this, tr("Cannot write %1: %2")
+                                      .arg(QDir::toNativeSeparators(*path),
+                                           tr("the PDF document could not be made")));
+        return;
+    }
+    writeFile(*path, pdf);
+}
+
+void RateViewWindow::saveChart()
+{
+    FileDialogSettings dialog;
+    dialog.initialDir = QFileInfo(m_tablePath).absolutePath();
+    dialog.filter = tr("PNG images|*.png|SVG drawings|*.svg");
+    const std::optional<QString> path = m_dialogs.saveFile(this, dialog);
+    if (!path) return;
+    const QString suffix = QFileInfo(*path).suffix().toLower();
+    QByteArray image;
+    if (suffix == QLatin1String("png")) {
+        image = chartPng(*m_chart);
+    } else if (suffix == QLatin1String("svg")) {
+        image = chartSvg(*m_chart, tableTitle());
+    } else {
+        m_dialogs.showError(this, tr("Cannot write %1: %2")
+                                      .arg(QDir::toNativeSeparators(*path),
+                                           tr("a chart is saved as .png or .svg")));
+        return;
+    }
+    if (image.isEmpty()) {
+        m_dialogs.showError(
+            this, tr("Cannot write %1: %2")
+                      .arg(QDir::toNativeSeparators(*path), tr("the chart could not be drawn")));
+        return;
+    }
+    writeFile(*path, image);
+}
+
+bool RateViewWindow::writeFile(const QString& path, const QByteArray& bytes)
+{
+    if (const std::optional<QString> failure = writeWholeFile(path, bytes)) {
+        m_dialogs.showError(
+            this, tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), *failure));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vessa

@@ -18,63 +18,27 @@
 #include <map>
 #include <memory>
 
-#include "core/rate_builder.h"
 #include "core/rate_table_reader.h"
-#include "core/testing/fake_front_end.h"
 #include "tables/table.h"
 #include "testing/files.h"
 #include "testing/temp_folder.h"
+#include "viewer/testing/fake_dialogs.h"
+#include "viewer/testing/rate_table_build.h"
 
 using namespace vessa;
 
 namespace {
 
-class FakeDialogs : public Dialogs {
-public:
-    std::optional<QString> openFile(QWidget*, const FileDialogSettings& settings) override
-    {
-        lastOpen = settings;
-        return openAnswer;
-    }
-    std::optional<QString> saveFile(QWidget*, const FileDialogSettings&) override
-    {
-        return saveAnswer;
-    }
-    void showMessage(QWidget*, const QString& text) override { messages << text; }
-    void showError(QWidget*, const QString& text) override { errors << text; }
-
-    std::optional<QString> openAnswer;
-    std::optional<QString> saveAnswer;
-    FileDialogSettings lastOpen;
-    QStringList messages;
-    QStringList errors;
-};
-
 // Pounds: LUN_ SGL in zones 2 and 5 with a zero (no rate) at weight 2 of zone
 // 5; HALK_ PKG, its weight-1 rates also in HALK_PAK; the bare PKG column.
 // Kilograms: LUN_ SGL. Canada: KOV_ SGL.
-const std::pair<const char*, const char*> kRateFiles[] = {
+const testing::RateFiles kRateFiles = {
     {"USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,205\n1,1,,,10.5,11\n2,2,,,12.25,0\n5,5,,,30,31.5\n"},
     {"USA_HALK_LB.CSV", "FROM,TO,M,TIER,402,403\n1,1,,,7,8\n3,3,,,9.1,9.2\n"},
     {"USA_BARE_LB.CSV", "FROM,TO,M,TIER,2\n1,1,,,5\n"},
     {"USA_LUN_KG.CSV", "FROM,TO,M,TIER,202\n1,1,,,20\n4,4,,,40\n"},
     {"CAN_KOV_LB.CSV", "FROM,TO,M,TIER,102\n1,1,,,3\n"},
 };
-
-// The table the real builder makes of kRateFiles, in `folder`.
-bool buildRateTable(const testing::TempFolder& folder, const testing::TempFolder& app)
-{
-    std::filesystem::copy_file(testing::fixture("template.dbf"), app.file("corvels.dbf"));
-    std::filesystem::permissions(app.file("corvels.dbf"), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    for (const auto& [name, text] : kRateFiles) folder.write(name, text);
-    testing::FakeFrontEnd frontEnd;
-    frontEnd.input = folder.file(kRateFiles[0].first);
-    xbase::CODE4* code = xbase::code4init();
-    const RunSummary summary = RateBuilder(frontEnd, code, app.path()).runBatch();
-    xbase::CloseData(code);
-    return summary.completed && summary.filesConverted == int(std::size(kRateFiles));
-}
 
 QString q(const std::string& text)
 {
@@ -125,13 +89,13 @@ private:
     QString m_tablePath;
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<FakeDialogs> m_dialogs;
+    std::unique_ptr<testing::FakeDialogs> m_dialogs;
     std::unique_ptr<RateViewWindow> m_window;
 };
 
 void RateViewWindowTest::initTestCase()
 {
-    QVERIFY(buildRateTable(m_tableFolder, m_appFolder));
+    QVERIFY(testing::buildRateTable(m_tableFolder, m_appFolder, kRateFiles));
     m_tablePath = q(m_tableFolder.file("vessa.dbf"));
 }
 
@@ -140,7 +104,7 @@ void RateViewWindowTest::init()
     m_temp = std::make_unique<QTemporaryDir>();
     m_settings = std::make_unique<QSettings>(m_temp->filePath(QStringLiteral("view.ini")),
                                              QSettings::IniFormat);
-    m_dialogs = std::make_unique<FakeDialogs>();
+    m_dialogs = std::make_unique<testing::FakeDialogs>();
     makeWindow();
 }
 

@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSettings>
+#include <csignal>
 
 #include "gui/qt_dialogs.h"
 #include "viewer/rate_view_window.h"
 
 int main(int argc, char** argv)
 {
+    // A file-size limit then fails the write that passes it, which the window
+    // reports, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vessa"));
     QApplication::setApplicationName(QStringLiteral("VessaView"));

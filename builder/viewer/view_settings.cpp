@@ -12,6 +12,7 @@ const QString kCountry = QStringLiteral("choice/country");
 const QString kPounds = QStringLiteral("choice/pounds");
 const QString kService = QStringLiteral("choice/service");
 const QString kKind = QStringLiteral("choice/kind");
+const QString kRecent = QStringLiteral("recentTables");
 
 }  // namespace
 
@@ -40,6 +41,19 @@ void saveLastChoice(QSettings& settings, const RateChoice& choice)
     settings.setValue(kPounds, choice.pounds);
     settings.setValue(kService, QString::fromStdString(choice.servicePrefix));
     settings.setValue(kKind, QString::fromStdString(choice.kind));
+}
+
+QStringList recentTables(const QSettings& settings)
+{
+    return settings.value(kRecent).toStringList().mid(0, kRecentTables);
+}
+
+void addRecentTable(QSettings& settings, const QString& path)
+{
+    QStringList recent = recentTables(settings);
+    recent.removeAll(path);
+    recent.prepend(path);
+    settings.setValue(kRecent, recent.mid(0, kRecentTables));
 }
 
 }  // namespace vessa

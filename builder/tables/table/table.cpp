@@ -133,6 +133,13 @@ uint32_t Table::recordCount() const
 {
     return m_closed ? 0 : m_files->recordCount();
 }
+TableDate Table::lastUpdate() const
+{
+    const DbfHeader& header = m_files->dbf().header();
+    const std::array<uint8_t, 3> stored = header.updateDate();
+    const int century = dbf::isVisualFoxPro(header.version()) ? 2000 : 1900;
+    return {century + stored[0], stored[1], stored[2]};
+}
 bool Table::hasIndex() const
 {
     return !m_closed && m_files->index() != nullptr;

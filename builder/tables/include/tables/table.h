@@ -27,6 +27,14 @@ std::string journalPathFor(const std::string& dbfPath);
 // journal waits for the next writer to roll it back.
 bool hasInterruptedChange(const std::string& dbfPath);
 
+// A day as a table's header stores it.
+struct TableDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool operator==(const TableDate&) const = default;
+};
+
 // The engine's own parts, which callers do not see.
 class CompoundIndex;
 struct IndexEntry;
@@ -84,6 +92,10 @@ public:
     const std::string& indexPath() const;  // whether or not it exists
     const RecordLayout& layout() const;
     uint32_t recordCount() const;
+    // The day of the table's last update, from its header: the writer that
+    // last changed it stamped it, Visual FoxPro with a two-digit year (read
+    // as 20yy), the others with years since 1900.
+    TableDate lastUpdate() const;
 
     // --- index ---
     bool hasIndex() const;

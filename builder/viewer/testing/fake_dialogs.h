@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPrinter>
+#include <QStringList>
+#include <optional>
+
+#include "gui/dialogs.h"
+
+namespace vessa::testing {
+
+// The viewer's modal boxes with canned answers. The print preview prints at
+// once, to the PDF file `printTo`, as a user's Print button in it would.
+class FakeDialogs : public Dialogs {
+public:
+    std::optional<QString> openFile(QWidget*, const FileDialogSettings& settings) override
+    {
+        lastOpen = settings;
+        return openAnswer;
+    }
+    std::optional<QString> saveFile(QWidget*, const FileDialogSettings& settings) override
+    {
+        lastSave = settings;
+        return saveAnswer;
+    }
+    void showMessage(QWidget*, const QString& text) override { messages << text; }
+    void showError(QWidget*, const QString& text) override { errors << text; }
+    void printPreview(QWidget*, const std::function<void(QPrinter&)>& paint) override
+    {
+        ++previews;
+        if (printTo.isEmpty()) return;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printTo);
+        paint(printer);
+    }
+
+    std::optional<QString> openAnswer;
+    std::optional<QString> saveAnswer;
+    QString printTo;
+    FileDialogSettings lastOpen;
+    FileDialogSettings lastSave;
+    int previews = 0;
+    QStringList messages;
+    QStringList errors;
+};
+
+}  // namespace vessa::testing

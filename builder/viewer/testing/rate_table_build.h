@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/rate_builder.h"
+#include "core/testing/fake_front_end.h"
+#include "testing/files.h"
+#include "testing/temp_folder.h"
+
+namespace vessa::testing {
+
+// Rate files by name and text.
+using RateFiles = std::vector<std::pair<std::string, std::string>>;
+
+// Makes `folder`'s vessa.dbf of these rate files with the real builder, which
+// takes its template from `app`. True when every file was converted.
+inline bool buildRateTable(const TempFolder& folder, const TempFolder& app, const RateFiles& files)
+{
+    std::filesystem::copy_file(fixture("template.dbf"), app.file("corvels.dbf"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(app.file("corvels.dbf"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    for (const auto& [name, text] : files) folder.write(name, text);
+    FakeFrontEnd frontEnd;
+    frontEnd.input = folder.file(files.front().first);
+    xbase::CODE4* code = xbase::code4init();
+    const RunSummary summary = RateBuilder(frontEnd, code, app.path()).runBatch();
+    xbase::CloseData(code);
+    return summary.completed && summary.filesConverted == static_cast<int>(files.size());
+}
+
+}  // namespace vessa::testing

@@ -4,6 +4,11 @@
 // settings go to a file of the test's own.
 #include "viewer/rate_view_window.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QChart>
 #include <QChartView>
@@ -362,31 +367,49 @@ void RateViewWindowTest::folderAndChoiceAreKeptForTheNextRun()
 void RateViewWindowTest::tableThatCannotBeReadShowsItsReasonAndKeepsTheCard_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("not a table") << "text";
-    QTest::newRow("no KEY field") << "no key";
-    QTest::newRow("cut short") << "cut short";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << "no such file";
+    QTest::newRow("not a table") << "text" << "";
+    QTest::newRow("no KEY field") << "no key" << "";
+    QTest::newRow("cut short") << "cut short" << "";
+    // Refused at once, never waited on; a window that waited would never paint.
+    QTest::newRow("a named pipe") << "pipe" << "not a regular file but a named pipe";
+    QTest::newRow("a device") << "device" << "not a regular file but a device";
+    QTest::newRow("held by a writer") << "busy" << "table is in use by another program";
 }
 
 void RateViewWindowTest::tableThatCannotBeReadShowsItsReasonAndKeepsTheCard()
 {
     QFETCH(QString, damage);
+    QFETCH(QString, reason);
     const std::string path = m_temp->filePath(QStringLiteral("other.dbf")).toStdString();
+    int holder = -1;
     if (damage == QLatin1String("text")) {
         testing::writeFile(path, "FROM,TO,M,TIER,202\n1,1,,,10.5\n");
     } else if (damage == QLatin1String("no key")) {
         QVERIFY(tables::Table::create(path, {{"NAME", 'C', 0, 10, 0}}).ok());
     } else if (damage == QLatin1String("cut short")) {
         testing::writeFile(path, testing::readFile(m_tablePath.toStdString()).substr(0, 300));
+    } else if (damage == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    } else if (damage == QLatin1String("device")) {
+        std::filesystem::create_symlink("/dev/null", path);
+    } else if (damage == QLatin1String("busy")) {
+        std::filesystem::copy_file(m_tablePath.toStdString(), path);
+        holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
     }
     QVERIFY(m_window->openTable(m_tablePath));
     const QStringList shown = gridLines();
     QVERIFY(shown.size() > 1);
 
-    QVERIFY(!m_window->openTable(q(path)));
+    const bool opened = m_window->openTable(q(path));
+    if (holder >= 0) ::close(holder);
+    QVERIFY(!opened);
     QCOMPARE(m_dialogs->errors.size(), 1);
     QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("other.dbf")),
              qPrintable(m_dialogs->errors[0]));
+    QVERIFY2(m_dialogs->errors[0].contains(reason), qPrintable(m_dialogs->errors[0]));
     QCOMPARE(gridLines(), shown);
 }
 

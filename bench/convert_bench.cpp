@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "core/csv_line.h"
-#include "core/front_end.h"
-#include "core/rate_builder.h"
-#include "core/rate_columns.h"
-#include "core/rate_folder_lint.h"
-#include "core/string_list.h"
-#include "core/text_lines.h"
-#include "core/text_trim.h"
+#include "batch/front_end.h"
+#include "batch/rate_builder.h"
+#include "layout/rate_columns.h"
+#include "lint/rate_folder_lint.h"
+#include "rates/csv_line.h"
+#include "rates/string_list.h"
+#include "rates/text_lines.h"
+#include "rates/text_trim.h"
 #include "tables/xbase.h"
 #include "testing/temp_folder.h"
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/rate_card.h"
-#include "core/rate_card_text.h"
-#include "core/rate_choices.h"
-#include "core/rate_columns.h"
-#include "core/rate_table_reader.h"
+#include "layout/rate_columns.h"
+#include "layout/rate_table_layout.h"
+#include "readback/rate_card.h"
+#include "readback/rate_card_text.h"
+#include "readback/rate_choices.h"
+#include "readback/rate_table_reader.h"
 #include "tables/table.h"
-#include "template/corvels_layout.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -37,7 +37,7 @@ const std::string& sampleTable()
         const std::string made = folder.file("vessa.dbf");
         tables::TableOptions options;
         options.syncMode = tables::SyncMode::None;
-        auto created = tables::Table::create(made, tables::corvelsFields(), options);
+        auto created = tables::Table::create(made, vessa::corvelsFields(), options);
         if (!created.ok()) std::abort();
         tables::Table& table = *created.value();
         std::vector<const tables::FieldInfo*> rates;

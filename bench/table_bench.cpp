@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "layout/rate_table_layout.h"
 #include "storage/paged_file.h"
 #include "tables/table.h"
-#include "template/corvels_layout.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +46,7 @@ std::string sampleTable(uint32_t records)
     const fs::path& dir = folder.dir();
     const std::string path = (dir / ("rates" + std::to_string(records) + ".dbf")).string();
     if (fs::exists(path)) return path;
-    auto made = Table::create(path, corvelsFields(), benchOptions());
+    auto made = Table::create(path, vessa::corvelsFields(), benchOptions());
     if (!made.ok()) std::abort();
     Table& table = *made.value();
     if (!table.createIndex({{"KEY", "KEY", "", false, false}}).isOk()) std::abort();

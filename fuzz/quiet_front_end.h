@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/front_end.h"
+#include "batch/front_end.h"
 
 namespace vessa::fuzz {
 

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rate_builder.h"
-#include "core/rate_file_lint.h"
-#include "core/run_error.h"
+#include "batch/rate_builder.h"
+#include "common/run_error.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/quiet_front_end.h"
+#include "layout/rate_table_layout.h"
+#include "lint/rate_file_lint.h"
 #include "tables/file_io.h"
 #include "tables/record_layout.h"
 #include "tables/table.h"
-#include "template/corvels_layout.h"
 #include "testing/files.h"
 #include "testing/temp_folder.h"
 
@@ -89,7 +89,7 @@ PreparedTable makePreparedTable()
     testing::TempFolder work;
     tables::TableOptions options;
     options.syncMode = tables::SyncMode::None;
-    auto made = tables::Table::create(app.path() + "corvels.dbf", tables::corvelsFields(), options);
+    auto made = tables::Table::create(app.path() + "corvels.dbf", vessa::corvelsFields(), options);
     fuzzCheck(made.ok() && made.value()->close().isOk(), "the template table can be made");
 
     xbase::CODE4* code = xbase::code4init();

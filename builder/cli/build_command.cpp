@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "batch/rate_builder.h"
 #include "cli/console_front_end.h"
 #include "cli/exit_codes.h"
 #include "cli/json_text.h"
 #include "cli/missing_path.h"
-#include "core/messages.h"
-#include "core/rate_builder.h"
-#include "core/rate_file_name.h"
-#include "core/rate_file_search.h"
+#include "common/messages.h"
+#include "rates/rate_file_name.h"
+#include "rates/rate_file_search.h"
 #include "tables/xbase.h"
 
 namespace vessa::cli {

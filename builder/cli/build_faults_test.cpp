@@ -25,7 +25,7 @@
 #include "cli/check_command.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "tables/file_io.h"
 #include "tables/index_verifier.h"
 #include "tables/table.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/testing/vessa_program_fixture.h"
-#include "core/busy_table.h"
+#include "common/busy_table.h"
 #include "testing/folder_snapshot.h"
 
 namespace {

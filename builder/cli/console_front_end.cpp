@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "cli/progress_bar.h"
-#include "core/rate_file_name.h"
+#include "rates/rate_file_name.h"
 
 namespace vessa::cli {
 

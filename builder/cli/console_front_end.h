@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/front_end.h"
-#include "core/rate_builder.h"
+#include "batch/front_end.h"
+#include "batch/rate_builder.h"
 
 namespace vessa::cli {
 

@@ -8,7 +8,7 @@
 
 #include "cli/build_command.h"
 #include "cli/progress_bar.h"
-#include "core/messages.h"
+#include "common/messages.h"
 
 namespace vessa::cli {
 namespace {

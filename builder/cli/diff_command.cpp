@@ -6,7 +6,7 @@
 #include "cli/missing_path.h"
 #include "cli/open_options.h"
 #include "cli/table_path.h"
-#include "core/rate_table_diff.h"
+#include "readback/rate_table_diff.h"
 
 namespace vessa::cli {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/table_values.h"
-#include "core/number_text.h"
-#include "core/rate_columns.h"
+#include "common/number_text.h"
+#include "layout/rate_columns.h"
 
 namespace vessa::cli {
 

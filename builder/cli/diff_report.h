@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/rate_table_diff.h"
+#include "readback/rate_table_diff.h"
 
 namespace vessa::cli {
 

@@ -12,10 +12,10 @@
 #include "cli/open_options.h"
 #include "cli/regular_file_copy.h"
 #include "cli/scratch_folder.h"
-#include "core/messages.h"
-#include "core/rate_file_name.h"
-#include "core/rate_file_search.h"
-#include "core/rate_table_diff.h"
+#include "common/messages.h"
+#include "rates/rate_file_name.h"
+#include "rates/rate_file_search.h"
+#include "readback/rate_table_diff.h"
 #include "tables/table.h"
 
 namespace vessa::cli {

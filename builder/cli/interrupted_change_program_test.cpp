@@ -72,8 +72,8 @@ TEST_F(VessaProgramTest, AfterABuildKilledMidCommitTheLintAndTheDryRunPredictThe
     const Outcome build = run("build -q " + quoted(rates.string()));
     EXPECT_EQ(build.exitCode, 0) << build.err;
     EXPECT_FALSE(tables::hasInterruptedChange((rates / "vessa.dbf").string()));
-    const Outcome diff = run("diff " + quoted(committed.string()) + " " +
-                             quoted((rates / "vessa.dbf").string()));
+    const Outcome diff =
+        run("diff " + quoted(committed.string()) + " " + quoted((rates / "vessa.dbf").string()));
     EXPECT_EQ(diff.exitCode, 1);
     EXPECT_EQ(dry.out, diff.out);
     EXPECT_EQ(diff.out.find("99.5"), std::string::npos) << diff.out;

@@ -6,8 +6,8 @@
 #include "cli/json_text.h"
 #include "cli/missing_path.h"
 #include "cli/open_options.h"
-#include "core/rate_file_name.h"
-#include "core/rate_folder_lint.h"
+#include "lint/rate_folder_lint.h"
+#include "rates/rate_file_name.h"
 
 namespace vessa::cli {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/open_options.h"
 
-#include "core/busy_table.h"
-#include "core/messages.h"
+#include "common/busy_table.h"
+#include "common/messages.h"
 
 namespace vessa::cli {
 

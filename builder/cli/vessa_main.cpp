@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "batch/template_folder.h"
 #include "cli/build_command.h"
 #include "cli/check_command.h"
 #include "cli/diff_command.h"
@@ -18,7 +19,6 @@
 #include "cli/lint_command.h"
 #include "cli/program_folder.h"
 #include "cli/reindex_command.h"
-#include "core/template_folder.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/testing/vessa_program_fixture.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "tables/file_io.h"
 #include "testing/files.h"
 #include "testing/index_check.h"

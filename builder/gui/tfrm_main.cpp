@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <exception>
 
-#include "core/template_folder.h"
+#include "batch/template_folder.h"
 
 namespace vessa {
 

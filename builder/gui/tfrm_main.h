@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <string>
 
-#include "core/front_end.h"
-#include "core/rate_builder.h"
+#include "batch/front_end.h"
+#include "batch/rate_builder.h"
 #include "gui/dialogs.h"
 #include "tables/xbase.h"
 

@@ -25,10 +25,10 @@
 #include <memory>
 #include <thread>
 
-#include "core/busy_table.h"
-#include "core/messages.h"
-#include "core/rate_file_search.h"
+#include "common/busy_table.h"
+#include "common/messages.h"
 #include "gui/qt_dialogs.h"
+#include "rates/rate_file_search.h"
 #include "tables/file_io.h"
 #include "tables/xbase.h"
 #include "testing/folder_snapshot.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "layout/rate_table_layout.h"
 #include "tables/table.h"
-#include "template/corvels_layout.h"
 
 int main(int argc, char** argv)
 {
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     ::unlink(temp.c_str());
     tables::TableOptions options;
     options.syncMode = tables::SyncMode::None;
-    auto table = tables::Table::create(temp, tables::corvelsFields(), options);
+    auto table = tables::Table::create(temp, vessa::corvelsFields(), options);
     if (!table.ok()) {
         std::fprintf(stderr, "make_template: %s\n", table.status().message().c_str());
         return 1;

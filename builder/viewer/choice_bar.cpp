@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
-#include "core/rate_columns.h"
+#include "layout/rate_columns.h"
 
 namespace vessa {
 

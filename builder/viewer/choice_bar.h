@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "core/rate_card.h"
-#include "core/rate_choices.h"
+#include "readback/rate_card.h"
+#include "readback/rate_choices.h"
 
 class QComboBox;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/rate_card_model.h"
 
-#include "core/number_text.h"
+#include "common/number_text.h"
 
 namespace vessa {
 

@@ -3,7 +3,7 @@
 
 #include <QAbstractTableModel>
 
-#include "core/rate_card.h"
+#include "readback/rate_card.h"
 
 namespace vessa {
 

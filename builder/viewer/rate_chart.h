@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/rate_card.h"
+#include "readback/rate_card.h"
 
 class QChart;
 

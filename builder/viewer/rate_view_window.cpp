@@ -22,8 +22,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/rate_card_text.h"
-#include "core/rate_choices.h"
+#include "readback/rate_card_text.h"
+#include "readback/rate_choices.h"
 #include "viewer/chart_image.h"
 #include "viewer/choice_bar.h"
 #include "viewer/rate_card_model.h"

@@ -4,9 +4,9 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "core/rate_card.h"
-#include "core/rate_table_reader.h"
 #include "gui/dialogs.h"
+#include "readback/rate_card.h"
+#include "readback/rate_table_reader.h"
 
 class QAction;
 class QChart;

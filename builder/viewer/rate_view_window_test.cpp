@@ -23,7 +23,7 @@
 #include <map>
 #include <memory>
 
-#include "core/rate_table_reader.h"
+#include "readback/rate_table_reader.h"
 #include "tables/table.h"
 #include "testing/files.h"
 #include "testing/temp_folder.h"
@@ -368,14 +368,21 @@ void RateViewWindowTest::tableThatCannotBeReadShowsItsReasonAndKeepsTheCard_data
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing" << "no such file";
-    QTest::newRow("not a table") << "text" << "";
-    QTest::newRow("no KEY field") << "no key" << "";
-    QTest::newRow("cut short") << "cut short" << "";
+    QTest::newRow("missing") << "missing"
+                             << "no such file";
+    QTest::newRow("not a table") << "text"
+                                 << "";
+    QTest::newRow("no KEY field") << "no key"
+                                  << "";
+    QTest::newRow("cut short") << "cut short"
+                               << "";
     // Refused at once, never waited on; a window that waited would never paint.
-    QTest::newRow("a named pipe") << "pipe" << "not a regular file but a named pipe";
-    QTest::newRow("a device") << "device" << "not a regular file but a device";
-    QTest::newRow("held by a writer") << "busy" << "table is in use by another program";
+    QTest::newRow("a named pipe") << "pipe"
+                                  << "not a regular file but a named pipe";
+    QTest::newRow("a device") << "device"
+                              << "not a regular file but a device";
+    QTest::newRow("held by a writer") << "busy"
+                                      << "table is in use by another program";
 }
 
 void RateViewWindowTest::tableThatCannotBeReadShowsItsReasonAndKeepsTheCard()

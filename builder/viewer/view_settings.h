@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "core/rate_card.h"
+#include "readback/rate_card.h"
 
 class QSettings;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/front_end.h"
+#include "batch/front_end.h"
 
 namespace vessa::testing {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "core/rate_builder.h"
-#include "core/testing/fake_front_end.h"
+#include "batch/rate_builder.h"
 #include "testing/dbf_dump.h"
+#include "testing/fake_front_end.h"
 #include "testing/files.h"
 #include "testing/index_check.h"
 #include "testing/temp_folder.h"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "dbf/dbf_format.h"
-#include "template/corvels_layout.h"
+#include "layout/rate_table_layout.h"
 #include "testing/table_test_support.h"
 
 using namespace tables;
@@ -497,7 +497,7 @@ TEST_F(TableTest, ABusyTableIsWaitedForUpToTheLimitSayingSoOnce)
 
 TEST_F(TableTest, TemplateMatchesTheSampleTemplateExceptRateWidths)
 {
-    auto made = newTable(path("corvels.dbf"), corvelsFields());
+    auto made = newTable(path("corvels.dbf"), vessa::corvelsFields());
     ASSERT_TRUE(made);
     ASSERT_TRUE(made->close().isOk());
 

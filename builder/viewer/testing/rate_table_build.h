@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/rate_builder.h"
-#include "core/testing/fake_front_end.h"
+#include "batch/rate_builder.h"
+#include "testing/fake_front_end.h"
 #include "testing/files.h"
 #include "testing/temp_folder.h"
 

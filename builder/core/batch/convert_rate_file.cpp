@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+// RateBuilder::ConvertRateFile: one rate file into the rate table beside it.
+#include <vector>
+
+#include "batch/rate_builder.h"
+#include "batch/rate_row_writer.h"
+#include "batch/table_handle.h"
+#include "common/messages.h"
+#include "rates/rate_file_frame.h"
+#include "rates/rate_file_name.h"
+
+namespace vessa {
+
+namespace {
+
+constexpr const char* kRateTableName = "vessa";
+constexpr const char* kKeyTag = "key";
+
+// "TOVI_PKG (12), PKG (3)": columns and how many writes each lost.
+std::string describeColumns(const std::map<std::string, long>& missing)
+{
+    std::string text;
+    for (const auto& [column, writes] : missing) {
+        if (!text.empty()) text += ", ";
+        text += column + " (" + std::to_string(writes) + ")";
+    }
+    return text;
+}
+
+constexpr size_t kValuesListed = 10;
+
+// "line 3 LUN_SGL 1e10, line 7 WEIGHT -100000, and 4 more"; keys quoted.
+std::string describeValues(const std::vector<UnstoredValue>& values, bool keys)
+{
+    std::string text;
+    for (size_t i = 0; i < values.size() && i < kValuesListed; ++i) {
+        const UnstoredValue& v = values[i];
+        if (!text.empty()) text += ", ";
+        text += "line " + std::to_string(v.line) + " ";
+        text += keys ? "\"" + v.value + "\"" : v.field + " " + v.value;
+    }
+    if (values.size() > kValuesListed) {
+        text += ", and " + std::to_string(values.size() - kValuesListed) + " more";
+    }
+    return text;
+}
+
+}  // namespace
+
+void RateBuilder::ConvertRateFile()
+{
+    // The input box is read anew at every step that needs the path: a front end
+    // may change it while the status update lets it handle its events.
+    auto reject = [this](const std::string& message) {
+        m_frontEnd.showMessage(message);
+        ++m_summary.filesRejected;
+    };
+
+    const RateFilePath checked = checkRateFilePath(m_frontEnd.inputPath());
+    if (!checked.refusal.empty()) return reject(checked.refusal);
+
+    m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
+
+    // The rate table used is always the one beside the rate file. It is opened
+    // before the file is read and closed on every way out, errors included.
+    const std::string basePath = folderPart(m_frontEnd.inputPath()) + kRateTableName;
+    TableHandle table(xbase::mOpen(m_code, basePath, kKeyTag));
+    if (!table) {
+        return reject(messages::cannotOpenRateTable(basePath + ".dbf", xbase::lastError(m_code)));
+    }
+
+    RateFileFrame frame;
+    const std::string refusal = readRateFileFrame(m_frontEnd.inputPath(), checked, frame);
+    if (!refusal.empty()) return reject(refusal);
+    const StringList& lines = frame.lines;
+    StringList& rowFields = frame.lastRow;
+
+    RateRowWriter writer(table.get(), frame.traits, frame.header);
+    // Closing stores the file's records (within a run, for the run's commit);
+    // a table that fails rolls them back, and the run must not go on as if
+    // they were there.
+    auto commit = [&] {
+        if (table.close() != xbase::r4success) {
+            throw RunError(
+                messages::cannotStoreRates(m_frontEnd.inputPath(), xbase::lastError(m_code)));
+        }
+        m_summary.recordsAdded += writer.recordsAdded();
+        m_summary.recordsUpdated += writer.recordsUpdated();
+        m_summary.ratesNotStored += writer.ratesNotStored();
+    };
+    try {
+        for (int line = 1; line < lines.count(); ++line) {
+            writer.writeRow(lines.at(line), rowFields, line + 1);
+        }
+    } catch (const TableFailure& failure) {
+        table.close();  // the failed table rolls the changes back
+        throw RunError(messages::cannotStoreRates(m_frontEnd.inputPath(), failure.what()));
+    } catch (const RunError&) {
+        commit();  // the records written before the error stay
+        throw;
+    }
+
+    reportLostValues(xbase::missingFieldWrites(table.get()), writer);
+    commit();
+    ++m_summary.filesConverted;
+}
+
+// Values the table could not hold were lost; says so once per file.
+void RateBuilder::reportLostValues(const std::map<std::string, long>& missing,
+                                   const RateRowWriter& writer)
+{
+    if (!missing.empty()) {
+        m_frontEnd.showMessage(
+            messages::ratesNotStored(m_frontEnd.inputPath(), describeColumns(missing)));
+    }
+    if (!writer.valuesTooWide().empty()) {
+        m_frontEnd.showMessage(messages::valuesTooWide(
+            m_frontEnd.inputPath(), describeValues(writer.valuesTooWide(), false)));
+    }
+    if (!writer.keysTooLong().empty()) {
+        m_frontEnd.showMessage(messages::keysTooLong(m_frontEnd.inputPath(), writer.keyWidth(),
+                                                     describeValues(writer.keysTooLong(), true)));
+    }
+}
+
+}  // namespace vessa

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#include "batch/index_verification.h"
+
+#include "common/file_checks.h"
+#include "common/messages.h"
+
+namespace vessa {
+
+bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& workingFolder)
+{
+    const std::string basePath = workingFolder + "vessa";
+    const std::string tablePath = basePath + ".dbf";
+    // The table file is verified whether or not its index is there: a run
+    // writes into it either way. Whatever else has its name fails the check.
+    if (!nameExists(tablePath)) return true;
+    const int verified = xbase::VerifyIndex(code, basePath);
+    if (verified == xbase::r4success) return true;
+    if (verified == xbase::r4indexDamaged || verified == xbase::r4tableDamaged) {
+        frontEnd.showMessage(damageMessage(workingFolder, verified == xbase::r4tableDamaged,
+                                           xbase::lastError(code)));
+    } else {
+        frontEnd.showMessage(messages::cannotOpenRateTable(tablePath, xbase::lastError(code)));
+    }
+    return false;
+}
+
+std::string damageMessage(const std::string& workingFolder, bool tableDamaged,
+                          const std::string& problems)
+{
+    const std::string tablePath = workingFolder + "vessa.dbf";
+    return tableDamaged ? messages::damagedTable(tablePath, problems)
+                        : messages::damagedIndex(workingFolder + "vessa.cdx", tablePath, problems);
+}
+
+}  // namespace vessa

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+#include "batch/front_end.h"
+#include "tables/xbase.h"
+
+namespace vessa {
+
+// Before a run writes anything: the rate table in `workingFolder` and its
+// index (when there is one) verified against the table, once. A damaged
+// table or index, or a table that cannot be read, is shown to the user and
+// answers false: the run must end with the files as they are. Without a
+// table there is nothing to verify.
+bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& workingFolder);
+
+// What the user is told of a rate table in `workingFolder` whose verification
+// found `problems`: in the table file itself, or in its index.
+std::string damageMessage(const std::string& workingFolder, bool tableDamaged,
+                          const std::string& problems);
+
+}  // namespace vessa

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+// RateBuilder's runs: the batch run over a folder and the single-file run.
+#include "batch/rate_builder.h"
+
+#include <exception>
+#include <utility>
+
+#include "batch/index_verification.h"
+#include "common/busy_table.h"
+#include "common/messages.h"
+#include "rates/rate_file_name.h"
+#include "rates/rate_file_search.h"
+
+namespace vessa {
+
+namespace {
+
+// Disables the front end's commands for the length of a run and enables them
+// again on every way out, so an error that ends the run leaves it idle.
+class CommandsDisabled {
+public:
+    explicit CommandsDisabled(FrontEnd& frontEnd) : m_frontEnd(frontEnd)
+    {
+        m_frontEnd.setCommandsEnabled(false);
+    }
+    ~CommandsDisabled() { m_frontEnd.setCommandsEnabled(true); }
+    CommandsDisabled(const CommandsDisabled&) = delete;
+    CommandsDisabled& operator=(const CommandsDisabled&) = delete;
+
+private:
+    FrontEnd& m_frontEnd;
+};
+
+}  // namespace
+
+RateBuilder::RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath)
+    : m_frontEnd(frontEnd), m_code(code), m_appPath(std::move(appPath))
+{
+    xbase::code4lockWait(
+        m_code, kBusyTableWait,
+        [this](const std::string& tablePath) {
+            m_frontEnd.ShowStatus(messages::waitingForTable(tablePath, kBusyTableWait.count()));
+        },
+        // The status line never still says it waits once the wait is over.
+        [this](const std::string& tablePath, bool locked) {
+            m_frontEnd.ShowStatus(locked ? std::string() : messages::tableInUse(tablePath));
+        });
+}
+
+RateBuilder::~RateBuilder()
+{
+    xbase::code4lockWait(m_code, {}, nullptr);  // the context outlives the builder it would call
+}
+
+template <typename Convert>
+void RateBuilder::asOneChange(const std::string& tablePath, Convert convert)
+{
+    xbase::code4beginRun(m_code);
+    try {
+        convert();
+    } catch (const std::exception& error) {
+        const std::string failed = commitRun(tablePath);
+        if (failed.empty()) throw;
+        throw RunError(std::string(error.what()) + "\n" + failed);
+    }
+    const std::string failed = commitRun(tablePath);
+    if (!failed.empty()) throw RunError(failed);
+}
+
+RunSummary RateBuilder::runBatch()
+{
+    m_summary = {};
+    CommandsDisabled busy(m_frontEnd);
+
+    // An input box without a folder part means the current folder, for the
+    // table and the search alike.
+    const std::string workingFolder = folderPart(m_frontEnd.inputPath());
+    // The preparation is part of the run: a table it makes appears only when
+    // the run commits, and not at all when the preparation fails.
+    bool prepared = false;
+    asOneChange(workingFolder + "vessa.dbf", [&] {
+        prepared = PrepareRateTable(workingFolder, m_appPath);
+        if (!prepared) {
+            xbase::code4abandonRun(m_code);
+            return;
+        }
+        // Each file is handed over through the input box, which the conversion reads back.
+        for (const std::string& name : findRateFiles(workingFolder)) {
+            m_frontEnd.setInputPath(workingFolder + name);
+            ConvertRateFile();
+        }
+        if (m_frontEnd.multiPieceChosen()) {
+            m_frontEnd.ShowStatus(messages::kConvertingMultiPiece);
+            RunMultiPiecePass(workingFolder);
+        }
+    });
+    if (!prepared) return m_summary;
+    m_frontEnd.ShowStatus(messages::kProcessComplete);
+    m_summary.completed = true;
+    return m_summary;
+}
+
+RunSummary RateBuilder::runSingle()
+{
+    m_summary = {};
+    CommandsDisabled busy(m_frontEnd);
+    if (!verifyRateIndex(m_frontEnd, m_code, folderPart(m_frontEnd.inputPath()))) return m_summary;
+    m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
+    asOneChange(folderPart(m_frontEnd.inputPath()) + "vessa.dbf", [this] { ConvertRateFile(); });
+    m_frontEnd.ShowStatus(messages::kProcessComplete);
+    m_summary.completed = true;
+    return m_summary;
+}
+
+std::string RateBuilder::commitRun(const std::string& tablePath)
+{
+    if (xbase::code4endRun(m_code) == xbase::r4success) return {};
+    m_summary.filesConverted = 0;
+    m_summary.recordsAdded = 0;
+    m_summary.recordsUpdated = 0;
+    m_summary.ratesNotStored = 0;
+    return messages::cannotStoreRun(tablePath, xbase::lastError(m_code));
+}
+
+}  // namespace vessa

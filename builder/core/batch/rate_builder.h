@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "batch/front_end.h"
+#include "common/run_error.h"
+#include "tables/xbase.h"
+
+namespace vessa {
+
+class RateRowWriter;
+
+// What one run did, for the command-line tool's closing summary.
+struct RunSummary {
+    int filesConverted = 0;
+    int filesRejected = 0;    // refused with a message
+    long recordsAdded = 0;    // appended for a new key
+    long recordsUpdated = 0;  // found by key and written again, counted per positive rate
+    long ratesNotStored = 0;  // too wide, key too long, or a column the table lacks
+    bool completed = false;   // the run reached its end ("Process Complete.")
+};
+
+// The builder's work, shared by the window, the command-line tool and the tests.
+// It talks to its front end only through FrontEnd.
+class RateBuilder {
+public:
+    // A table that another program has open is waited for a few seconds,
+    // saying so on the status line, for as long as the builder lives.
+    RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath);
+    ~RateBuilder();
+    RateBuilder(const RateBuilder&) = delete;
+    RateBuilder& operator=(const RateBuilder&) = delete;
+
+    // "Create Vessa": prepare, convert every rate file of the working folder, optional pass.
+    // On a RunError the command buttons are enabled again before it propagates: the
+    // run ends (no more files, no pass, no "Process Complete."), nothing stays open,
+    // and summary() tells what the run did up to the error.
+    RunSummary runBatch();
+    // "Just Do One": converts the file named in the input box, no preparation, no pass.
+    // Errors propagate as in runBatch.
+    RunSummary runSingle();
+
+    // The steps, public for the front ends and the tests.
+    void ConvertRateFile();
+    bool PrepareRateTable(const std::string& workingFolder, const std::string& appPath);
+    void RunMultiPiecePass(const std::string& workingFolder);
+
+    const RunSummary& summary() const { return m_summary; }
+
+private:
+    // After a file: the values the rate table could not hold, said once.
+    void reportLostValues(const std::map<std::string, long>& missing, const RateRowWriter& writer);
+    // Runs `convert` as one change to the rate table at `tablePath`: the table
+    // stays open from the first file to the end, and the end commits it once,
+    // also when an error ends the run (what was written before it stays). A
+    // failed commit leaves the table as it was before the run; the summary
+    // then counts nothing as converted, and the run ends on that error.
+    template <typename Convert>
+    void asOneChange(const std::string& tablePath, Convert convert);
+    // Commits the run; its failure's message, empty when every change is stored.
+    std::string commitRun(const std::string& tablePath);
+
+    FrontEnd& m_frontEnd;
+    xbase::CODE4* m_code;
+    std::string m_appPath;
+    RunSummary m_summary;
+};
+
+}  // namespace vessa

@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: MIT
+// The runs: the batch run over a folder ("Create Vessa") and the single-file run.
+#include "batch/rate_builder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tables/table.h"
+#include "testing/rate_table_fixture.h"
+
+namespace vessa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RateTableFixture;
+
+const char* const kComplete = "Process Complete.";
+const char* const kConverting = "Converting single piece rates to multi piece";
+
+// A file's bytes and its modification time.
+struct FileState {
+    std::string bytes;
+    fs::file_time_type modified;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return {bytes.str(), fs::last_write_time(path)};
+}
+
+// The records a run must store: "KEY,FIELD=VALUE,..." with every non-blank field.
+std::map<std::string, std::map<std::string, std::string>> expectedRecords(const std::string& path)
+{
+    std::map<std::string, std::map<std::string, std::string>> expected;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::stringstream parts(line);
+        std::string key, item;
+        std::getline(parts, key, ',');
+        auto& fields = expected[key];
+        fields["KEY"] = key;
+        while (std::getline(parts, item, ',')) {
+            const size_t eq = item.find('=');
+            fields[item.substr(0, eq)] = item.substr(eq + 1);
+        }
+    }
+    return expected;
+}
+
+std::map<std::string, std::string> nonBlank(const testing::DumpedRecord& record)
+{
+    std::map<std::string, std::string> fields;
+    for (const auto& [name, value] : record.fields) {
+        if (!value.empty()) fields[name] = value;
+    }
+    return fields;
+}
+
+class BatchRunTest : public RateTableFixture {
+protected:
+    void copyBatchFolder()
+    {
+        for (const auto& entry : fs::directory_iterator(VESSA_TESTDATA_DIR "/batch")) {
+            fs::copy_file(entry.path(), work.path() + entry.path().filename().string());
+        }
+    }
+    bool sawStatus(const std::string& text) const
+    {
+        return std::find(frontEnd.statuses.begin(), frontEnd.statuses.end(), text) !=
+               frontEnd.statuses.end();
+    }
+};
+
+TEST_F(BatchRunTest, ConvertsEveryRateFileOfTheFolderInNameOrder)
+{
+    copyBatchFolder();
+    frontEnd.input = work.path() + "need not exist.txt";
+    const RunSummary summary = builder->runBatch();
+
+    const std::vector<std::string> files = {work.path() + "CAN_DUV_LB.CSV",
+                                            work.path() + "INT_HALK_LB.csv",
+                                            work.path() + "usa_lun_kg.csv"};
+    EXPECT_EQ(frontEnd.handedOver, files);
+    EXPECT_EQ(frontEnd.input, files.back());
+    EXPECT_EQ(frontEnd.statuses,
+              (std::vector<std::string>{"Processing " + files[0], "Processing " + files[1],
+                                        "Processing " + files[2], kComplete}));
+    EXPECT_TRUE(frontEnd.messages.empty());
+    EXPECT_EQ(frontEnd.events.front(), "commands: off");
+    EXPECT_EQ(frontEnd.events.back(), "commands: on");
+
+    const auto expected = expectedRecords(VESSA_TESTDATA_DIR "/batch_expected.csv");
+    int duplicates = -1;
+    const auto stored = records(&duplicates);
+    EXPECT_EQ(duplicates, 0);
+    ASSERT_EQ(stored.size(), expected.size());
+    for (const auto& [key, fields] : expected) {
+        ASSERT_TRUE(stored.count(key)) << key;
+        EXPECT_EQ(nonBlank(stored.at(key)), fields) << key;
+    }
+    expectTableAndIndexValid();
+
+    EXPECT_EQ(summary.filesConverted, 3);
+    EXPECT_EQ(summary.filesRejected, 0);
+    EXPECT_EQ(summary.recordsAdded, 13);
+    EXPECT_EQ(summary.recordsUpdated, 4);
+}
+
+TEST_F(BatchRunTest, TheSameFolderTwiceReusesTheTable)
+{
+    copyBatchFolder();
+    frontEnd.input = work.path() + "CAN_DUV_LB.CSV";
+    builder->runBatch();
+    const auto first = records();
+    const FileState table = fileState(tablePath());
+    const FileState index = fileState(work.path() + "vessa.cdx");
+
+    frontEnd.input = work.path() + "CAN_DUV_LB.CSV";
+    const RunSummary second = builder->runBatch();
+    // Nothing changed, so nothing was written: not even the files' times.
+    EXPECT_TRUE(fileState(tablePath()) == table);
+    EXPECT_TRUE(fileState(work.path() + "vessa.cdx") == index);
+    int duplicates = -1;
+    const auto again = records(&duplicates);
+    EXPECT_EQ(duplicates, 0);
+    ASSERT_EQ(again.size(), first.size());
+    for (const auto& [key, record] : first) EXPECT_EQ(again.at(key).fields, record.fields);
+    EXPECT_EQ(second.recordsAdded, 0);
+    EXPECT_EQ(second.recordsUpdated, 17);
+    expectTableAndIndexValid();
+}
+
+TEST_F(BatchRunTest, TheMultiPiecePassRunsLastWhenChosen)
+{
+    copyBatchFolder();
+    frontEnd.input = work.path();
+    frontEnd.multiPiece = true;
+    builder->runBatch();
+
+    ASSERT_GE(frontEnd.statuses.size(), 2u);
+    EXPECT_EQ(frontEnd.statuses[frontEnd.statuses.size() - 2], kConverting);
+    EXPECT_EQ(frontEnd.statuses.back(), kComplete);
+    const auto stored = records();
+    EXPECT_EQ(stored.at("USA96F 1  1")["LUN_SGL"], "5.00");
+    EXPECT_EQ(stored.at("USA96F 1 69")["LUN_SGL"], "0.00");
+    for (const auto& [key, record] : stored) EXPECT_EQ(record["KOV_SGL"], "0.00") << key;
+    expectTableAndIndexValid();
+}
+
+TEST_F(BatchRunTest, AFolderWithoutRateFilesStillPreparesAndCompletes)
+{
+    work.write("notes.txt", "x");
+    work.write("x.csvx", "x");
+    frontEnd.input = work.path() + "notes.txt";
+    frontEnd.multiPiece = true;
+    builder->runBatch();
+
+    EXPECT_TRUE(frontEnd.handedOver.empty());
+    EXPECT_EQ(frontEnd.input, work.path() + "notes.txt");
+    EXPECT_EQ(frontEnd.statuses, (std::vector<std::string>{kConverting, kComplete}));
+    EXPECT_TRUE(fs::exists(tablePath()));
+    expectTableAndIndexValid();
+}
+
+TEST_F(BatchRunTest, HandsOverEveryMatchingEntryWhateverItIs)
+{
+    const std::string row = "FROM,TO,M,TIER,202\n1,1,,,5\n";
+    work.write(".hidden_LB.csv", row);
+    work.write("CAN_A_LB.Csv", row);
+    fs::permissions(work.write("USA_LUN_LB.CSV", row), fs::perms::owner_read);
+    fs::create_directory(work.path() + "ZZZ.csv");
+    work.write("notes.csv.txt", row);
+    frontEnd.input = work.path() + "CAN_A_LB.Csv";
+
+    const RunSummary summary = builder->runBatch();
+
+    EXPECT_EQ(frontEnd.handedOver, (std::vector<std::string>{
+                                       work.path() + ".hidden_LB.csv", work.path() + "CAN_A_LB.Csv",
+                                       work.path() + "USA_LUN_LB.CSV", work.path() + "ZZZ.csv"}));
+    EXPECT_EQ(frontEnd.messages,
+              (std::vector<std::string>{
+                  "Country code must be first 3 characters of file name, ie CAN_DUV_LB.CSV",
+                  "Cannot find file " + work.path() + "ZZZ.csv"}));
+    EXPECT_EQ(frontEnd.statuses.back(), kComplete);
+    EXPECT_EQ(summary.filesConverted, 2);
+    EXPECT_EQ(summary.filesRejected, 2);
+    EXPECT_EQ(records().count("USA96T 2  1"), 1u);  // from the read-only file
+    EXPECT_EQ(records().count("CAN96T 2  1"), 1u);
+}
+
+TEST_F(BatchRunTest, AMissingTemplateEndsTheRunBeforeAnyFile)
+{
+    fs::remove(app.path() + "corvels.dbf");
+    work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,5\n");
+    frontEnd.input = work.path() + "typed by the user";
+    frontEnd.multiPiece = true;
+
+    builder->runBatch();
+
+    EXPECT_EQ(frontEnd.messages,
+              std::vector<std::string>{"Missing corvels.dbf, need this file in the application "
+                                       "path in order to create the vessa table"});
+    EXPECT_TRUE(frontEnd.statuses.empty());
+    EXPECT_TRUE(frontEnd.handedOver.empty());
+    EXPECT_EQ(frontEnd.input, work.path() + "typed by the user");
+    EXPECT_TRUE(frontEnd.commandsEnabled);
+    EXPECT_FALSE(fs::exists(tablePath()));
+}
+
+TEST_F(BatchRunTest, AnErrorEndsTheRunAndLeavesTheFrontEndIdle)
+{
+    const std::string row = "FROM,TO,M,TIER,202\n1,1,,,5\n";
+    work.write("CAN_A_LB.CSV", row);
+    work.write("CAN_B_LB.CSV", "FROM,TO,M,TIER,202\n1,2,,,5\n\n1,3,,,5\n");
+    work.write("CAN_C_LB.CSV", "FROM,TO,M,TIER,202\n1,4,,,5\n");
+    frontEnd.input = work.path() + "CAN_A_LB.CSV";
+    frontEnd.multiPiece = true;
+
+    try {
+        builder->runBatch();
+        FAIL() << "no error";
+    } catch (const RunError& error) {
+        EXPECT_STREQ(error.what(), "List index out of bounds (1)");
+    }
+
+    EXPECT_TRUE(frontEnd.commandsEnabled);
+    EXPECT_EQ(frontEnd.events.back(), "commands: on");
+    EXPECT_EQ(frontEnd.handedOver.size(), 2u);  // C was not taken up
+    EXPECT_FALSE(sawStatus(kConverting));
+    EXPECT_FALSE(sawStatus(kComplete));
+    const auto stored = records();
+    EXPECT_EQ(stored.size(), 2u);  // A's record and B's first row stay
+    EXPECT_EQ(stored.count("CAN96T 2  2"), 1u);
+    EXPECT_EQ(builder->summary().filesConverted, 1);
+    EXPECT_EQ(builder->summary().recordsAdded, 2);
+    expectTableAndIndexValid();
+}
+
+TEST_F(BatchRunTest, WhatWasWrittenBeforeAnErrorIsCommittedByTheErrorsEnd)
+{
+    work.write("CAN_A_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,5\n");
+    work.write("CAN_B_LB.CSV", "FROM,TO,M,TIER,202\n1,2,,,5\n\n1,3,,,5\n");
+    frontEnd.input = work.path() + "CAN_A_LB.CSV";
+    EXPECT_THROW(builder->runBatch(), RunError);
+
+    // A crash right after the error leaves the files as they are on disk now.
+    vessa::testing::TempFolder crashed;
+    for (const char* name : {"vessa.dbf", "vessa.cdx", "vessa.dbf-journal"}) {
+        if (fs::exists(work.path() + name))
+            fs::copy_file(work.path() + name, crashed.path() + name);
+    }
+    auto table = tables::Table::open(crashed.path() + "vessa.dbf");
+    ASSERT_TRUE(table.ok()) << table.status().message();
+    EXPECT_EQ(table.value()->recordCount(), 2u);  // A's record and B's first row
+    ASSERT_TRUE(table.value()->selectTag("KEY").isOk());
+    const auto found = table.value()->seek("CAN96T 2  2");
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(found.value());
+}
+
+TEST_F(BatchRunTest, AnInputBoxWithoutFolderUsesTheCurrentFolder)
+{
+    work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,5\n");
+    const fs::path before = fs::current_path();
+    fs::current_path(work.path());
+    frontEnd.input = "USA_LUN_LB.CSV";
+    builder->runBatch();
+    fs::current_path(before);
+
+    EXPECT_EQ(frontEnd.handedOver, std::vector<std::string>{"USA_LUN_LB.CSV"});
+    EXPECT_TRUE(frontEnd.messages.empty());
+    EXPECT_EQ(records().at("USA96T 2  1")["LUN_SGL"], "5.00");
+}
+
+class SingleRunTest : public RateTableFixture {};
+
+TEST_F(SingleRunTest, ConvertsTheNamedFileWithoutPreparationOrPass)
+{
+    ASSERT_TRUE(prepare());
+    work.write("CAN_B_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,9\n");  // not taken up
+    frontEnd.input = work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,102,203\n1,1,,,4,5\n");
+    frontEnd.multiPiece = true;
+
+    const RunSummary summary = builder->runSingle();
+
+    const std::string processing = "Processing " + frontEnd.input;
+    EXPECT_EQ(frontEnd.statuses, (std::vector<std::string>{processing, processing, kComplete}));
+    EXPECT_EQ(frontEnd.events.front(), "commands: off");
+    EXPECT_EQ(frontEnd.events.back(), "commands: on");
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.at("USA96T 2  1")["KOV_SGL"], "4.00");  // no pass ran
+    EXPECT_EQ(summary.filesConverted, 1);
+    EXPECT_EQ(summary.recordsAdded, 2);
+}
+
+TEST_F(SingleRunTest, WithoutARateTableTheFileIsRefusedAndTheRunCompletes)
+{
+    frontEnd.input = work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,5\n");
+    const RunSummary summary = builder->runSingle();
+    ASSERT_EQ(frontEnd.messages.size(), 1u);
+    EXPECT_EQ(frontEnd.messages[0].rfind("Cannot open the rate table " + tablePath(), 0), 0u);
+    EXPECT_EQ(frontEnd.statuses.back(), kComplete);
+    EXPECT_EQ(summary.filesRejected, 1);
+    EXPECT_FALSE(fs::exists(tablePath()));
+}
+
+TEST_F(SingleRunTest, AnErrorPropagatesWithTheCommandsEnabledAgain)
+{
+    ASSERT_TRUE(prepare());
+    frontEnd.input = work.write("USA_LUN_LB.CSV", "FROM\n1,1,,,5\n");
+    EXPECT_THROW(builder->runSingle(), RunError);
+    EXPECT_TRUE(frontEnd.commandsEnabled);
+    EXPECT_EQ(frontEnd.statuses.back(), "Processing " + frontEnd.input);
+}
+
+}  // namespace
+}  // namespace vessa

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+#include "batch/rate_row_writer.h"
+
+#include "common/run_error.h"
+
+namespace vessa {
+
+namespace {
+
+const std::string kKeyField = "KEY";
+const std::string kCountryField = "COUNTRY";
+const std::string kYearField = "YEAR";
+const std::string kPoundsField = "LB";
+const std::string kZoneField = "ZONE";
+const std::string kWeightFieldName = "WEIGHT";
+constexpr int kRateYear = 96;
+
+// Writes through the field found once; by name when the table lacks it, so
+// that the table counts the missing field as for any write by name.
+int putNumber(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
+              double value)
+{
+    return field ? xbase::dreplace(table, *field, value) : xbase::dreplace(table, name, value);
+}
+int putInteger(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, int value)
+{
+    return field ? xbase::ireplace(table, *field, value) : xbase::ireplace(table, name, value);
+}
+int putLogical(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, bool value)
+{
+    return field ? xbase::treplace(table, *field, value) : xbase::treplace(table, name, value);
+}
+int putText(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
+            const std::string& value)
+{
+    return field ? xbase::replace(table, *field, value) : xbase::replace(table, name, value);
+}
+
+}  // namespace
+
+RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header)
+    : m_table(table),
+      m_reader(std::move(traits), header),
+      m_keyWidth(xbase::fieldWidth(table, kKeyField)),
+      m_countryField(xbase::d4field(table, kCountryField)),
+      m_yearField(xbase::d4field(table, kYearField)),
+      m_poundsField(xbase::d4field(table, kPoundsField)),
+      m_zoneField(xbase::d4field(table, kZoneField)),
+      m_weightField(xbase::d4field(table, kWeightFieldName))
+{
+}
+
+void RateRowWriter::check(int status)
+{
+    if (status == xbase::r4error) throw TableFailure(xbase::lastErrorOf(m_table));
+}
+
+bool RateRowWriter::stored(int status, const std::string& field, std::string_view value)
+{
+    if (status == xbase::r4success) return true;
+    if (status == xbase::r4tooWide) {
+        m_tooWide.push_back({m_line, field, std::string(value)});
+    } else {
+        check(status);  // r4noField: the table counts it for the file's message
+    }
+    return false;
+}
+
+bool RateRowWriter::stored(int status, const std::string& field, int value)
+{
+    // The text is made only for the list of values not stored.
+    return status == xbase::r4success || stored(status, field, std::to_string(value));
+}
+
+void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNumber)
+{
+    m_line = lineNumber;
+    m_reader.read(line, row);
+    // The rate columns are found again only when the row's column changes.
+    if (m_reader.column() != m_columnFound) {
+        m_columnFound = m_reader.column();
+        m_columnField = xbase::d4field(m_table, m_columnFound);
+    }
+    if (!m_reader.pakColumn().empty() && m_reader.pakColumn() != m_pakFound) {
+        m_pakFound = m_reader.pakColumn();
+        m_pakField = xbase::d4field(m_table, m_pakFound);
+    }
+
+    for (int position = RateRowReader::kFirstRateField; position < m_reader.fieldCount();
+         ++position) {
+        const std::string_view rateText = m_reader.rateText(position);
+        const double rate = xbase::atod(rateText);
+        if (!(rate > 0)) continue;
+        m_reader.place(position);
+        writeCell(rate, rateText);
+    }
+}
+
+void RateRowWriter::writeCell(double rate, std::string_view rateText)
+{
+    const std::string& key = m_reader.key();
+    const std::string& country = m_reader.country();
+    const std::string& column = m_reader.column();
+    const std::string& pakColumn = m_reader.pakColumn();
+    const int zone = m_reader.zone();
+    const int weight = m_reader.weight();
+
+    // A cut key would be another record's key: the cell is not stored at all.
+    if (m_keyWidth > 0 && key.size() > size_t(m_keyWidth)) {
+        m_keysTooLong.push_back({m_line, kKeyField, key});
+        ++m_ratesNotStored;
+        return;
+    }
+
+    const int found = xbase::d4seek(m_table, key.c_str());
+    if (found == xbase::r4success) {
+        ++m_updated;
+    } else {
+        check(found);
+        // A new record is made only for a rate it can hold.
+        if (!newRecordFits(rate, rateText)) return;
+        check(xbase::d4appendBlank(m_table));
+        check(xbase::replace(m_table, kKeyField, key));
+        ++m_added;
+    }
+    if (!stored(putNumber(m_table, m_columnField, column, rate), column, rateText))
+        ++m_ratesNotStored;
+    if (m_reader.pakCopied() &&
+        !stored(putNumber(m_table, m_pakField, pakColumn, rate), pakColumn, rateText)) {
+        ++m_ratesNotStored;
+    }
+    stored(putText(m_table, m_countryField, kCountryField, country), kCountryField, country);
+    stored(putInteger(m_table, m_yearField, kYearField, kRateYear), kYearField, kRateYear);
+    stored(putLogical(m_table, m_poundsField, kPoundsField, m_reader.traits().unitLetter == 'T'),
+           kPoundsField, "");
+    stored(putInteger(m_table, m_zoneField, kZoneField, zone), kZoneField, zone);
+    stored(putInteger(m_table, m_weightField, kWeightFieldName, weight), kWeightFieldName, weight);
+}
+
+bool RateRowWriter::newRecordFits(double rate, std::string_view rateText)
+{
+    const std::string& column = m_reader.column();
+    const std::string* pakColumn = m_reader.pakCopied() ? &m_reader.pakColumn() : nullptr;
+    const std::string* tooWide = nullptr;
+    if (!xbase::numberFits(m_table, column, rate))
+        tooWide = &column;
+    else if (pakColumn && !xbase::numberFits(m_table, *pakColumn, rate))
+        tooWide = pakColumn;
+    if (tooWide != nullptr) {
+        m_tooWide.push_back({m_line, *tooWide, std::string(rateText)});
+    } else if (!xbase::numberFits(m_table, kWeightFieldName, m_reader.weight())) {
+        m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(m_reader.weight())});
+    } else {
+        return true;
+    }
+    m_ratesNotStored += pakColumn ? 2 : 1;
+    return false;
+}
+
+}  // namespace vessa

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rates/rate_row_reader.h"
+#include "rates/string_list.h"
+#include "tables/xbase.h"
+
+namespace vessa {
+
+// A value the rate table could not take, and where it came from.
+struct UnstoredValue {
+    int line = 0;       // of the rate file, counted from 1
+    std::string field;  // the column written, or KEY for a key too long
+    std::string value;  // the cell's text, or the key
+};
+
+// Writes the rate rows of one rate file into the open rate table: for every
+// positive rate the record of its key is found or appended, then the rate,
+// its PAK copy and the descriptive fields are written. `header` holds the
+// header fields and must outlive the writer. A field a row lacks raises
+// RunError "List index out of bounds (N)"; what was written before stays.
+// A failure of the table raises TableFailure with the table's reason.
+// Values that do not fit are never stored, and never cut: a number too wide
+// for its field leaves the field as it was, and a cell whose key is longer
+// than the KEY field writes nothing; both are listed for the file's message.
+class RateRowWriter {
+public:
+    RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header);
+
+    // Splits `line` (line `lineNumber` of the file) and writes its cells;
+    // `rowFields` is the caller's reusable list, for rows with quotes.
+    void writeRow(std::string_view line, StringList& rowFields, int lineNumber);
+
+    long recordsAdded() const { return m_added; }
+    long recordsUpdated() const { return m_updated; }
+    // Rates not stored: too wide, key too long, or a column the table lacks.
+    long ratesNotStored() const { return m_ratesNotStored; }
+    const std::vector<UnstoredValue>& valuesTooWide() const { return m_tooWide; }
+    const std::vector<UnstoredValue>& keysTooLong() const { return m_keysTooLong; }
+    // The width of the table's KEY field, which keys must fit.
+    int keyWidth() const { return m_keyWidth; }
+
+private:
+    void writeCell(double rate, std::string_view rateText);
+    bool newRecordFits(double rate, std::string_view rateText);
+    // Checks a field write's status: a failed table raises, a value too wide
+    // is listed; answers whether the value was stored.
+    bool stored(int status, const std::string& field, std::string_view value);
+    bool stored(int status, const std::string& field, int value);
+    void check(int status);
+
+    xbase::DATA4* m_table;
+    RateRowReader m_reader;
+    int m_keyWidth = 0;  // 0: the table does not say, keys are not checked
+    // Fields written for every cell, found once; null when the table lacks one.
+    const xbase::FIELD4* m_countryField;
+    const xbase::FIELD4* m_yearField;
+    const xbase::FIELD4* m_poundsField;
+    const xbase::FIELD4* m_zoneField;
+    const xbase::FIELD4* m_weightField;
+    // The row's rate column and PAK column, and the names they were found by.
+    const xbase::FIELD4* m_columnField = nullptr;
+    const xbase::FIELD4* m_pakField = nullptr;
+    std::string m_columnFound;
+    std::string m_pakFound;
+    int m_line = 0;  // the line being written
+    long m_added = 0;
+    long m_updated = 0;
+    long m_ratesNotStored = 0;
+    std::vector<UnstoredValue> m_tooWide;
+    std::vector<UnstoredValue> m_keysTooLong;
+};
+
+}  // namespace vessa

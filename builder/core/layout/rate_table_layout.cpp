@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "layout/rate_table_layout.h"
+
+#include <string>
+
+namespace vessa {
+
+using tables::FieldInfo;
+
+namespace {
+
+constexpr uint8_t kRateWidth = 12;
+constexpr uint8_t kRateDecimals = 2;
+
+// Per service family, the rate kinds it has a column for, in column order.
+struct Family {
+    const char* prefix;
+    std::vector<const char*> kinds;
+};
+
+}  // namespace
+
+std::vector<FieldInfo> corvelsFields()
+{
+    std::vector<FieldInfo> fields = {
+        {"KEY", 'C', 0, 13, 0}, {"COUNTRY", 'C', 0, 3, 0}, {"YEAR", 'N', 0, 4, 0},
+        {"LB", 'L', 0, 1, 0},   {"ZONE", 'N', 0, 3, 0},    {"WEIGHT", 'N', 0, 6, 0},
+    };
+    const std::vector<Family> families = {
+        {"KOV_", {"SGL", "MTL", "MIN", "ENV"}},  {"LUN_", {"SGL", "MTL", "MIN", "ENV"}},
+        {"TOVI_", {"PKG", "MIN", "ENV"}},        {"DUVA_", {"PKG", "MIN", "ENV", "PAK"}},
+        {"HALK_", {"PKG", "MIN", "ENV", "PAK"}}, {"RIV_", {"PKG", "MIN", "ENV", "PAK"}},
+        {"NOL_", {"PKG", "MIN", "ENV", "PAK"}},  {"", {"PKG", "MIN", "ENV", "PAK"}},
+    };
+    for (const Family& family : families) {
+        for (const char* kind : family.kinds) {
+            fields.push_back(
+                {std::string(family.prefix) + kind, 'N', 0, kRateWidth, kRateDecimals});
+        }
+    }
+    return fields;
+}
+
+}  // namespace vessa

@@ -18,6 +18,7 @@
 #include "tables/file_io.h"
 #include "tables/record_layout.h"
 #include "tables/table.h"
+#include "tables/xbase.h"
 #include "testing/files.h"
 #include "testing/temp_folder.h"
 

@@ -1,47 +1,59 @@
 #!/usr/bin/env bash
-# Checks that the layers hold: outside the table engine, code includes only
-# the engine's public headers (include/tables/) and, in the builder core and
-# the front ends that own its handle, the named table operations (the xbase
-# adapter); tests reach further only through the test-support library
-# ("testing/..."). The compiler enforces most of it, since only include/ is on
-# the public include path; this catches the path through builder/.
+# The layers are held by the link targets: a layer that includes what its
+# target does not link fails to compile (docs/architecture.md). This checks
+# the two rules no target can hold:
+# - `vessa` links the engine for its table tools, and may include only the
+#   public engine headers the architecture names for it;
+# - the core's test support (builder/core/testing/), which lies in the core's
+#   include folder, is included by tests alone.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-public="builder/tables/include/tables"
-adapter="builder/tables/xbase/include/tables"
-internal='(storage|dbf|cdx|expr|util|verify|table)/'
+# The engine headers vessa's table tools use: check, reindex and dump read a
+# table and verify it; the dry run holds a table as a reader and copies files.
+named="table.h index_verifier.h index_report.h status.h table_options.h record_layout.h
+       table_date.h file_publish.h file_kind.h file_io.h"
 failed=0
 complain() {
   echo "check-layers: $1" >&2
   failed=1
 }
+includes() {
+  sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$1"
+}
+is_test() {
+  case "$1" in
+    *_test.cpp | */testing/* | fuzz/* | bench/*) return 0 ;;
+  esac
+  return 1
+}
 
 while IFS= read -r file; do
+  is_test "$file" && continue
   while IFS= read -r included; do
     case "$included" in
       tables/*)
-        name="${included#tables/}"
-        if [ ! -f "$public/$name" ] && [ ! -f "$adapter/$name" ]; then
-          complain "$file includes \"$included\", which is not a public header of the engine"
-        fi
-        ;;
-      testing/*)
-        case "$file" in
-          *_test.cpp | */testing/* | *_fixture.* | fuzz/* | bench/*) ;;
-          *) complain "$file includes the test-support \"$included\" outside a test" ;;
+        case " $(echo $named) " in
+          *" ${included#tables/} "*) ;;
+          *) complain "$file includes \"$included\", which vessa does not use (see docs/architecture.md)" ;;
         esac
         ;;
     esac
-    if [[ "$included" =~ ^$internal ]]; then
-      complain "$file includes the engine's internal \"$included\""
-    fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files -co --exclude-standard -- 'builder/core' 'builder/cli' 'builder/gui' 'builder/viewer' \
-           'builder/template' 'launcher' | grep -E '\.(cpp|h|c)$')
+  done < <(includes "$file")
+done < <(git ls-files -co --exclude-standard -- 'builder/cli' | grep -E '\.(cpp|h)$')
 
-if [ "$failed" -ne 0 ]; then
-  echo "check-layers: outside builder/tables, include public headers (tables/...) or, in tests, testing/..." >&2
-  exit 1
-fi
+while IFS= read -r file; do
+  is_test "$file" && continue
+  while IFS= read -r included; do
+    case "$included" in
+      testing/*)
+        if [ -f "builder/core/$included" ]; then
+          complain "$file includes the test support \"$included\" outside a test"
+        fi
+        ;;
+    esac
+  done < <(includes "$file")
+done < <(git ls-files -co --exclude-standard -- 'builder' 'launcher' | grep -E '\.(cpp|h)$')
+
+exit "$failed"

@@ -1,36 +1,23 @@
 // SPDX-License-Identifier: MIT
-#include "cli/build_command.h"
+#include "build_command.h"
 
 #include <exception>
 #include <filesystem>
 #include <optional>
 
 #include "batch/rate_builder.h"
-#include "cli/console_front_end.h"
-#include "cli/exit_codes.h"
-#include "cli/json_text.h"
-#include "cli/missing_path.h"
+#include "batch/table_context.h"
 #include "common/messages.h"
+#include "console_front_end.h"
+#include "exit_codes.h"
+#include "json_text.h"
+#include "missing_path.h"
 #include "rates/rate_file_name.h"
 #include "rates/rate_file_search.h"
-#include "tables/xbase.h"
 
 namespace vessa::cli {
 
 namespace {
-
-// Releases the table context on every way out of the run.
-class TableContext {
-public:
-    TableContext() : m_code(xbase::code4init()) {}
-    ~TableContext() { xbase::CloseData(m_code); }
-    TableContext(const TableContext&) = delete;
-    TableContext& operator=(const TableContext&) = delete;
-    xbase::CODE4* get() const { return m_code; }
-
-private:
-    xbase::CODE4* m_code;
-};
 
 std::string summaryLine(const RunSummary& summary)
 {
@@ -109,10 +96,10 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
     std::ostream& statuses = options.quiet ? nowhere : options.json ? err : out;
     ConsoleFrontEnd frontEnd(input, !options.singlePiece, statuses, err, progressTotal,
                              options.terminal);
-    TableContext code;
-    xbase::code4cachePages(code.get(), options.cachePages);
+    TableContext context;  // released on every way out of the run
+    context.setCachePages(options.cachePages);
 
-    RateBuilder builder(frontEnd, code.get(), options.appPath);
+    RateBuilder builder(frontEnd, context.code(), options.appPath);
     frontEnd.followSummary(&builder.summary());
     std::string raised;
     try {

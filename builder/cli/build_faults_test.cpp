@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "cli/build_command.h"
-#include "cli/check_command.h"
-#include "cli/dump_command.h"
-#include "cli/exit_codes.h"
+#include "build_command.h"
+#include "check_command.h"
 #include "common/messages.h"
+#include "dump_command.h"
+#include "exit_codes.h"
 #include "tables/file_io.h"
 #include "tables/index_verifier.h"
 #include "tables/table.h"

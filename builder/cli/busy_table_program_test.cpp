@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/testing/vessa_program_fixture.h"
 #include "common/busy_table.h"
 #include "testing/folder_snapshot.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

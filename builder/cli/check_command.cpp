@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/check_command.h"
+#include "check_command.h"
 
 #include <memory>
 
-#include "cli/exit_codes.h"
-#include "cli/missing_path.h"
-#include "cli/open_options.h"
-#include "cli/table_path.h"
+#include "exit_codes.h"
+#include "missing_path.h"
+#include "open_options.h"
+#include "table_path.h"
 #include "tables/index_verifier.h"
 
 namespace vessa::cli {

@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "cli/check_command.h"
+#include "check_command.h"
 #include "tables/table.h"
 #include "testing/churned_table.h"
 #include "testing/index_check.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/console_front_end.h"
+#include "console_front_end.h"
 
 #include <utility>
 
-#include "cli/progress_bar.h"
+#include "progress_bar.h"
 #include "rates/rate_file_name.h"
 
 namespace vessa::cli {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "cli/console_front_end.h"
+#include "console_front_end.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-#include "cli/build_command.h"
-#include "cli/progress_bar.h"
+#include "build_command.h"
 #include "common/messages.h"
+#include "progress_bar.h"
 
 namespace vessa::cli {
 namespace {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/diff_command.h"
+#include "diff_command.h"
 
-#include "cli/diff_report.h"
-#include "cli/exit_codes.h"
-#include "cli/missing_path.h"
-#include "cli/open_options.h"
-#include "cli/table_path.h"
+#include "diff_report.h"
+#include "exit_codes.h"
+#include "missing_path.h"
+#include "open_options.h"
 #include "readback/rate_table_diff.h"
+#include "table_path.h"
 
 namespace vessa::cli {
 

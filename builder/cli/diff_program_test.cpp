@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/testing/vessa_program_fixture.h"
 #include "tables/table.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/diff_report.h"
+#include "diff_report.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <iomanip>
 #include <vector>
 
-#include "cli/table_values.h"
 #include "common/number_text.h"
 #include "layout/rate_columns.h"
+#include "table_values.h"
 
 namespace vessa::cli {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/diff_report.h"
+#include "diff_report.h"
 
 #include <gtest/gtest.h>
 

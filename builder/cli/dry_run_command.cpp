@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
-#include "cli/dry_run_command.h"
+#include "dry_run_command.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
 
-#include "cli/diff_report.h"
-#include "cli/exit_codes.h"
-#include "cli/missing_path.h"
-#include "cli/open_options.h"
-#include "cli/regular_file_copy.h"
-#include "cli/scratch_folder.h"
 #include "common/messages.h"
+#include "diff_report.h"
+#include "exit_codes.h"
+#include "missing_path.h"
+#include "open_options.h"
 #include "rates/rate_file_name.h"
 #include "rates/rate_file_search.h"
 #include "readback/rate_table_diff.h"
+#include "regular_file_copy.h"
+#include "scratch_folder.h"
 #include "tables/table.h"
 
 namespace vessa::cli {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "cli/build_command.h"
+#include "build_command.h"
 
 namespace vessa::cli {
 

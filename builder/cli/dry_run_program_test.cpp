@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/testing/vessa_program_fixture.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

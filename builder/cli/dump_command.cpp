@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "cli/dump_command.h"
+#include "dump_command.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "cli/exit_codes.h"
-#include "cli/missing_path.h"
-#include "cli/open_options.h"
-#include "cli/table_path.h"
-#include "cli/table_values.h"
+#include "exit_codes.h"
+#include "missing_path.h"
+#include "open_options.h"
+#include "table_path.h"
+#include "table_values.h"
 #include "tables/table.h"
 
 namespace vessa::cli {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/testing/vessa_program_fixture.h"
 #include "tables/table.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/escaped_output.h"
+#include "escaped_output.h"
 
 namespace vessa::cli {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/testing/vessa_program_fixture.h"
 #include "tables/file_io.h"
 #include "tables/table.h"
 #include "testing/folder_snapshot.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/lint_command.h"
+#include "lint_command.h"
 
-#include "cli/build_command.h"
-#include "cli/exit_codes.h"
-#include "cli/json_text.h"
-#include "cli/missing_path.h"
-#include "cli/open_options.h"
+#include "build_command.h"
+#include "exit_codes.h"
+#include "json_text.h"
 #include "lint/rate_folder_lint.h"
+#include "missing_path.h"
+#include "open_options.h"
 #include "rates/rate_file_name.h"
 
 namespace vessa::cli {

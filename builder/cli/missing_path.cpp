@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/missing_path.h"
+#include "missing_path.h"
 
 #include <filesystem>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/open_options.h"
+#include "open_options.h"
 
 #include "common/busy_table.h"
 #include "common/messages.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/program_folder.h"
+#include "program_folder.h"
 
 #include <filesystem>
 

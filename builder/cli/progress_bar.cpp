@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/progress_bar.h"
+#include "progress_bar.h"
 
 #include <algorithm>
 

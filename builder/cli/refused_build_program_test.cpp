@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "cli/testing/vessa_program_fixture.h"
 #include "testing/folder_snapshot.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/regular_file_copy.h"
+#include "regular_file_copy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

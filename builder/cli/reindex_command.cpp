@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "cli/reindex_command.h"
+#include "reindex_command.h"
 
-#include "cli/exit_codes.h"
-#include "cli/missing_path.h"
-#include "cli/open_options.h"
-#include "cli/table_path.h"
+#include "exit_codes.h"
+#include "missing_path.h"
+#include "open_options.h"
+#include "table_path.h"
 #include "tables/index_verifier.h"
 #include "tables/table.h"
 

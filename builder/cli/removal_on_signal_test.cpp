@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/removal_on_signal.h"
+#include "removal_on_signal.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

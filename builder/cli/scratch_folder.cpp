@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/scratch_folder.h"
+#include "scratch_folder.h"
 
 #include <stdlib.h>
 

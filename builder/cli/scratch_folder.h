@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/removal_on_signal.h"
+#include "removal_on_signal.h"
 #include "tables/status.h"
 
 namespace vessa::cli {

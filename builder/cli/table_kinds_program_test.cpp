@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/testing/vessa_program_fixture.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

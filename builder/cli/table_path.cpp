@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/table_path.h"
+#include "table_path.h"
 
 #include <filesystem>
 

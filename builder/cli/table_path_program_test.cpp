@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/testing/vessa_program_fixture.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/table_values.h"
+#include "table_values.h"
 
 namespace vessa::cli {
 

@@ -9,16 +9,16 @@
 #include <iostream>
 
 #include "batch/template_folder.h"
-#include "cli/build_command.h"
-#include "cli/check_command.h"
-#include "cli/diff_command.h"
-#include "cli/dry_run_command.h"
-#include "cli/dump_command.h"
-#include "cli/escaped_output.h"
-#include "cli/exit_codes.h"
-#include "cli/lint_command.h"
-#include "cli/program_folder.h"
-#include "cli/reindex_command.h"
+#include "build_command.h"
+#include "check_command.h"
+#include "diff_command.h"
+#include "dry_run_command.h"
+#include "dump_command.h"
+#include "escaped_output.h"
+#include "exit_codes.h"
+#include "lint_command.h"
+#include "program_folder.h"
+#include "reindex_command.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/testing/vessa_program_fixture.h"
 #include "common/messages.h"
 #include "tables/file_io.h"
 #include "testing/files.h"
 #include "testing/index_check.h"
 #include "testing/table_internals.h"
 #include "testing/temp_folder.h"
+#include "testing/vessa_program_fixture.h"
 
 namespace {
 

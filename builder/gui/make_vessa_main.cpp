@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <csignal>
 
-#include "gui/qt_dialogs.h"
-#include "gui/tfrm_main.h"
+#include "qt_dialogs.h"
+#include "tfrm_main.h"
 
 int main(int argc, char** argv)
 {

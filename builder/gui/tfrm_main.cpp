@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gui/tfrm_main.h"
+#include "tfrm_main.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,8 +16,6 @@
 #include "batch/template_folder.h"
 
 namespace vessa {
-
-xbase::CODE4* Code4Handle = nullptr;
 
 namespace {
 
@@ -159,7 +157,7 @@ void TfrmMain::createControls()
 
 void TfrmMain::FormCreate(std::string appPath)
 {
-    Code4Handle = xbase::code4init();
+    Code4Handle = std::make_unique<TableContext>();
     AppPath = appPath.empty() ? templateFolder(programFolder()) : std::move(appPath);
     if (AppPath.back() != '/') AppPath += '/';
     // An installed program finds the template in ../share/vessa/, which is no
@@ -170,8 +168,7 @@ void TfrmMain::FormCreate(std::string appPath)
 
 void TfrmMain::FormDestroy()
 {
-    xbase::CloseData(Code4Handle);
-    Code4Handle = nullptr;
+    Code4Handle.reset();
 }
 
 void TfrmMain::btnOpenClick()
@@ -196,7 +193,7 @@ void TfrmMain::runCommand(RunSummary (RateBuilder::*run)())
     if (m_running) return;
     m_running = true;
     try {
-        RateBuilder builder(*this, Code4Handle, AppPath);
+        RateBuilder builder(*this, Code4Handle->code(), AppPath);
         (builder.*run)();
     } catch (const std::exception& error) {
         m_dialogs.showError(this, toQt(error.what()));

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "batch/front_end.h"
 #include "batch/rate_builder.h"
-#include "gui/dialogs.h"
-#include "tables/xbase.h"
+#include "batch/table_context.h"
+#include "dialogs.h"
 
 class QGroupBox;
 class QLabel;
@@ -16,10 +17,6 @@ class QPushButton;
 class QRadioButton;
 
 namespace vessa {
-
-// The builder's table context, opened when the window is created and released
-// when it is destroyed. Null outside that span.
-extern xbase::CODE4* Code4Handle;
 
 // MakeVessa's one window: names a rate file (its folder is the working folder),
 // chooses the rate type and starts the batch run. All conversion work is done
@@ -43,6 +40,8 @@ public:
     const std::string& appPath() const { return AppPath; }
     const FileDialogSettings& openDialog() const { return OpenDialog; }
     bool running() const { return m_running; }
+    // The window's table context, which its runs work under.
+    const TableContext* tableContext() const { return Code4Handle.get(); }
 
     // The command handlers, as the controls call them.
     void btnOpenClick();
@@ -60,6 +59,9 @@ private:
     void runCommand(RunSummary (RateBuilder::*run)());
 
     Dialogs& m_dialogs;
+    // The table context, opened when the window is created and released when
+    // it is destroyed.
+    std::unique_ptr<TableContext> Code4Handle;
     std::string AppPath;
     FileDialogSettings OpenDialog;
     bool m_running = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Drives the real builder window on the offscreen platform. Modal boxes go to
 // FakeDialogs; runs use the real core over copies of the folders in testdata/.
-#include "gui/tfrm_main.h"
+#include "tfrm_main.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,7 +27,7 @@
 
 #include "common/busy_table.h"
 #include "common/messages.h"
-#include "gui/qt_dialogs.h"
+#include "qt_dialogs.h"
 #include "rates/rate_file_search.h"
 #include "tables/file_io.h"
 #include "tables/xbase.h"
@@ -208,12 +208,18 @@ void TfrmMainTest::layoutFollowsTheForm()
     QCOMPARE(m_window->font().pixelSize(), 11);
 }
 
+// Each window holds a context of its own, released with it (it is the
+// window's member, not a global another window could release).
 void TfrmMainTest::createAndDestroyOwnTheTableContext()
 {
     makeWindow();
-    QVERIFY(Code4Handle != nullptr);
+    const TableContext* first = m_window->tableContext();
+    QVERIFY(first != nullptr);
+    TfrmMain second(*m_dialogs);
+    QVERIFY(second.tableContext() != nullptr);
+    QVERIFY(second.tableContext() != first);
     m_window.reset();
-    QVERIFY(Code4Handle == nullptr);
+    QVERIFY(second.tableContext() != nullptr);
 }
 
 void TfrmMainTest::tabSkipsHiddenButtonAndTheRadioThatIsOff()
@@ -352,8 +358,8 @@ void TfrmMainTest::batchRunConvertsFolderAndEndsIdle()
     QVERIFY(!child<QLineEdit>("txtInputFile")->isReadOnly());
 
     // The rates reached the table; the multi-piece pass copied LUN_MTL (blank) over LUN_SGL.
-    xbase::DATA4* table =
-        xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    xbase::DATA4* table = xbase::mOpen(m_window->tableContext()->code(),
+                                       (folder + QStringLiteral("vessa")).toStdString(), "KEY");
     QVERIFY(table != nullptr);
     QCOMPARE(xbase::d4seek(table, "CAN96F 1  1"), xbase::r4success);
     QCOMPARE(xbase::dfetch(table, "DUVA_PKG"), 22.40);
@@ -381,8 +387,8 @@ void TfrmMainTest::singlePieceGoesFromLastFileToComplete()
     QVERIFY(statuses.seen.at(statuses.seen.size() - 2).startsWith(QStringLiteral("Processing ")));
 
     // Without the pass the single-piece rate stays as written.
-    xbase::DATA4* table =
-        xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    xbase::DATA4* table = xbase::mOpen(m_window->tableContext()->code(),
+                                       (folder + QStringLiteral("vessa")).toStdString(), "KEY");
     QCOMPARE(xbase::d4seek(table, "USA96T 2  1"), xbase::r4success);
     QCOMPARE(xbase::dfetch(table, "LUN_SGL"), 10.50);
     xbase::d4close(table);
@@ -587,8 +593,8 @@ void TfrmMainTest::hiddenSingleRunConvertsOnlyTheNamedFile()
     QVERIFY(m_dialogs->messages.isEmpty());  // the refused MEX file was not taken up again
     QVERIFY(child<QPushButton>("Button2")->isEnabled());
     QVERIFY(!child<QPushButton>("Button1")->isVisible());
-    xbase::DATA4* table =
-        xbase::mOpen(Code4Handle, (folder + QStringLiteral("vessa")).toStdString(), "KEY");
+    xbase::DATA4* table = xbase::mOpen(m_window->tableContext()->code(),
+                                       (folder + QStringLiteral("vessa")).toStdString(), "KEY");
     QCOMPARE(xbase::d4seek(table, "USA96T 2  1"), xbase::r4success);
     QCOMPARE(xbase::dfetch(table, "LUN_SGL"), 10.50);
     xbase::d4close(table);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/chart_image.h"
+#include "chart_image.h"
 
 #include <QBuffer>
 #include <QChart>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/choice_bar.h"
+#include "choice_bar.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

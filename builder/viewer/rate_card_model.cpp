@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/rate_card_model.h"
+#include "rate_card_model.h"
 
 #include "common/number_text.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The rate card as views see it: a row per weight, a column per zone, the
 // rates as stored and nothing where none is stored.
-#include "viewer/rate_card_model.h"
+#include "rate_card_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/rate_card_pages.h"
+#include "rate_card_pages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // How a printed rate card is cut into pages, without a printer.
-#include "viewer/rate_card_pages.h"
+#include "rate_card_pages.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/rate_card_printing.h"
+#include "rate_card_printing.h"
 
 #include <QAbstractItemModel>
 #include <QBuffer>
@@ -10,7 +10,7 @@
 #include <QPdfWriter>
 #include <algorithm>
 
-#include "viewer/rate_card_pages.h"
+#include "rate_card_pages.h"
 
 namespace vessa {
 

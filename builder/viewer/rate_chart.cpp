@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/rate_chart.h"
+#include "rate_chart.h"
 
 #include <QChart>
 #include <QLineSeries>

@@ -20,10 +20,10 @@
 #include <cstring>
 #include <memory>
 
+#include "rate_view_window.h"
+#include "testing/fake_dialogs.h"
+#include "testing/rate_table_build.h"
 #include "testing/temp_folder.h"
-#include "viewer/rate_view_window.h"
-#include "viewer/testing/fake_dialogs.h"
-#include "viewer/testing/rate_table_build.h"
 
 using namespace vessa;
 

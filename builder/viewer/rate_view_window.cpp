@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/rate_view_window.h"
+#include "rate_view_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,15 +22,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "chart_image.h"
+#include "choice_bar.h"
+#include "rate_card_model.h"
+#include "rate_card_printing.h"
+#include "rate_chart.h"
 #include "readback/rate_card_text.h"
 #include "readback/rate_choices.h"
-#include "viewer/chart_image.h"
-#include "viewer/choice_bar.h"
-#include "viewer/rate_card_model.h"
-#include "viewer/rate_card_printing.h"
-#include "viewer/rate_chart.h"
-#include "viewer/view_settings.h"
-#include "viewer/whole_file_write.h"
+#include "view_settings.h"
+#include "whole_file_write.h"
 
 namespace vessa {
 

@@ -4,7 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "gui/dialogs.h"
+#include "dialogs.h"
 #include "readback/rate_card.h"
 #include "readback/rate_table_reader.h"
 

@@ -2,7 +2,7 @@
 // Drives the real viewer window on the offscreen platform over a table the
 // real builder makes from a few rate files. Modal boxes go to FakeDialogs;
 // settings go to a file of the test's own.
-#include "viewer/rate_view_window.h"
+#include "rate_view_window.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,10 +25,10 @@
 
 #include "readback/rate_table_reader.h"
 #include "tables/table.h"
+#include "testing/fake_dialogs.h"
 #include "testing/files.h"
+#include "testing/rate_table_build.h"
 #include "testing/temp_folder.h"
-#include "viewer/testing/fake_dialogs.h"
-#include "viewer/testing/rate_table_build.h"
 
 using namespace vessa;
 

@@ -6,8 +6,8 @@
 #include <QSettings>
 #include <csignal>
 
-#include "gui/qt_dialogs.h"
-#include "viewer/rate_view_window.h"
+#include "qt_dialogs.h"
+#include "rate_view_window.h"
 
 int main(int argc, char** argv)
 {

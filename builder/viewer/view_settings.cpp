@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/view_settings.h"
+#include "view_settings.h"
 
 #include <QSettings>
 

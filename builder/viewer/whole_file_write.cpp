@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/whole_file_write.h"
+#include "whole_file_write.h"
 
 #include <unistd.h>
 

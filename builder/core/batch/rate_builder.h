@@ -6,7 +6,10 @@
 
 #include "batch/front_end.h"
 #include "common/run_error.h"
-#include "tables/xbase.h"
+
+namespace xbase {
+struct CODE4;
+}
 
 namespace vessa {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tables/status.h"
-#include "tables/table.h"
+#include "tables/table_date.h"
 #include "tables/table_options.h"
 
 namespace vessa {

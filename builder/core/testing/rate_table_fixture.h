@@ -9,6 +9,7 @@
 #include <string>
 
 #include "batch/rate_builder.h"
+#include "tables/xbase.h"
 #include "testing/dbf_dump.h"
 #include "testing/fake_front_end.h"
 #include "testing/files.h"

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "gui/dialogs.h"
+#include "dialogs.h"
 
 namespace vessa::testing {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/rate_builder.h"
+#include "batch/table_context.h"
 #include "testing/fake_front_end.h"
 #include "testing/files.h"
 #include "testing/temp_folder.h"
@@ -27,9 +28,8 @@ inline bool buildRateTable(const TempFolder& folder, const TempFolder& app, cons
     for (const auto& [name, text] : files) folder.write(name, text);
     FakeFrontEnd frontEnd;
     frontEnd.input = folder.file(files.front().first);
-    xbase::CODE4* code = xbase::code4init();
-    const RunSummary summary = RateBuilder(frontEnd, code, app.path()).runBatch();
-    xbase::CloseData(code);
+    const TableContext context;
+    const RunSummary summary = RateBuilder(frontEnd, context.code(), app.path()).runBatch();
     return summary.completed && summary.filesConverted == static_cast<int>(files.size());
 }
 

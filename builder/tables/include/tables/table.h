@@ -11,6 +11,7 @@
 
 #include "tables/record_layout.h"
 #include "tables/status.h"
+#include "tables/table_date.h"
 #include "tables/table_options.h"
 #include "tables/tag_definition.h"
 
@@ -26,14 +27,6 @@ std::string journalPathFor(const std::string& dbfPath);
 // Whether the last change to the table at `dbfPath` was interrupted: its
 // journal waits for the next writer to roll it back.
 bool hasInterruptedChange(const std::string& dbfPath);
-
-// A day as a table's header stores it.
-struct TableDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    bool operator==(const TableDate&) const = default;
-};
 
 // The engine's own parts, which callers do not see.
 class CompoundIndex;

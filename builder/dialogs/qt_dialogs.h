@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "gui/dialogs.h"
+#include "dialogs.h"
 
 namespace vessa {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "gui/qt_dialogs.h"
+#include "qt_dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

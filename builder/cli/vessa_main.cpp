@@ -17,7 +17,6 @@
 #include "escaped_output.h"
 #include "exit_codes.h"
 #include "lint_command.h"
-#include "program_folder.h"
 #include "reindex_command.h"
 
 namespace {
@@ -185,12 +184,12 @@ int main(int argc, char** argv)
     if (*buildCommand) {
         build.progressBar = progressBarWanted(build.quiet);
         build.terminal = &terminal;
-        build.appPath = vessa::templateFolder(programFolder());
+        build.appPath = vessa::templateFolder(vessa::programFolder());
         if (dryRun) return runDryRun(build, dryRunCsv, std::cout, std::cerr);
         return runBuild(build, std::cout, std::cerr);
     }
     if (*lintCommand) {
-        lint.appPath = vessa::templateFolder(programFolder());
+        lint.appPath = vessa::templateFolder(vessa::programFolder());
         return runLint(lint, std::cout, std::cerr);
     }
     if (*checkCommand) return runCheck(checkTable, std::cout, std::cerr);

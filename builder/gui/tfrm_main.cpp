@@ -264,9 +264,4 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-std::string programFolder()
-{
-    return fromQt(QCoreApplication::applicationDirPath()) + '/';
-}
-
 }  // namespace vessa

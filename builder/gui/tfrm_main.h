@@ -79,7 +79,4 @@ private:
     QRadioButton* radMulti = nullptr;
 };
 
-// The folder of the running program, ending in its separator.
-std::string programFolder();
-
 }  // namespace vessa

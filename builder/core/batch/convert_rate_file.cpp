@@ -6,6 +6,7 @@
 #include "batch/rate_row_writer.h"
 #include "batch/table_handle.h"
 #include "common/messages.h"
+#include "layout/rate_table_layout.h"
 #include "rates/rate_file_frame.h"
 #include "rates/rate_file_name.h"
 
@@ -13,7 +14,6 @@ namespace vessa {
 
 namespace {
 
-constexpr const char* kRateTableName = "vessa";
 constexpr const char* kKeyTag = "key";
 
 // "TOVI_PKG (12), PKG (3)": columns and how many writes each lost.
@@ -63,7 +63,7 @@ void RateBuilder::ConvertRateFile()
 
     // The rate table used is always the one beside the rate file. It is opened
     // before the file is read and closed on every way out, errors included.
-    const std::string basePath = folderPart(m_frontEnd.inputPath()) + kRateTableName;
+    const std::string basePath = rateTableBase(folderPart(m_frontEnd.inputPath()));
     TableHandle table(xbase::mOpen(m_code, basePath, kKeyTag));
     if (!table) {
         return reject(messages::cannotOpenRateTable(basePath + ".dbf", xbase::lastError(m_code)));

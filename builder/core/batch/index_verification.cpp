@@ -3,13 +3,14 @@
 
 #include "common/file_checks.h"
 #include "common/messages.h"
+#include "layout/rate_table_layout.h"
 
 namespace vessa {
 
 bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& workingFolder)
 {
-    const std::string basePath = workingFolder + "vessa";
-    const std::string tablePath = basePath + ".dbf";
+    const std::string basePath = rateTableBase(workingFolder);
+    const std::string tablePath = rateTablePath(workingFolder);
     // The table file is verified whether or not its index is there: a run
     // writes into it either way. Whatever else has its name fails the check.
     if (!nameExists(tablePath)) return true;
@@ -27,9 +28,9 @@ bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& 
 std::string damageMessage(const std::string& workingFolder, bool tableDamaged,
                           const std::string& problems)
 {
-    const std::string tablePath = workingFolder + "vessa.dbf";
+    const std::string tablePath = rateTablePath(workingFolder);
     return tableDamaged ? messages::damagedTable(tablePath, problems)
-                        : messages::damagedIndex(workingFolder + "vessa.cdx", tablePath, problems);
+                        : messages::damagedIndex(rateIndexPath(workingFolder), tablePath, problems);
 }
 
 }  // namespace vessa

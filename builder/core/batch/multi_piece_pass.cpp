@@ -3,6 +3,7 @@
 #include "batch/rate_builder.h"
 #include "batch/table_handle.h"
 #include "common/messages.h"
+#include "layout/rate_table_layout.h"
 
 namespace vessa {
 
@@ -13,8 +14,8 @@ void RateBuilder::RunMultiPiecePass(const std::string& workingFolder)
     static const std::string kLunSingle = "LUN_SGL";
     static const std::string kLunMulti = "LUN_MTL";
 
-    const std::string basePath = workingFolder + "vessa";
-    const std::string tablePath = basePath + ".dbf";
+    const std::string basePath = rateTableBase(workingFolder);
+    const std::string tablePath = rateTablePath(workingFolder);
     TableHandle table(xbase::mOpen(m_code, basePath, ""));
     if (!table) {
         throw RunError(messages::cannotOpenRateTable(tablePath, xbase::lastError(m_code)));

@@ -8,6 +8,7 @@
 #include "batch/index_verification.h"
 #include "common/busy_table.h"
 #include "common/messages.h"
+#include "layout/rate_table_layout.h"
 #include "rates/rate_file_name.h"
 #include "rates/rate_file_search.h"
 
@@ -78,7 +79,7 @@ RunSummary RateBuilder::runBatch()
     // The preparation is part of the run: a table it makes appears only when
     // the run commits, and not at all when the preparation fails.
     bool prepared = false;
-    asOneChange(workingFolder + "vessa.dbf", [&] {
+    asOneChange(rateTablePath(workingFolder), [&] {
         prepared = PrepareRateTable(workingFolder, m_appPath);
         if (!prepared) {
             xbase::code4abandonRun(m_code);
@@ -106,7 +107,7 @@ RunSummary RateBuilder::runSingle()
     CommandsDisabled busy(m_frontEnd);
     if (!verifyRateIndex(m_frontEnd, m_code, folderPart(m_frontEnd.inputPath()))) return m_summary;
     m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
-    asOneChange(folderPart(m_frontEnd.inputPath()) + "vessa.dbf", [this] { ConvertRateFile(); });
+    asOneChange(rateTablePath(folderPart(m_frontEnd.inputPath())), [this] { ConvertRateFile(); });
     m_frontEnd.ShowStatus(messages::kProcessComplete);
     m_summary.completed = true;
     return m_summary;

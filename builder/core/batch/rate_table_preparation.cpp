@@ -5,31 +5,32 @@
 #include "batch/rate_builder.h"
 #include "common/file_checks.h"
 #include "common/messages.h"
+#include "layout/rate_table_layout.h"
 
 namespace vessa {
 
 bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::string& appPath)
 {
-    const std::string basePath = workingFolder + "vessa";
-    const std::string tablePath = basePath + ".dbf";
+    const std::string basePath = rateTableBase(workingFolder);
+    const std::string tablePath = rateTablePath(workingFolder);
 
     // An existing rate table is never replaced or compared with the template;
     // anything else under its name is the verification's to refuse.
     if (!nameExists(tablePath)) {
-        const std::string templatePath = appPath + "corvels.dbf";
-        if (!isExistingFile(templatePath)) {
+        const std::string templateFile = templatePath(appPath);
+        if (!isExistingFile(templateFile)) {
             m_frontEnd.showMessage(messages::kMissingTemplate);
             return false;
         }
         // A damaged template would give a table that no later run can open.
-        if (xbase::CheckTable(m_code, appPath + "corvels") != xbase::r4success) {
+        if (xbase::CheckTable(m_code, templateBase(appPath)) != xbase::r4success) {
             m_frontEnd.showMessage(
-                messages::damagedTemplate(templatePath, xbase::lastError(m_code)));
+                messages::damagedTemplate(templateFile, xbase::lastError(m_code)));
             return false;
         }
         // Without the table every file of the run would fail; stop here instead.
         // A run that made the table at the same moment wins, and its table serves this one.
-        const int copied = xbase::FileCopy(templatePath, tablePath, m_code);
+        const int copied = xbase::FileCopy(templateFile, tablePath, m_code);
         if (copied != xbase::r4success && copied != xbase::r4exists) {
             m_frontEnd.showMessage(
                 messages::cannotCopyTemplate(tablePath, xbase::lastError(m_code)));
@@ -46,7 +47,7 @@ bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::
     // append duplicates, so a failed index step ends the run.
     if (EnsureKeyIndex(m_code, basePath, "KEY", "KEY") != 0) {
         m_frontEnd.showMessage(
-            messages::cannotPrepareIndex(basePath + ".cdx", xbase::lastError(m_code)));
+            messages::cannotPrepareIndex(rateIndexPath(workingFolder), xbase::lastError(m_code)));
         return false;
     }
     return true;

@@ -5,6 +5,10 @@
 
 namespace vessa {
 
+// The folder of the running program, ending in "/"; the current folder when
+// it cannot be found.
+std::string programFolder();
+
 // Where the programs look for the template corvels.dbf, given the folder of
 // the running program (ending in "/"): that folder when the template lies
 // there (the build tree, or a copied folder), else `../share/vessa/` beside

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "layout/rate_table_layout.h"
+
 namespace vessa {
 
 std::string servicePrefixFor(int columnCode, std::string_view countryCode)
@@ -102,11 +104,10 @@ std::string serviceName(std::string_view servicePrefix)
 
 std::optional<RateColumnName> rateColumnNamed(std::string_view fieldName)
 {
-    static constexpr std::string_view kKinds[] = {"SGL", "MTL", "PKG", "MIN", "ENV", "PAK"};
     const size_t split = fieldName.rfind('_');
     const std::string_view kind =
         split == std::string_view::npos ? fieldName : fieldName.substr(split + 1);
-    for (const std::string_view known : kKinds) {
+    for (const std::string_view known : rateKinds()) {
         if (kind == known) {
             const size_t prefixLength = split == std::string_view::npos ? 0 : split + 1;
             return RateColumnName{std::string(fieldName.substr(0, prefixLength)),

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tables/table.h"
+
 namespace vessa {
 
 using tables::FieldInfo;
@@ -39,6 +41,37 @@ std::vector<FieldInfo> corvelsFields()
         }
     }
     return fields;
+}
+
+const std::vector<std::string_view>& rateKinds()
+{
+    static const std::vector<std::string_view> kinds{"SGL", "MTL", "PKG", "MIN", "ENV", "PAK"};
+    return kinds;
+}
+
+std::string rateTableBase(const std::string& folder)
+{
+    return folder + "vessa";
+}
+
+std::string rateTablePath(const std::string& folder)
+{
+    return rateTableBase(folder) + ".dbf";
+}
+
+std::string rateIndexPath(const std::string& folder)
+{
+    return tables::indexPathFor(rateTablePath(folder));
+}
+
+std::string templateBase(const std::string& folder)
+{
+    return folder + "corvels";
+}
+
+std::string templatePath(const std::string& folder)
+{
+    return templateBase(folder) + ".dbf";
 }
 
 }  // namespace vessa

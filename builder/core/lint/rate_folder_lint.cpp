@@ -6,6 +6,7 @@
 #include "batch/index_verification.h"
 #include "common/file_checks.h"
 #include "common/messages.h"
+#include "layout/rate_table_layout.h"
 #include "lint/rate_file_lint.h"
 #include "rates/rate_file_search.h"
 #include "tables/index_verifier.h"
@@ -26,7 +27,7 @@ LintFinding error(const std::string& file, std::string message)
 // Answers false, having said why, when the table cannot be read at all.
 bool verifyFolderTable(const std::string& folder, const tables::TableOptions& reading, RunLint& run)
 {
-    const std::string tablePath = folder + "vessa.dbf";
+    const std::string tablePath = rateTablePath(folder);
     if (!nameExists(tablePath)) return true;
     tables::VerifyOptions options;
     options.problemsKeptPerTag = xbase::kProblemsNamed;
@@ -40,7 +41,7 @@ bool verifyFolderTable(const std::string& folder, const tables::TableOptions& re
     if (!verified.value().ok()) {
         const bool tableDamaged = verified.value().tableProblems > 0;
         run.findings.push_back(
-            error(tableDamaged ? tablePath : folder + "vessa.cdx",
+            error(tableDamaged ? tablePath : rateIndexPath(folder),
                   damageMessage(folder, tableDamaged,
                                 verified.value().firstProblems(xbase::kProblemsNamed))));
     }
@@ -52,8 +53,8 @@ bool verifyFolderTable(const std::string& folder, const tables::TableOptions& re
 std::unique_ptr<tables::Table> openRunTable(const std::string& folder, const std::string& appPath,
                                             tables::TableOptions reading, RunLint& run)
 {
-    std::string tablePath = folder + "vessa.dbf";
-    if (!nameExists(tablePath)) tablePath = appPath + "corvels.dbf";
+    std::string tablePath = rateTablePath(folder);
+    if (!nameExists(tablePath)) tablePath = templatePath(appPath);
     if (!isExistingFile(tablePath)) {
         run.findings.push_back(error(tablePath, messages::kMissingTemplate));
         return nullptr;
@@ -78,7 +79,7 @@ LintReport lintRateFolder(const std::string& folder, const std::string& appPath,
     // The build rolls an interrupted change back before anything else: the
     // lint reads the table as it will find it then.
     tableOptions.asRolledBack = true;
-    const std::string tablePath = folder + "vessa.dbf";
+    const std::string tablePath = rateTablePath(folder);
     if (tables::hasInterruptedChange(tablePath)) {
         run.findings.push_back(
             {tablePath, 0, LintFinding::Severity::Warning, messages::interruptedChange(tablePath)});

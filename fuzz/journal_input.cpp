@@ -8,17 +8,20 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/folder_snapshot.h"
 #include "fuzz/fuzz_check.h"
 #include "storage/journal_format.h"
 #include "storage/journal_recovery.h"
 #include "tables/table.h"
 #include "testing/files.h"
+#include "testing/folder_snapshot.h"
 #include "testing/temp_folder.h"
 #include "util/byte_coding.h"
 #include "util/crc32.h"
 
 namespace vessa::fuzz {
+
+using testing::FolderSnapshot;
+using testing::snapshotFolder;
 
 namespace {
 

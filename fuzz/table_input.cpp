@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "cdx/compound_index.h"
-#include "fuzz/folder_snapshot.h"
 #include "fuzz/fuzz_check.h"
 #include "tables/index_verifier.h"
 #include "tables/table.h"
+#include "testing/folder_snapshot.h"
 #include "testing/temp_folder.h"
 
 namespace vessa::fuzz {
+
+using testing::FolderSnapshot;
+using testing::snapshotFolder;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/folder_snapshot.h"
 #include "testing/vessa_program_fixture.h"
 
 namespace {
@@ -23,25 +24,8 @@ namespace fs = std::filesystem;
 using vessa::testing::Outcome;
 using vessa::testing::quoted;
 using vessa::testing::readFile;
+using vessa::testing::snapshotFolder;
 using vessa::testing::VessaProgramTest;
-
-// Every entry under `folder` with its bytes (or link target) and its time of change.
-std::map<std::string, std::string> snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const fs::path& path = entry.path();
-        const std::string written =
-            std::to_string(fs::last_write_time(path).time_since_epoch().count());
-        if (entry.is_symlink())
-            entries[path.string()] = "link to " + fs::read_symlink(path).string();
-        else if (entry.is_regular_file())
-            entries[path.string()] = readFile(path) + " written " + written;
-        else
-            entries[path.string()] = "other, written " + written;
-    }
-    return entries;
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -85,13 +69,13 @@ TEST_P(DryRunCaseTest, PrintsWhatABuildThenADiffPrintAndLeavesTheFolderAsItWas)
         ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
     }
     for (const auto& [name, text] : c.files) vessa::testing::writeFile(rates / name, text);
-    const auto before = snapshot(rates);
+    const auto before = snapshotFolder(rates.string());
 
     const Outcome dry = dryRun(c.options + quoted(rates.string()));
     EXPECT_EQ(dry.exitCode, c.exitCode) << dry.out << dry.err;
     EXPECT_NE(dry.err.find(replaced(c.err, "{rates}", rates.string() + "/")), std::string::npos)
         << dry.err;
-    EXPECT_TRUE(snapshot(rates) == before);
+    EXPECT_TRUE(snapshotFolder(rates.string()) == before);
 
     // The same build on a copy of the folder, compared with the table as it was
     // (a folder without one: the empty template).
@@ -145,7 +129,7 @@ TEST_F(DryRunTest, FollowsLinksToRateFilesAndLeavesOutWhatIsNoFile)
     vessa::testing::writeFile(outside, kNewService.second);
     fs::create_symlink(outside, rates / "USA_RIV_KG.csv");
     ASSERT_EQ(::mkfifo((rates / "USA_RIV_LB.csv").c_str(), 0600), 0);
-    const auto before = snapshot(rates);
+    const auto before = snapshotFolder(rates.string());
 
     const Outcome dry = dryRun(quoted(rates.string()));
     EXPECT_EQ(dry.exitCode, 1) << dry.out << dry.err;
@@ -156,7 +140,7 @@ TEST_F(DryRunTest, FollowsLinksToRateFilesAndLeavesOutWhatIsNoFile)
     EXPECT_EQ(dry.err, "vessa build --dry-run: " + rates.string() +
                            "/USA_RIV_LB.csv: not a regular file but a named pipe, not copied, left "
                            "out of the dry run\n");
-    EXPECT_TRUE(snapshot(rates) == before);
+    EXPECT_TRUE(snapshotFolder(rates.string()) == before);
 }
 
 // A copy that cannot be made (here the file-size limit stops the table's copy)
@@ -165,7 +149,7 @@ TEST_F(DryRunTest, ACopyThatFailsSaysWhichFileAndLeavesNothing)
 {
     const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
     ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
-    const auto before = snapshot(rates);
+    const auto before = snapshotFolder(rates.string());
     const fs::path temporary = m_dir / "tmp";
     fs::create_directories(temporary);
 
@@ -177,7 +161,7 @@ TEST_F(DryRunTest, ACopyThatFailsSaysWhichFileAndLeavesNothing)
     EXPECT_NE(dry.err.find("vessa.dbf: cannot write: File too large"), std::string::npos)
         << dry.err;
     EXPECT_TRUE(fs::is_empty(temporary));
-    EXPECT_TRUE(snapshot(rates) == before);
+    EXPECT_TRUE(snapshotFolder(rates.string()) == before);
 }
 
 TEST_F(DryRunTest, AFolderThatIsNotThereIsAUsageError)
@@ -274,7 +258,7 @@ TEST_P(DryRunSignalTest, ASignalRemovesTheCopyAndEndsTheRunByThatSignal)
     const SignalCase& c = GetParam();
     const fs::path rates = copyFolder(VESSA_EXAMPLES_DIR, "rates");
     ASSERT_EQ(run("build " + quoted(rates.string())).exitCode, 0);
-    const auto before = snapshot(rates);
+    const auto before = snapshotFolder(rates.string());
     const fs::path temporary = m_dir / "tmp";
     fs::create_directories(temporary);
     const int holder = ::open((rates / "vessa.dbf").c_str(), O_RDONLY | O_CLOEXEC);
@@ -308,7 +292,7 @@ TEST_P(DryRunSignalTest, ASignalRemovesTheCopyAndEndsTheRunByThatSignal)
         EXPECT_EQ(WTERMSIG(status), c.signal);
     }
     EXPECT_EQ(namesBeginning(temporary, ""), std::vector<std::string>());
-    EXPECT_TRUE(snapshot(rates) == before);
+    EXPECT_TRUE(snapshotFolder(rates.string()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Every text the builder's core shows to the user, word for word as users know
 // them (typos and trailing spaces included), kept together so none drifts.
@@ -131,6 +132,81 @@ inline std::string interruptedChange(const std::string& tablePath)
 inline std::string noRateFiles(const std::string& folder)
 {
     return "No rate files (*.csv) in " + folder;
+}
+
+// --- The lint's findings (vessa lint) ---------------------------------------
+
+// "1 rate", "2 rates".
+inline std::string counted(long count, const std::string& what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+inline std::string quotedText(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+inline std::string weightNotANumber(std::string_view weight, int readAs)
+{
+    return "weight " + quotedText(weight) + " is not a number: read as " + std::to_string(readAs);
+}
+// A weight is read as the whole number in front, "2.5" as 2.
+inline std::string weightNotWhole(std::string_view weight, int readAs)
+{
+    return "weight " + std::string(weight) + " is read as " + std::to_string(readAs) +
+           ", the whole number in front";
+}
+// `fields` the row has, `headerFields` the header; the first and last columns without a rate.
+inline std::string rowShorterThanHeader(int fields, int headerFields, int firstCode, int lastCode)
+{
+    const std::string first = std::to_string(firstCode);
+    return "row has " + std::to_string(fields) + " fields, the header " +
+           std::to_string(headerFields) + ": " +
+           (firstCode == lastCode
+                ? "column " + first + " gets"
+                : "columns " + first + " to " + std::to_string(lastCode) + " get") +
+           " no rate from it";
+}
+inline std::string weightAgain(int weight, long cells, const std::string& column, int earlierLine)
+{
+    return "weight " + std::to_string(weight) + " again: this row replaces " +
+           counted(cells, column + " rate") + " of line " + std::to_string(earlierLine);
+}
+inline std::string keysLongerThanKeyField(long keys, std::string_view example, int keyWidth)
+{
+    return counted(keys, "key") + " such as " + quotedText(example) +
+           " longer than the rate table's KEY field (" + std::to_string(keyWidth) +
+           " characters): their rates are not stored";
+}
+// `readAs` the number taken from the cell's front; empty when that is no rate.
+inline std::string cellNotANumber(int field, int columnCode, std::string_view text,
+                                  const std::string& readAs)
+{
+    return "field " + std::to_string(field) + " (code " + std::to_string(columnCode) +
+           "): " + quotedText(text) + " is not a number: " +
+           (readAs.empty() ? std::string("no rate stored") : "read as " + readAs);
+}
+inline std::string rateTooWide(int field, std::string_view text, const std::string& column)
+{
+    return "field " + std::to_string(field) + ": " + std::string(text) + " is too wide for " +
+           column + ": not stored";
+}
+inline std::string columnLacking(const std::string& column, long rates)
+{
+    return "the rate table has no column " + column + ": " + counted(rates, "rate") + " not stored";
+}
+// Another file earlier in the run wrote the same column of the same keys.
+inline std::string writtenBefore(const std::string& column, long keys, std::string_view firstKey,
+                                 const std::string& otherFile, int otherLine)
+{
+    return column + " of " + counted(keys, "key") + " (" + quotedText(firstKey) +
+           " first) also written by " + otherFile + " line " + std::to_string(otherLine) +
+           ": this file's rates replace those, as it comes later in the run";
+}
+// "Summary: 7 rate files read; 0 errors, 1 warning".
+inline std::string lintSummary(int filesRead, long errors, long warnings)
+{
+    return "Summary: " + std::to_string(filesRead) + " rate files read; " +
+           counted(errors, "error") + ", " + counted(warnings, "warning");
 }
 
 }  // namespace vessa::messages

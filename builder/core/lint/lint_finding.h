@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
+
 namespace vessa {
 
 // One thing found in a folder of rate files before a build. An error is what
@@ -16,12 +18,6 @@ struct LintFinding {
     Severity severity = Severity::Warning;
     std::string message;
 };
-
-// "1 rate", "2 rates".
-inline std::string counted(long count, const std::string& what)
-{
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
 
 inline const char* severityName(LintFinding::Severity severity)
 {
@@ -50,12 +46,10 @@ struct LintReport {
     }
 };
 
-// "Summary: 7 rate files read; 0 errors, 1 warning".
 inline std::string summaryLine(const LintReport& report)
 {
-    return "Summary: " + std::to_string(report.filesRead) + " rate files read; " +
-           counted(report.count(LintFinding::Severity::Error), "error") + ", " +
-           counted(report.count(LintFinding::Severity::Warning), "warning");
+    return messages::lintSummary(report.filesRead, report.count(LintFinding::Severity::Error),
+                                 report.count(LintFinding::Severity::Warning));
 }
 
 }  // namespace vessa

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_error.h"
 #include "rates/rate_file_frame.h"
@@ -46,11 +47,6 @@ bool isDecimalNumber(std::string_view text)
         if (digits() == 0) return false;
     }
     return i == text.size();
-}
-
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
 }
 
 // Whether rates fit a column of the table, asked of the table once for each
@@ -177,12 +173,9 @@ void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
     }
     const std::string_view weight = reader.rateText(RateRowReader::kWeightField);
     if (!isDecimalNumber(weight)) {
-        warn(line, "weight " + quoted(weight) + " is not a number: read as " +
-                       std::to_string(xbase::atoi(weight)));
+        warn(line, messages::weightNotANumber(weight, xbase::atoi(weight)));
     } else if (!reader.special() && xbase::atod(weight) != xbase::atoi(weight)) {
-        // A weight is read as the whole number in front, "2.5" as 2.
-        warn(line, "weight " + std::string(weight) + " is read as " +
-                       std::to_string(xbase::atoi(weight)) + ", the whole number in front");
+        warn(line, messages::weightNotWhole(weight, xbase::atoi(weight)));
     }
     // A comma that ends a line gives no empty last field: such a row still
     // has a field under every column of the header.
@@ -190,13 +183,9 @@ void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
     const int lastField = reader.headerFieldCount() - 1;
     const int firstMissing = std::max(fields, int(RateRowReader::kFirstRateField));
     if (firstMissing <= lastField) {
-        const std::string first = std::to_string(reader.columnCode(firstMissing));
-        const std::string last = std::to_string(reader.columnCode(lastField));
-        warn(line, "row has " + std::to_string(reader.fieldCount()) + " fields, the header " +
-                       std::to_string(lastField + 1) + ": " +
-                       (firstMissing == lastField ? "column " + first + " gets"
-                                                  : "columns " + first + " to " + last + " get") +
-                       " no rate from it");
+        warn(line, messages::rowShorterThanHeader(reader.fieldCount(), lastField + 1,
+                                                  reader.columnCode(firstMissing),
+                                                  reader.columnCode(lastField)));
     }
 
     m_replaced.clear();
@@ -210,14 +199,10 @@ void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
         error(line, failure.what());
     }
     for (const auto& [earlier, cells] : m_replaced) {
-        warn(line, "weight " + std::to_string(reader.weight()) + " again: this row replaces " +
-                       counted(cells, reader.column() + " rate") + " of line " +
-                       std::to_string(earlier));
+        warn(line, messages::weightAgain(reader.weight(), cells, reader.column(), earlier));
     }
     if (m_longKeys > 0) {
-        warn(line, counted(m_longKeys, "key") + " such as " + quoted(m_longKey) +
-                       " longer than the rate table's KEY field (" + std::to_string(m_keyWidth) +
-                       " characters): their rates are not stored");
+        warn(line, messages::keysLongerThanKeyField(m_longKeys, m_longKey, m_keyWidth));
     }
 }
 
@@ -228,10 +213,8 @@ void FileLint::lintCell(RateRowReader& reader, int position, int line)
     // Past the header a cell has no column: only a rate there is read, and fails.
     if (position >= reader.headerFieldCount() && !(rate > 0)) return;
     if (!text.empty() && !isDecimalNumber(text)) {
-        warn(line, "field " + std::to_string(position + 1) + " (code " +
-                       std::to_string(reader.columnCode(position)) + "): " + quoted(text) +
-                       " is not a number: " +
-                       (rate > 0 ? "read as " + shortestNumberText(rate) : "no rate stored"));
+        warn(line, messages::cellNotANumber(position + 1, reader.columnCode(position), text,
+                                            rate > 0 ? shortestNumberText(rate) : ""));
     }
     if (!(rate > 0)) return;
     reader.place(position);
@@ -254,9 +237,7 @@ bool FileLint::tableHolds(RateRowReader& reader, int position, double rate, int 
         return false;
     }
     if (!m_column.fits(rate)) {
-        warn(line, "field " + std::to_string(position + 1) + ": " +
-                       std::string(reader.rateText(position)) + " is too wide for " +
-                       reader.column() + ": not stored");
+        warn(line, messages::rateTooWide(position + 1, reader.rateText(position), reader.column()));
         return false;
     }
     return true;
@@ -287,15 +268,12 @@ void FileLint::noteWrite(const std::string& key, const std::string& column, int 
 void FileLint::reportCollisions()
 {
     for (const auto& [column, found] : m_missingColumns) {
-        warn(found.first, "the rate table has no column " + column + ": " +
-                              counted(found.second, "rate") + " not stored");
+        warn(found.first, messages::columnLacking(column, found.second));
     }
     for (const auto& [where, c] : m_collisions) {
-        warn(c.line, where.second + " of " + counted(c.count, "key") + " (" + quoted(c.key) +
-                         " first) also written by " +
-                         fileNamePart(m_run.paths[size_t(where.first)]) + " line " +
-                         std::to_string(c.otherLine) +
-                         ": this file's rates replace those, as it comes later in the run");
+        warn(c.line,
+             messages::writtenBefore(where.second, c.count, c.key,
+                                     fileNamePart(m_run.paths[size_t(where.first)]), c.otherLine));
     }
 }
 

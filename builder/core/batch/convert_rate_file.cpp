@@ -57,7 +57,7 @@ void RateBuilder::ConvertRateFile()
     };
 
     const RateFilePath checked = checkRateFilePath(m_frontEnd.inputPath());
-    if (!checked.refusal.empty()) return reject(checked.refusal);
+    if (checked.refusal) return reject(*checked.refusal);
 
     m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
 
@@ -66,12 +66,13 @@ void RateBuilder::ConvertRateFile()
     const std::string basePath = rateTableBase(folderPart(m_frontEnd.inputPath()));
     TableHandle table(xbase::mOpen(m_code, basePath, kKeyTag));
     if (!table) {
-        return reject(messages::cannotOpenRateTable(basePath + ".dbf", xbase::lastError(m_code)));
+        return reject(messages::cannotOpenRateTable(
+            rateTablePath(folderPart(m_frontEnd.inputPath())), xbase::lastError(m_code)));
     }
 
     RateFileFrame frame;
-    const std::string refusal = readRateFileFrame(m_frontEnd.inputPath(), checked, frame);
-    if (!refusal.empty()) return reject(refusal);
+    if (const auto refusal = readRateFileFrame(m_frontEnd.inputPath(), checked, frame))
+        return reject(*refusal);
     const StringList& lines = frame.lines;
     StringList& rowFields = frame.lastRow;
 

@@ -7,22 +7,19 @@
 
 namespace vessa {
 
-bool verifyRateIndex(FrontEnd& frontEnd, xbase::CODE4* code, const std::string& workingFolder)
+std::optional<std::string> rateTableRefusal(xbase::CODE4* code, const std::string& workingFolder)
 {
-    const std::string basePath = rateTableBase(workingFolder);
     const std::string tablePath = rateTablePath(workingFolder);
     // The table file is verified whether or not its index is there: a run
     // writes into it either way. Whatever else has its name fails the check.
-    if (!nameExists(tablePath)) return true;
-    const int verified = xbase::VerifyIndex(code, basePath);
-    if (verified == xbase::r4success) return true;
+    if (!nameExists(tablePath)) return std::nullopt;
+    const int verified = xbase::VerifyIndex(code, rateTableBase(workingFolder));
+    if (verified == xbase::r4success) return std::nullopt;
     if (verified == xbase::r4indexDamaged || verified == xbase::r4tableDamaged) {
-        frontEnd.showMessage(damageMessage(workingFolder, verified == xbase::r4tableDamaged,
-                                           xbase::lastError(code)));
-    } else {
-        frontEnd.showMessage(messages::cannotOpenRateTable(tablePath, xbase::lastError(code)));
+        return damageMessage(workingFolder, verified == xbase::r4tableDamaged,
+                             xbase::lastError(code));
     }
-    return false;
+    return messages::cannotOpenRateTable(tablePath, xbase::lastError(code));
 }
 
 std::string damageMessage(const std::string& workingFolder, bool tableDamaged,

@@ -2,11 +2,12 @@
 #include "batch/key_index.h"
 
 #include "common/file_checks.h"
+#include "tables/table.h"
 
 namespace vessa {
 
-int EnsureKeyIndex(xbase::CODE4* code, const std::string& basePath, const std::string& tagName,
-                   const std::string& expression)
+tables::Status EnsureKeyIndex(xbase::CODE4* code, const std::string& basePath,
+                              const std::string& tagName, const std::string& expression)
 {
     // Three entries, all zero but the first one's name and expression: the
     // second ends the list and the third is a spare. Filter null, unique and
@@ -15,8 +16,11 @@ int EnsureKeyIndex(xbase::CODE4* code, const std::string& basePath, const std::s
     tags[0].name = tagName.c_str();
     tags[0].expression = expression.c_str();
 
-    if (isExistingFile(basePath + ".cdx")) return xbase::CheckForTag(code, basePath, tags);
-    return xbase::CreateIndex(code, basePath, tags);
+    const bool indexThere = isExistingFile(tables::indexPathFor(basePath + ".dbf"));
+    const int done = indexThere ? xbase::CheckForTag(code, basePath, tags)
+                                : xbase::CreateIndex(code, basePath, tags);
+    if (done == xbase::r4success) return tables::Status::ok();
+    return tables::Status::ioError(xbase::lastError(code));
 }
 
 }  // namespace vessa

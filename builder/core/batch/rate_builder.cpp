@@ -60,12 +60,11 @@ void RateBuilder::asOneChange(const std::string& tablePath, Convert convert)
     try {
         convert();
     } catch (const std::exception& error) {
-        const std::string failed = commitRun(tablePath);
-        if (failed.empty()) throw;
-        throw RunError(std::string(error.what()) + "\n" + failed);
+        const std::optional<std::string> failed = commitRun(tablePath);
+        if (!failed) throw;
+        throw RunError(std::string(error.what()) + "\n" + *failed);
     }
-    const std::string failed = commitRun(tablePath);
-    if (!failed.empty()) throw RunError(failed);
+    if (const std::optional<std::string> failed = commitRun(tablePath)) throw RunError(*failed);
 }
 
 RunSummary RateBuilder::runBatch()
@@ -105,7 +104,10 @@ RunSummary RateBuilder::runSingle()
 {
     m_summary = {};
     CommandsDisabled busy(m_frontEnd);
-    if (!verifyRateIndex(m_frontEnd, m_code, folderPart(m_frontEnd.inputPath()))) return m_summary;
+    if (const auto refusal = rateTableRefusal(m_code, folderPart(m_frontEnd.inputPath()))) {
+        m_frontEnd.showMessage(*refusal);
+        return m_summary;
+    }
     m_frontEnd.ShowStatus(messages::processing(m_frontEnd.inputPath()));
     asOneChange(rateTablePath(folderPart(m_frontEnd.inputPath())), [this] { ConvertRateFile(); });
     m_frontEnd.ShowStatus(messages::kProcessComplete);
@@ -113,9 +115,9 @@ RunSummary RateBuilder::runSingle()
     return m_summary;
 }
 
-std::string RateBuilder::commitRun(const std::string& tablePath)
+std::optional<std::string> RateBuilder::commitRun(const std::string& tablePath)
 {
-    if (xbase::code4endRun(m_code) == xbase::r4success) return {};
+    if (xbase::code4endRun(m_code) == xbase::r4success) return std::nullopt;
     m_summary.filesConverted = 0;
     m_summary.recordsAdded = 0;
     m_summary.recordsUpdated = 0;

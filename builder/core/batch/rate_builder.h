@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "batch/front_end.h"
@@ -62,8 +63,8 @@ private:
     // then counts nothing as converted, and the run ends on that error.
     template <typename Convert>
     void asOneChange(const std::string& tablePath, Convert convert);
-    // Commits the run; its failure's message, empty when every change is stored.
-    std::string commitRun(const std::string& tablePath);
+    // Commits the run; its failure's message, none when every change is stored.
+    std::optional<std::string> commitRun(const std::string& tablePath);
 
     FrontEnd& m_frontEnd;
     xbase::CODE4* m_code;

@@ -41,13 +41,17 @@ bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::
     // A damaged index would take duplicates: the run ends before it writes.
     // After the copy, so that an index left without its table is held
     // against the new one too.
-    if (!verifyRateIndex(m_frontEnd, m_code, workingFolder)) return false;
+    if (const std::optional<std::string> refusal = rateTableRefusal(m_code, workingFolder)) {
+        m_frontEnd.showMessage(*refusal);
+        return false;
+    }
 
     // Without the KEY tag no record would be found again and every run would
     // append duplicates, so a failed index step ends the run.
-    if (EnsureKeyIndex(m_code, basePath, "KEY", "KEY") != 0) {
+    const tables::Status indexed = EnsureKeyIndex(m_code, basePath, "KEY", "KEY");
+    if (!indexed.isOk()) {
         m_frontEnd.showMessage(
-            messages::cannotPrepareIndex(rateIndexPath(workingFolder), xbase::lastError(m_code)));
+            messages::cannotPrepareIndex(rateIndexPath(workingFolder), indexed.message()));
         return false;
     }
     return true;

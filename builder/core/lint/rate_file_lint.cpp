@@ -144,11 +144,11 @@ void FileLint::lint()
     const RateFilePath checked = checkRateFilePath(m_path);
     // What concerns a whole rate file is said at its first line, where an
     // editor opens it.
-    if (!checked.refusal.empty()) return error(1, checked.refusal);
+    if (checked.refusal) return error(1, *checked.refusal);
     RateFileFrame frame;
     try {
-        const std::string refusal = readRateFileFrame(m_path, checked, frame);
-        if (!refusal.empty()) return error(1, refusal);
+        if (const auto refusal = readRateFileFrame(m_path, checked, frame))
+            return error(1, *refusal);
     } catch (const RunError& failure) {
         return error(std::max(frame.line, 1), failure.what());
     }

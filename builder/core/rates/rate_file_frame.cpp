@@ -36,8 +36,8 @@ RateFilePath checkRateFilePath(const std::string& path)
     return checked;
 }
 
-std::string readRateFileFrame(const std::string& path, const RateFilePath& checked,
-                              RateFileFrame& frame)
+std::optional<std::string> readRateFileFrame(const std::string& path, const RateFilePath& checked,
+                                             RateFileFrame& frame)
 {
     loadTextLines(path, frame.lines);
     frame.line = 1;
@@ -59,7 +59,7 @@ std::string readRateFileFrame(const std::string& path, const RateFilePath& check
         servicePrefixFor(xbase::atoi(trimmed(header.at(4))), checked.countryCode);
     frame.line = frame.lines.count();
     traits.multiPiece = xbase::atod(trimmed(frame.lastRow.at(1))) > kMultiPieceWeight;
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace vessa

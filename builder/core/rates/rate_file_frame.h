@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "rates/rate_row_reader.h"
@@ -9,9 +10,9 @@
 namespace vessa {
 
 // What the checks of a rate file's path settle: the message that refuses the
-// file, or, when `refusal` is empty, its country code and unit letter.
+// file, or, when there is none, its country code and unit letter.
 struct RateFilePath {
-    std::string refusal;
+    std::optional<std::string> refusal;
     std::string countryCode;
     char unitLetter = 'T';
 };
@@ -34,10 +35,10 @@ struct RateFileFrame {
 
 // Reads the file at `path`, whose path passed checkRateFilePath(), into
 // `frame`. Answers the message that refuses the file (too few lines, a header
-// that fails its test), or empty when its rows are to be read. Raises RunError
+// that fails its test), or none when its rows are to be read. Raises RunError
 // where the conversion ends its run: "Cannot open file ..." and "List index
 // out of bounds (N)" for a header or last line that lacks a field it reads.
-std::string readRateFileFrame(const std::string& path, const RateFilePath& checked,
-                              RateFileFrame& frame);
+std::optional<std::string> readRateFileFrame(const std::string& path, const RateFilePath& checked,
+                                             RateFileFrame& frame);
 
 }  // namespace vessa

@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "build_command.h"
 
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
 
 #include "batch/rate_builder.h"
 #include "batch/table_context.h"
+#include "batch/template_folder.h"
+#include "command.h"
 #include "common/messages.h"
 #include "console_front_end.h"
+#include "dry_run_command.h"
 #include "exit_codes.h"
 #include "json_text.h"
 #include "missing_path.h"
@@ -127,6 +135,62 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
     if (options.json)
         out << summaryJson(folderPart(input), exitCode, summary, frontEnd, raised) << '\n';
     return exitCode;
+}
+
+namespace {
+
+// A bar redrawn in place makes sense only on a terminal that can move back.
+bool progressBarWanted(bool quiet)
+{
+    const char* term = std::getenv("TERM");
+    return !quiet && isatty(STDERR_FILENO) != 0 &&
+           !(term != nullptr && std::strcmp(term, "dumb") == 0);
+}
+
+class BuildCommand final : public Command {
+public:
+    CLI::App* declare(CLI::App& app) override
+    {
+        CLI::App* command = app.add_subcommand(
+            "build", "Convert every *.csv rate file of a folder into the folder's vessa.dbf");
+        command->add_option("PATH", m_options.path, "The folder, or a file in it")->required();
+        command->add_flag("--single-piece", m_options.singlePiece, "Skip the multi-piece pass");
+        command->add_flag("-q,--quiet", m_options.quiet,
+                          "No statuses, no progress bar, no summary line: messages alone");
+        CLI::Option* json =
+            command->add_flag("--json", m_options.json,
+                              "Print the run's summary as one JSON object on standard output");
+        CLI::Option* dryRun = command->add_flag(
+            "--dry-run", m_dryRun,
+            "Change nothing: print the changes the build would make to the folder's table, "
+            "as 'vessa diff' prints them; exit 0 when no rate would change, 1 when rates "
+            "would, 2 when the build would fail");
+        dryRun->excludes(json);
+        command->add_flag("--csv", m_dryRunCsv, "With --dry-run: the changes as CSV")
+            ->needs(dryRun);
+        return command;
+    }
+    bool writesData() const override { return m_dryRun && m_dryRunCsv; }
+    int run(const CommandStreams& streams) override
+    {
+        m_options.progressBar = progressBarWanted(m_options.quiet);
+        m_options.terminal = &streams.terminal;
+        m_options.appPath = templateFolder(programFolder());
+        if (m_dryRun) return runDryRun(m_options, m_dryRunCsv, streams.out, streams.err);
+        return runBuild(m_options, streams.out, streams.err);
+    }
+
+private:
+    BuildOptions m_options;
+    bool m_dryRun = false;
+    bool m_dryRunCsv = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeBuildCommand()
+{
+    return std::make_unique<BuildCommand>();
 }
 
 }  // namespace vessa::cli

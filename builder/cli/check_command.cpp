@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "check_command.h"
 
+#include <CLI/CLI.hpp>
 #include <memory>
 
+#include "command.h"
 #include "exit_codes.h"
 #include "missing_path.h"
 #include "open_options.h"
@@ -83,6 +85,34 @@ int runCheck(const std::string& tablePath, std::ostream& out, std::ostream& err)
     }
     out << "check: FAILED (" << report.problemCount << " problems)\n";
     return kExitRejected;
+}
+
+namespace {
+
+class CheckCommand final : public Command {
+public:
+    CLI::App* declare(CLI::App& app) override
+    {
+        CLI::App* command =
+            app.add_subcommand("check", "Verify every tag of a table's index against its records");
+        command->add_option("TABLE", m_table, "The table (.dbf); its .cdx lies beside it")
+            ->required();
+        return command;
+    }
+    int run(const CommandStreams& streams) override
+    {
+        return runCheck(m_table, streams.out, streams.err);
+    }
+
+private:
+    std::string m_table;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeCheckCommand()
+{
+    return std::make_unique<CheckCommand>();
 }
 
 }  // namespace vessa::cli

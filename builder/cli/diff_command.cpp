@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "diff_command.h"
 
+#include <CLI/CLI.hpp>
+
+#include "command.h"
 #include "diff_report.h"
 #include "exit_codes.h"
 #include "missing_path.h"
@@ -29,6 +32,40 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err)
     const RateTableDiff diff = diffRateTables(oldTable.value(), newTable.value());
     writeDiffReport(diff, {oldPath, newPath, options.csv}, out, err);
     return diff.sameRates() ? kExitOk : kExitRejected;
+}
+
+namespace {
+
+class DiffCommand final : public Command {
+public:
+    CLI::App* declare(CLI::App& app) override
+    {
+        CLI::App* command = app.add_subcommand(
+            "diff",
+            "Compare two rate tables on KEY: the records only one holds, every rate that "
+            "changed, and a summary by service and rate kind; exit 0 when they hold the "
+            "same rates, 1 when they differ");
+        command->add_option("OLD", m_options.oldTable, "The old table (.dbf)")->required();
+        command->add_option("NEW", m_options.newTable, "The new table (.dbf)")->required();
+        command->add_flag("--csv", m_options.csv,
+                          "One CSV line a change (change,key,column,old,new) after a header");
+        return command;
+    }
+    bool writesData() const override { return m_options.csv; }
+    int run(const CommandStreams& streams) override
+    {
+        return runDiff(m_options, streams.out, streams.err);
+    }
+
+private:
+    DiffOptions m_options;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeDiffCommand()
+{
+    return std::make_unique<DiffCommand>();
 }
 
 }  // namespace vessa::cli

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "dump_command.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
 
+#include "command.h"
 #include "exit_codes.h"
 #include "missing_path.h"
 #include "open_options.h"
@@ -76,6 +78,46 @@ int runDump(const DumpOptions& options, std::ostream& out, std::ostream& err)
     }
     if (!options.csv) out << count << " of " << table.recordCount() << " records listed\n";
     return kExitOk;
+}
+
+namespace {
+
+// A whole number of records, said plainly when it is not one.
+const CLI::Validator kRecordCount(
+    [](std::string& text) -> std::string {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+            return "expects a whole number of records (0 or more), not '" + text + "'";
+        if (text.size() > 9) return "expects at most 999999999 records, not " + text;
+        return {};
+    },
+    "COUNT");
+
+class DumpCommand final : public Command {
+public:
+    CLI::App* declare(CLI::App& app) override
+    {
+        CLI::App* command = app.add_subcommand("dump", "List the records of a table");
+        command->add_option("TABLE", m_options.table, "The table (.dbf)")->required();
+        command->add_flag("--csv", m_options.csv, "Comma-separated values with a header line");
+        command->add_option("--limit", m_options.limit, "List at most this many records")
+            ->check(kRecordCount);
+        return command;
+    }
+    bool writesData() const override { return m_options.csv; }
+    int run(const CommandStreams& streams) override
+    {
+        return runDump(m_options, streams.out, streams.err);
+    }
+
+private:
+    DumpOptions m_options;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeDumpCommand()
+{
+    return std::make_unique<DumpCommand>();
 }
 
 }  // namespace vessa::cli

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "lint_command.h"
 
+#include <CLI/CLI.hpp>
+
+#include "batch/template_folder.h"
 #include "build_command.h"
+#include "command.h"
 #include "exit_codes.h"
 #include "json_text.h"
 #include "lint/rate_folder_lint.h"
@@ -50,6 +54,37 @@ int runLint(const LintOptions& options, std::ostream& out, std::ostream& err)
     for (const LintFinding& finding : report.findings) out << findingLine(finding) << '\n';
     out << summaryLine(report) << '\n';
     return exitCode;
+}
+
+namespace {
+
+class LintCommand final : public Command {
+public:
+    CLI::App* declare(CLI::App& app) override
+    {
+        CLI::App* command = app.add_subcommand(
+            "lint",
+            "Read every rate file of a folder as build would, write nothing, and list "
+            "what build would refuse or take silently");
+        command->add_option("PATH", m_options.path, "The folder, or a file in it")->required();
+        command->add_flag("--json", m_options.json, "Print the findings as one JSON object");
+        return command;
+    }
+    int run(const CommandStreams& streams) override
+    {
+        m_options.appPath = templateFolder(programFolder());
+        return runLint(m_options, streams.out, streams.err);
+    }
+
+private:
+    LintOptions m_options;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeLintCommand()
+{
+    return std::make_unique<LintCommand>();
 }
 
 }  // namespace vessa::cli

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "reindex_command.h"
 
+#include <CLI/CLI.hpp>
+
+#include "command.h"
 #include "exit_codes.h"
 #include "missing_path.h"
 #include "open_options.h"
@@ -84,6 +87,34 @@ int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& er
             << " rebuilt\n";
     out << "reindex: OK tags=" << report.tags.size() << " records=" << report.records << '\n';
     return kExitOk;
+}
+
+namespace {
+
+class ReindexCommand final : public Command {
+public:
+    CLI::App* declare(CLI::App& app) override
+    {
+        CLI::App* command = app.add_subcommand(
+            "reindex", "Rebuild every tag of a table's index from its records, keeping the tags");
+        command->add_option("TABLE", m_table, "The table (.dbf); its .cdx lies beside it")
+            ->required();
+        return command;
+    }
+    int run(const CommandStreams& streams) override
+    {
+        return runReindex(m_table, streams.out, streams.err);
+    }
+
+private:
+    std::string m_table;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeReindexCommand()
+{
+    return std::make_unique<ReindexCommand>();
 }
 
 }  // namespace vessa::cli

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+namespace launcher {
+
 BevelFill::BevelFill(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -17,3 +19,5 @@ void BevelFill::paintEvent(QPaintEvent* /*event*/)
     // Sunken Windows panel: outer edge dark over light, inner edge shadow over midlight.
     qDrawWinPanel(&painter, rect(), palette(), /*sunken=*/true, /*fill=*/nullptr);
 }
+
+}  // namespace launcher

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+namespace launcher {
+
 // The window's background frame: a sunken bevel along its border, both the
 // outer and the inner edge lowered, and no fill of its own, so the window's
 // colour shows through. It lets every mouse event through to the window.
@@ -14,3 +16,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace launcher

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QtTest>
 
+using namespace launcher;
+
 class BevelFillTest : public QObject {
     Q_OBJECT
 

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace launcher {
+
 std::optional<QString> QtDialogs::chooseFolder(QWidget* parent, const QString& caption,
                                                const QString& startFolder, bool allowNewFolders)
 {
@@ -36,3 +38,5 @@ std::unique_ptr<QMessageBox> QtDialogs::makeErrorBox(QWidget* parent, const QStr
     return std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Error"), message,
                                          QMessageBox::Ok, parent);
 }
+
+}  // namespace launcher

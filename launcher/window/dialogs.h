@@ -9,6 +9,8 @@ class QFileDialog;
 class QMessageBox;
 class QWidget;
 
+namespace launcher {
+
 // The modal boxes the launcher opens. The window asks through this interface
 // so that its tests can answer with canned replies and never block on a box.
 class Dialogs {
@@ -39,3 +41,5 @@ public:
     // Caption "Error", the error icon, the message and one OK button.
     static std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& message);
 };
+
+}  // namespace launcher

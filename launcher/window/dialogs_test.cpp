@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace launcher;
+
 class DialogsTest : public QObject {
     Q_OBJECT
 

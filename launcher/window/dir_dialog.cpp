@@ -6,6 +6,8 @@
 
 #include "dialogs.h"
 
+namespace launcher {
+
 DirDialog::DirDialog(Dialogs& dialogs, QString caption, bool allowNewFolders)
     : m_dialogs(dialogs), m_caption(std::move(caption)), m_allowNewFolders(allowNewFolders)
 {
@@ -20,3 +22,5 @@ bool DirDialog::execute(QWidget* parent)
     m_path = QDir::toNativeSeparators(QFileInfo(*chosen).absoluteFilePath());
     return true;
 }
+
+}  // namespace launcher

@@ -3,8 +3,11 @@
 
 #include <QString>
 
-class Dialogs;
 class QWidget;
+
+namespace launcher {
+
+class Dialogs;
 
 // The launcher's one folder dialog, shared by both browse buttons. It
 // remembers the folder last confirmed in it (`Path`) for as long as the
@@ -28,3 +31,5 @@ private:
     bool m_allowNewFolders;
     QString m_path;
 };
+
+}  // namespace launcher

@@ -11,8 +11,9 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QtDialogs dialogs;
-    TMain Main(ProfileLibrary{&CreateProfileFromTContractDbf, &ShowProfileScreenEx}, dialogs);
+    launcher::QtDialogs dialogs;
+    launcher::TMain Main(
+        launcher::ProfileLibrary{&CreateProfileFromTContractDbf, &ShowProfileScreenEx}, dialogs);
     Main.show();
     return application.exec();
 }

@@ -3,6 +3,8 @@
 
 #include "vessa_utility.h"
 
+namespace launcher {
+
 // The two calls the launcher makes into the profile library. The program
 // fills this with the library's own entry points, bound when it loads; the
 // window's tests put recording stand-ins in their place.
@@ -10,3 +12,5 @@ struct ProfileLibrary {
     decltype(&::CreateProfileFromTContractDbf) CreateProfileFromTContractDbf = nullptr;
     decltype(&::ShowProfileScreenEx) ShowProfileScreenEx = nullptr;
 };
+
+}  // namespace launcher

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace launcher {
+
 ShapeButton::ShapeButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {
     // setText() also installs the access key of an '&' in the caption; it
@@ -79,3 +81,5 @@ void ShapeButton::leaveEvent(QEvent* event)
     update();
     QAbstractButton::leaveEvent(event);
 }
+
+}  // namespace launcher

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+namespace launcher {
+
 // A round button drawn straight onto its window: a circle face, as large as
 // the button's smaller side allows and centred in it, with an offset bevel,
 // and the caption right-aligned beside it. The face turns from red to maroon
@@ -38,3 +40,5 @@ private:
 
     bool m_underMouse = false;
 };
+
+}  // namespace launcher

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QtTest>
 
+using namespace launcher;
+
 namespace {
 
 void hover(ShapeButton& button, bool over)

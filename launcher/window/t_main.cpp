@@ -16,6 +16,8 @@
 #include "dialogs.h"
 #include "shape_button.h"
 
+namespace launcher {
+
 namespace {
 
 // The window's layout is drawn for "MS Sans Serif"; where that face is
@@ -228,3 +230,5 @@ void TMain::cmdExitClick()
 {
     close();
 }
+
+}  // namespace launcher

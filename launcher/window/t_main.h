@@ -6,11 +6,14 @@
 #include "dir_dialog.h"
 #include "profile_library.h"
 
-class BevelFill;
-class Dialogs;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace launcher {
+
+class BevelFill;
+class Dialogs;
 class ShapeButton;
 
 // The launcher's one window. The user picks a profiles folder and a contract
@@ -62,3 +65,5 @@ private:
     Dialogs& m_dialogs;
     bool m_shownBefore = false;
 };
+
+}  // namespace launcher

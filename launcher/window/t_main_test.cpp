@@ -25,6 +25,8 @@
 #include "dialogs.h"
 #include "shape_button.h"
 
+using namespace launcher;
+
 namespace {
 
 std::optional<Qt::CursorShape> overrideCursorShape()
@@ -183,9 +185,9 @@ void TMainTest::controlsMatchTheForm_data()
     QTest::addColumn<int>("fontPixels");
 
     // clang-format off
-    QTest::newRow("LMDFill1") << "BevelFill" << "" << QRect(0, 0, 685, 234) << true << false << 11;
-    QTest::newRow("cmdProfileScreen") << "ShapeButton" << "&Profile Screen" << QRect(16, 24, 241, 33) << true << false << 13;
-    QTest::newRow("cmdCreateProfiles") << "ShapeButton" << "Create Profiles" << QRect(8, 80, 249, 33) << true << false << 13;
+    QTest::newRow("LMDFill1") << "launcher::BevelFill" << "" << QRect(0, 0, 685, 234) << true << false << 11;
+    QTest::newRow("cmdProfileScreen") << "launcher::ShapeButton" << "&Profile Screen" << QRect(16, 24, 241, 33) << true << false << 13;
+    QTest::newRow("cmdCreateProfiles") << "launcher::ShapeButton" << "Create Profiles" << QRect(8, 80, 249, 33) << true << false << 13;
     QTest::newRow("LMDSimpleLabel1") << "QLabel" << "Profiles Directory:" << QRect(152, 144, 107, 18) << true << false << 13;
     QTest::newRow("LMDSimpleLabel2") << "QLabel" << "Contract Directory:" << QRect(144, 176, 111, 18) << true << false << 13;
     QTest::newRow("txtProfiles") << "QLineEdit" << "" << QRect(264, 144, 321, 21) << false << false << 11;

@@ -88,6 +88,41 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::createControls()
 {
+    setUpForm();
+    Label1 = new QLabel(QStringLiteral("Location of CSV File(s)"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(4, 24);
+    fitLabelToRoom(Label1, 107);
+
+    txtInputFile = new QLineEdit(this);
+    txtInputFile->setObjectName(QStringLiteral("txtInputFile"));
+    txtInputFile->setGeometry(116, 20, 405, 21);
+
+    btnOpen = makeButton(this, "btnOpen", "...", {528, 20, 21, 21});
+    Button1 = makeButton(this, "Button1", "Just Do One", {104, 64, 75, 25});
+    Button1->hide();  // the single-file run is kept but never offered
+    Button2 = makeButton(this, "Button2", "Create Vessa", {212, 64, 75, 25});
+    createRateTypeGroup();
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setGeometry(28, 108, 509, 13);
+
+    setTabOrder(txtInputFile, btnOpen);
+    setTabOrder(btnOpen, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, radSingle);
+    setTabOrder(radSingle, radMulti);
+    txtInputFile->setFocus();
+
+    connect(btnOpen, &QPushButton::clicked, this, &TfrmMain::btnOpenClick);
+    connect(Button1, &QPushButton::clicked, this, &TfrmMain::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
+}
+
+// The form itself: caption, fixed size and border, colour and face.
+void TfrmMain::setUpForm()
+{
     setWindowTitle(QStringLiteral("Make Vessa Utility"));
     // A fixed single border: the window cannot be resized, the caption keeps its buttons.
     setFixedSize(552, 141);
@@ -106,21 +141,10 @@ void TfrmMain::createControls()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
+}
 
-    Label1 = new QLabel(QStringLiteral("Location of CSV File(s)"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(4, 24);
-    fitLabelToRoom(Label1, 107);
-
-    txtInputFile = new QLineEdit(this);
-    txtInputFile->setObjectName(QStringLiteral("txtInputFile"));
-    txtInputFile->setGeometry(116, 20, 405, 21);
-
-    btnOpen = makeButton(this, "btnOpen", "...", {528, 20, 21, 21});
-    Button1 = makeButton(this, "Button1", "Just Do One", {104, 64, 75, 25});
-    Button1->hide();  // the single-file run is kept but never offered
-    Button2 = makeButton(this, "Button2", "Create Vessa", {212, 64, 75, 25});
-
+void TfrmMain::createRateTypeGroup()
+{
     // The frame only draws its caption around the two radio buttons, which
     // belong to the window itself and so form one group.
     RadioGroup1 = new QGroupBox(QStringLiteral(" Rate Type "), this);
@@ -138,21 +162,6 @@ void TfrmMain::createControls()
         followCheckedRadio(radio);
         connect(radio, &QRadioButton::toggled, this, [radio] { followCheckedRadio(radio); });
     }
-
-    lblStatus = new QLabel(this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setGeometry(28, 108, 509, 13);
-
-    setTabOrder(txtInputFile, btnOpen);
-    setTabOrder(btnOpen, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, radSingle);
-    setTabOrder(radSingle, radMulti);
-    txtInputFile->setFocus();
-
-    connect(btnOpen, &QPushButton::clicked, this, &TfrmMain::btnOpenClick);
-    connect(Button1, &QPushButton::clicked, this, &TfrmMain::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
 }
 
 void TfrmMain::FormCreate(std::string appPath)

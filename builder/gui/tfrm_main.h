@@ -56,6 +56,8 @@ private:
     void FormCreate(std::string appPath);
     void FormDestroy();
     void createControls();
+    void setUpForm();
+    void createRateTypeGroup();
     void runCommand(RunSummary (RateBuilder::*run)());
 
     Dialogs& m_dialogs;

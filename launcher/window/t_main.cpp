@@ -20,6 +20,16 @@ namespace launcher {
 
 namespace {
 
+// A control of the form: named for the tests, in its face, where the form puts it.
+template <typename Control>
+Control* placed(Control* control, const char* name, const QFont& face, QRect geometry)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setFont(face);
+    control->setGeometry(geometry);
+    return control;
+}
+
 // The window's layout is drawn for "MS Sans Serif"; where that face is
 // missing, a sans-serif at the same pixel size stands in. DejaVu Sans
 // Condensed comes first among the stand-ins because its widths are close
@@ -91,11 +101,7 @@ void TMain::buildControls()
     LMDFill1->setGeometry(rect());
 
     auto shaped = [&](const char* name, const QString& caption, QRect geometry) {
-        auto* button = new ShapeButton(caption, this);
-        button->setObjectName(QLatin1String(name));
-        button->setFont(captionFont);
-        button->setGeometry(geometry);
-        return button;
+        return placed(new ShapeButton(caption, this), name, captionFont, geometry);
     };
     cmdProfileScreen =
         shaped("cmdProfileScreen", QStringLiteral("&Profile Screen"), {16, 24, 241, 33});
@@ -103,12 +109,9 @@ void TMain::buildControls()
         shaped("cmdCreateProfiles", QStringLiteral("Create Profiles"), {8, 80, 249, 33});
 
     auto label = [&](const char* name, const QString& caption, QRect geometry) {
-        auto* plain = new QLabel(caption, this);
-        plain->setObjectName(QLatin1String(name));
+        auto* plain = placed(new QLabel(caption, this), name, captionFont, geometry);
         plain->setTextFormat(Qt::PlainText);
         plain->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        plain->setFont(captionFont);
-        plain->setGeometry(geometry);
         return plain;
     };
     LMDSimpleLabel1 =
@@ -118,9 +121,7 @@ void TMain::buildControls()
 
     // Only the browse buttons fill the boxes, so the user can neither focus nor type in them.
     auto box = [&](const char* name, QRect geometry) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setGeometry(geometry);
+        auto* edit = placed(new QLineEdit(this), name, font(), geometry);
         edit->setEnabled(false);
         return edit;
     };
@@ -128,10 +129,7 @@ void TMain::buildControls()
     txtTContact = box("txtTContact", {264, 176, 321, 21});
 
     auto push = [&](const char* name, const QString& caption, QRect geometry) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(QLatin1String(name));
-        button->setFont(captionFont);
-        button->setGeometry(geometry);
+        auto* button = placed(new QPushButton(caption, this), name, captionFont, geometry);
         // Outside a dialog only an auto-default button answers Enter; none is
         // the default button, so Enter presses the one that has focus.
         button->setAutoDefault(true);

@@ -11,6 +11,7 @@
 
 #include "cdx/cdx_format.h"
 #include "cdx/cdx_header.h"
+#include "cdx/tag_name.h"
 #include "storage/journal_recovery.h"
 #include "storage/rolled_back_view.h"
 #include "storage/table_lock.h"
@@ -36,17 +37,6 @@ using namespace verify;
 
 const std::string kFile;  // problems of the file itself carry no tag name
 
-// Letters, digits and '_', not starting with a digit.
-bool validTagName(const std::string& name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    for (const char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '_'))
-            return false;
-    return true;
-}
-
 // The tag directory's entries: tag names and where their headers are.
 class DirectoryEntries final : public TreeVisitor {
 public:
@@ -56,7 +46,7 @@ public:
     {
         std::string name(key);
         name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
-        if (!validTagName(name)) problem("tag name " + showKey(key, true) + " is not a name");
+        if (!isTagName(name)) problem("tag name " + showKey(key, true) + " is not a name");
         if (!m_headers.emplace(name, headerPage).second)
             problem("tag " + name + " is listed twice");
     }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -214,6 +215,13 @@ bool putInteger(const FieldInfo& field, int64_t value, char* out)
     putDigitsBefore(end, magnitude, digits);
     if (value < 0) end[-1 - static_cast<ptrdiff_t>(digits)] = '-';
     return true;
+}
+
+void putNumberText(const FieldInfo& field, double value, char* out)
+{
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%.15g", value);
+    putText(field, std::string_view(text, n > 0 ? size_t(n) : 0), out);
 }
 
 void putLogical(bool value, char* out)

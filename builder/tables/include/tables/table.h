@@ -40,7 +40,8 @@ class CompoundIndex;
 struct IndexEntry;
 class IndexTag;
 class KeyUpkeep;
-class NumberTextMemo;
+class FieldValueCodec;
+enum class FieldRefusal : uint8_t;
 class PagedFile;
 class TableFiles;
 
@@ -189,22 +190,17 @@ private:
     Status usable() const;
     Status unusable() const;
     Status writable() const;
-    // Looks the field up for a write, counting a missing one; null when the
-    // write must not happen. The caller puts the field's new bytes where the
-    // answer points, then hands them to finishFieldWrite().
-    char* fieldForWrite(std::string_view name, const FieldInfo** info, Status* why);
-    char* fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why);
-    char* fieldForWrite(const FieldInfo& field, Status* why);
-    char* fieldForWriteChecked(const FieldInfo& field, Status* why);
-    // The writes once the field is known and `out` holds its current bytes.
-    template <typename Write>
-    Status writeNamed(std::string_view name, Write write);
-    template <typename Write>
-    Status writeFound(const FieldInfo& field, Write write);
-    Status writeText(const FieldInfo& field, std::string_view text, char* out);
-    Status writeNumber(const FieldInfo& field, double value, char* out);
-    Status writeInteger(const FieldInfo& field, int64_t value, char* out);
-    Status writeLogical(const FieldInfo& field, bool value, char* out);
+    // The field a write goes to, found by name (a missing one counted) or
+    // given; null, with the reason, when the write must not happen.
+    const FieldInfo* fieldToWrite(std::string_view name, Status* why);
+    const FieldInfo* fieldToWriteChecked(std::string_view name, Status* why);
+    const FieldInfo* fieldToWrite(const FieldInfo& field, Status* why);
+    const FieldInfo* fieldToWriteChecked(const FieldInfo& field, Status* why);
+    // Every field write: the field, the value's bytes from the field codec,
+    // and finishFieldWrite().
+    template <typename Field, typename Value>
+    Status writeField(const Field& which, const Value& value);
+    Status refusal(const FieldInfo& field, FieldRefusal refused);
     // Takes the new bytes of `field` into the record when they differ from its
     // own, noting which bytes changed: a rewrite of the same value costs no
     // record write, and a changed record is written back from its first
@@ -213,7 +209,6 @@ private:
     void takeFieldWrite(const FieldInfo& field);
     size_t fieldPosition(const FieldInfo& field) const;
     void noteChange(size_t from, size_t to);
-    Status storeTooWide(const FieldInfo& field);
     Status storeCurrent();
     void noteTagFields();
     // Makes `recno` current; its bytes are read now, or (`now` false) when first used.
@@ -227,7 +222,7 @@ private:
 
     std::unique_ptr<TableFiles> m_files;  // the lock, journal, table file and index
     std::unique_ptr<KeyUpkeep> m_keys;
-    std::unique_ptr<NumberTextMemo> m_numberTexts;
+    std::unique_ptr<FieldValueCodec> m_values;  // a value's bytes in a field
     IndexTag* m_tag = nullptr;
     // Of the layout: a field's place is its distance from the first.
     const FieldInfo* m_firstField = nullptr;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Layout: see docs/table_format.md, "Records".
 #include "dbf/field_codec.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "table/key_upkeep.h"
 #include "table/table_files.h"
 #include "table/table_inline.h"
+#include "table/table_internals.h"
 
 namespace tables {
 
@@ -93,11 +94,15 @@ bool Table::hasIndex() const
 }
 CompoundIndex* Table::index()
 {
-    return m_closed ? nullptr : m_files->index();
+    return TableInternals::index(*this);
 }
-PagedFile& Table::file()
+CompoundIndex* TableInternals::index(Table& table)
 {
-    return m_files->dbf().file();
+    return table.m_closed ? nullptr : table.m_files->index();
+}
+PagedFile& TableInternals::file(Table& table)
+{
+    return table.m_files->dbf().file();
 }
 
 Status Table::fail(Status status)

@@ -16,6 +16,7 @@
 #include "storage/rolled_back_view.h"
 #include "storage/table_lock.h"
 #include "table/table_files.h"
+#include "table/table_internals.h"
 #include "tables/table.h"
 #include "verify/compound_index_verifier.h"
 #include "verify/index_entry_check.h"
@@ -268,19 +269,19 @@ Result<IndexReport> verifyIndex(CompoundIndex& index, RecordSource& records,
 Result<IndexReport> verifyIndex(Table& table, const VerifyOptions& options)
 {
     Result<IndexReport> report = IndexReport{};
-    if (table.index() == nullptr || !options.checkIndex) {
-        report.value().hasIndex = table.index() != nullptr;
+    if (TableInternals::index(table) == nullptr || !options.checkIndex) {
+        report.value().hasIndex = TableInternals::index(table) != nullptr;
         report.value().records = table.recordCount();
     } else {
         TableRecords records(table);
-        report = verifyIndex(*table.index(), records, options);
+        report = verifyIndex(*TableInternals::index(table), records, options);
         if (!report.ok()) return report;
     }
     if (options.checkTableFile) {
         // A table opens its index whenever the file is there.
-        const bool indexThere = table.index() != nullptr;
+        const bool indexThere = TableInternals::index(table) != nullptr;
         TABLES_RETURN_IF_ERROR(
-            addTableFileProblems(table.file(), options, indexThere, report.value()));
+            addTableFileProblems(TableInternals::file(table), options, indexThere, report.value()));
     }
     return report;
 }
@@ -313,7 +314,8 @@ Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOpt
     ProblemLog(report, options.problemsKeptPerTag)
         .add(kFile, "cannot be opened: " + table.status().message());
     if (options.checkTableFile)
-        TABLES_RETURN_IF_ERROR(addTableFileProblems(bare.value()->file(), options, true, report));
+        TABLES_RETURN_IF_ERROR(
+            addTableFileProblems(TableInternals::file(*bare.value()), options, true, report));
     return report;
 }
 

@@ -116,11 +116,10 @@ public:
     // empty chooses none, that is physical order.
     Status selectTag(std::string_view name);
 
-    // For the engine's own checks: its index, the chosen tag and the table
-    // file's pages as they stand. Their types are the engine's, not public.
+    // The open index, whose type is the engine's: hasIndex() says whether
+    // there is one. The engine's own code reaches it, the chosen tag and the
+    // table file through table/table_internals.h.
     CompoundIndex* index();
-    IndexTag* selectedTag() { return m_tag; }
-    PagedFile& file();
 
     // --- moving: each answers true when a record is current afterwards ---
     // The first record whose key under the chosen tag equals `key`. A character
@@ -182,6 +181,7 @@ public:
     const std::map<std::string, long>& overflowWrites() const { return m_overflowWrites; }
 
 private:
+    friend struct TableInternals;
     explicit Table(std::unique_ptr<TableFiles> files);
     static Result<std::unique_ptr<Table>> openFiles(const std::string& dbfPath,
                                                     const TableOptions& options, bool create,

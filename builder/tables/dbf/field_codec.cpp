@@ -126,26 +126,28 @@ bool putNearInteger(size_t width, size_t decimals, double value, char* out)
 
 namespace {
 
-// The shortest text that reads back as `magnitude` (not negative), in fixed
-// notation, written into `buffer`.
-std::string_view shortestText(double magnitude, char (&buffer)[400])
+// Digits of the shortest text that reads back as `value` (that is how it was
+// typed), rounded half away from zero to `decimals` digits after the point.
+// The path of the values putNearInteger() leaves; false when it does not fit.
+[[gnu::noinline]] bool putExactNumber(size_t width, size_t decimals, double value, char* out)
 {
+    char shortest[400] = {};  // zeroed: the compiler cannot see that to_chars fills what is read
+    const double magnitude = std::fabs(value);
     // Whole numbers below 2^53 print as their integer digits alone; the integer
     // conversion gives that same text much faster.
     const bool whole53 = magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude);
-    const auto done =
-        whole53
-            ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<uint64_t>(magnitude))
-            : std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed);
-    return std::string_view(buffer, static_cast<size_t>(done.ptr - buffer));
-}
+    const auto done = whole53 ? std::to_chars(shortest, shortest + sizeof shortest,
+                                              static_cast<uint64_t>(magnitude))
+                              : std::to_chars(shortest, shortest + sizeof shortest, magnitude,
+                                              std::chars_format::fixed);
+    const std::string_view text(shortest, static_cast<size_t>(done.ptr - shortest));
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    // Too long already without a carry: refused before the digits are laid out.
+    if (whole.size() + decimals + (decimals > 0 ? 1 : 0) > width) return false;
 
-// Lays out `whole`.`fraction` rounded half away from zero to `decimals`
-// digits after the point, with a minus when `negative` and it does not round
-// to zero; answers its length in `rendered`.
-size_t renderRounded(std::string_view whole, std::string_view fraction, size_t decimals,
-                     bool negative, char* rendered)
-{
     // Digits of the result, without the point: whole part then `decimals` digits.
     char digits[400];
     size_t count = 0;
@@ -161,56 +163,38 @@ size_t renderRounded(std::string_view whole, std::string_view fraction, size_t d
             carry = false;
         }
     }
-    const size_t wholeCount = whole.size();
+    char rendered[410];
     size_t length = 0;
     bool nonZero = false;
     for (size_t i = 0; i < count; ++i) nonZero = nonZero || digits[i] != '0';
-    if (negative && (nonZero || carry)) rendered[length++] = '-';
+    if (value < 0 && (nonZero || carry)) rendered[length++] = '-';
     if (carry) rendered[length++] = '1';
-    for (size_t i = 0; i < wholeCount; ++i) rendered[length++] = digits[i];
+    for (size_t i = 0; i < whole.size(); ++i) rendered[length++] = digits[i];
     if (decimals > 0) {
         rendered[length++] = '.';
-        for (size_t i = 0; i < decimals; ++i) rendered[length++] = digits[wholeCount + i];
+        for (size_t i = 0; i < decimals; ++i) rendered[length++] = digits[whole.size() + i];
     }
-    return length;
+    if (length > width) return false;
+    std::memset(out, ' ', width - length);
+    std::memcpy(out + (width - length), rendered, length);
+    return true;
 }
 
 }  // namespace
 
 bool putNumber(const FieldInfo& field, double value, char* out)
 {
-    const size_t width = field.width;
-    const size_t decimals = field.decimals;
     // A finite double's widest fixed text is a little over 330 characters;
     // anything that could not fit a field (at most 254 wide) is refused up front.
-    if (!std::isfinite(value) || std::fabs(value) >= 1e255) {
-        std::memset(out, '*', width);
-        return false;
+    if (std::isfinite(value) && std::fabs(value) < 1e255) {
+        if (putNearInteger(field.width, field.decimals, value, out)) return true;
+        // Round the shortest text that reads back as this double, not the
+        // binary value: 2.675 is typed as 2.675 and must become 2.68 in
+        // N(5,2), although the nearest double lies just below it.
+        if (putExactNumber(field.width, field.decimals, value, out)) return true;
     }
-    if (putNearInteger(width, decimals, value, out)) return true;
-    // Round the shortest text that reads back as this double, not the binary
-    // value: 2.675 is typed as 2.675 and must become 2.68 in N(5,2), although
-    // the nearest double lies just below it.
-    char shortest[400] = {};  // zeroed: the compiler cannot see that to_chars fills what is read
-    const std::string_view text = shortestText(std::fabs(value), shortest);
-    const size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    // Too long already without a carry: refused before the digits are laid out.
-    if (whole.size() + decimals + (decimals > 0 ? 1 : 0) > width) {
-        std::memset(out, '*', width);
-        return false;
-    }
-    char rendered[410];
-    const size_t length = renderRounded(whole, fraction, decimals, value < 0, rendered);
-    if (length > width) {
-        std::memset(out, '*', width);
-        return false;
-    }
-    std::memset(out, ' ', width - length);
-    std::memcpy(out + (width - length), rendered, length);
-    return true;
+    std::memset(out, '*', field.width);
+    return false;
 }
 
 bool putInteger(const FieldInfo& field, int64_t value, char* out)

@@ -7,6 +7,7 @@
 
 #include "cdx/compound_index.h"
 #include "fuzz/fuzz_check.h"
+#include "table/table_internals.h"
 #include "tables/index_verifier.h"
 #include "tables/table.h"
 #include "testing/folder_snapshot.h"
@@ -65,13 +66,13 @@ void walkEverything(tables::Table& table, size_t stepLimit)
 {
     std::vector<std::string> keys;
     if (table.selectTag("").isOk()) walk(table, nullptr, stepLimit, keys);
-    tables::CompoundIndex* index = table.index();
+    tables::CompoundIndex* index = tables::TableInternals::index(table);
     if (index == nullptr) return;
     for (size_t i = 0; i < index->tagCount(); ++i) {
         const std::string name = index->tag(i).name();
         if (!table.selectTag(name).isOk()) continue;
         keys.clear();
-        walk(table, table.selectedTag(), stepLimit, keys);
+        walk(table, tables::TableInternals::selectedTag(table), stepLimit, keys);
         for (const std::string& key : keys) {
             if (table.seek(key).ok()) readRecord(table);
         }

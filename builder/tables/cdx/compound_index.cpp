@@ -2,7 +2,6 @@
 #include "cdx/compound_index.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <numeric>
 
@@ -11,6 +10,7 @@
 #include "cdx/cdx_tag.h"
 #include "cdx/cdx_tree.h"
 #include "cdx/cdx_tree_builder.h"
+#include "cdx/tag_name.h"
 #include "expr/key_expression.h"
 
 namespace tables {
@@ -32,21 +32,12 @@ std::string directoryKey(const std::string& name)
     return key;
 }
 
-bool validTagName(const std::string& name)
-{
-    if (name.empty() || name.size() > kDirectoryKeyLength) return false;
-    if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
-}
-
 Result<PreparedTag> prepare(const TagDefinition& wanted, const RecordLayout& layout)
 {
     PreparedTag p;
     p.wanted = wanted;
     p.wanted.name = upperAscii(wanted.name);
-    if (!validTagName(p.wanted.name)) {
+    if (!isTagName(p.wanted.name)) {
         return Status::invalidArgument("tag name '" + wanted.name +
                                        "' is not 1-10 letters, digits or _");
     }

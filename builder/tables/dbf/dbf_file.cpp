@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Layout: see dbf_format.h.
+// Layout: see docs/table_format.md, "Records" and "End marker".
 #include "dbf/dbf_file.h"
 
 #include <ctime>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Byte layout of a dBASE table file (.dbf), all integers little-endian:
+// Byte layout of a dBASE table file (.dbf), drawn in docs/table_format.md;
+// all integers little-endian:
 //
 //   offset 0                 32-byte table header
 //   offset 32                one 32-byte descriptor per field, in record order

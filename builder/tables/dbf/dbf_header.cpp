@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Layout: see dbf_format.h.
+// Layout: see docs/table_format.md, "Table header" and "Field descriptor".
 #include "dbf/dbf_header.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// Layout: see docs/table_format.md, "Records".
 #include "dbf/field_codec.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -122,20 +124,13 @@ bool putNearInteger(size_t width, size_t decimals, double value, char* out)
 
 }  // namespace
 
-bool putNumber(const FieldInfo& field, double value, char* out)
+namespace {
+
+// Digits of the shortest text that reads back as `value` (that is how it was
+// typed), rounded half away from zero to `decimals` digits after the point.
+// The path of the values putNearInteger() leaves; false when it does not fit.
+[[gnu::noinline]] bool putExactNumber(size_t width, size_t decimals, double value, char* out)
 {
-    const size_t width = field.width;
-    const size_t decimals = field.decimals;
-    // A finite double's widest fixed text is a little over 330 characters;
-    // anything that could not fit a field (at most 254 wide) is refused up front.
-    if (!std::isfinite(value) || std::fabs(value) >= 1e255) {
-        std::memset(out, '*', width);
-        return false;
-    }
-    if (putNearInteger(width, decimals, value, out)) return true;
-    // Round the shortest text that reads back as this double, not the binary
-    // value: 2.675 is typed as 2.675 and must become 2.68 in N(5,2), although
-    // the nearest double lies just below it.
     char shortest[400] = {};  // zeroed: the compiler cannot see that to_chars fills what is read
     const double magnitude = std::fabs(value);
     // Whole numbers below 2^53 print as their integer digits alone; the integer
@@ -145,16 +140,13 @@ bool putNumber(const FieldInfo& field, double value, char* out)
                                               static_cast<uint64_t>(magnitude))
                               : std::to_chars(shortest, shortest + sizeof shortest, magnitude,
                                               std::chars_format::fixed);
-    std::string_view text(shortest, static_cast<size_t>(done.ptr - shortest));
+    const std::string_view text(shortest, static_cast<size_t>(done.ptr - shortest));
     const size_t point = text.find('.');
-    std::string_view whole = text.substr(0, point);
-    std::string_view fraction =
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     // Too long already without a carry: refused before the digits are laid out.
-    if (whole.size() + decimals + (decimals > 0 ? 1 : 0) > width) {
-        std::memset(out, '*', width);
-        return false;
-    }
+    if (whole.size() + decimals + (decimals > 0 ? 1 : 0) > width) return false;
 
     // Digits of the result, without the point: whole part then `decimals` digits.
     char digits[400];
@@ -171,25 +163,38 @@ bool putNumber(const FieldInfo& field, double value, char* out)
             carry = false;
         }
     }
-    size_t wholeCount = whole.size();
     char rendered[410];
     size_t length = 0;
     bool nonZero = false;
     for (size_t i = 0; i < count; ++i) nonZero = nonZero || digits[i] != '0';
     if (value < 0 && (nonZero || carry)) rendered[length++] = '-';
     if (carry) rendered[length++] = '1';
-    for (size_t i = 0; i < wholeCount; ++i) rendered[length++] = digits[i];
+    for (size_t i = 0; i < whole.size(); ++i) rendered[length++] = digits[i];
     if (decimals > 0) {
         rendered[length++] = '.';
-        for (size_t i = 0; i < decimals; ++i) rendered[length++] = digits[wholeCount + i];
+        for (size_t i = 0; i < decimals; ++i) rendered[length++] = digits[whole.size() + i];
     }
-    if (length > width) {
-        std::memset(out, '*', width);
-        return false;
-    }
+    if (length > width) return false;
     std::memset(out, ' ', width - length);
     std::memcpy(out + (width - length), rendered, length);
     return true;
+}
+
+}  // namespace
+
+bool putNumber(const FieldInfo& field, double value, char* out)
+{
+    // A finite double's widest fixed text is a little over 330 characters;
+    // anything that could not fit a field (at most 254 wide) is refused up front.
+    if (std::isfinite(value) && std::fabs(value) < 1e255) {
+        if (putNearInteger(field.width, field.decimals, value, out)) return true;
+        // Round the shortest text that reads back as this double, not the
+        // binary value: 2.675 is typed as 2.675 and must become 2.68 in
+        // N(5,2), although the nearest double lies just below it.
+        if (putExactNumber(field.width, field.decimals, value, out)) return true;
+    }
+    std::memset(out, '*', field.width);
+    return false;
 }
 
 bool putInteger(const FieldInfo& field, int64_t value, char* out)
@@ -214,6 +219,13 @@ bool putInteger(const FieldInfo& field, int64_t value, char* out)
     putDigitsBefore(end, magnitude, digits);
     if (value < 0) end[-1 - static_cast<ptrdiff_t>(digits)] = '-';
     return true;
+}
+
+void putNumberText(const FieldInfo& field, double value, char* out)
+{
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%.15g", value);
+    putText(field, std::string_view(text, n > 0 ? size_t(n) : 0), out);
 }
 
 void putLogical(bool value, char* out)

@@ -28,6 +28,10 @@ bool putNumber(const FieldInfo& field, double value, char* out);
 // the same value, without the floating-point work.
 bool putInteger(const FieldInfo& field, int64_t value, char* out);
 
+// Writes a number into a character field as its plain text, with up to 15
+// significant digits ("%.15g": 2.5 -> "2.5", 1e20 -> "1e+20").
+void putNumberText(const FieldInfo& field, double value, char* out);
+
 // Writes 'T' or 'F'.
 void putLogical(bool value, char* out);
 

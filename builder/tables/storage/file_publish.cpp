@@ -13,6 +13,7 @@
 
 #include "storage/table_lock.h"
 #include "tables/file_io.h"
+#include "tables/table.h"
 
 namespace tables {
 
@@ -41,14 +42,16 @@ Result<NewFile> makeTemporary(const std::string& target)
     return Status::ioError(target + ": cannot create a temporary file beside it: " + errnoText());
 }
 
-// Whether `entry` is the name of a temporary of the file named `name`, or of
-// the index beside one: ".NAME.new-DIGITS-DIGITS", then nothing or ".cdx".
+// Whether `entry` is the name of a temporary of the file named `name`
+// (".NAME.new-DIGITS-DIGITS"), or of the index beside one.
 bool isTemporaryOf(std::string_view entry, const std::string& name)
 {
     const std::string stem = "." + name + ".new-";
     if (entry.substr(0, stem.size()) != stem) return false;
+    const size_t dot = entry.rfind('.');
+    if (dot > stem.size() && indexPathFor(std::string(entry.substr(0, dot))) == entry)
+        entry.remove_suffix(entry.size() - dot);
     entry.remove_prefix(stem.size());
-    if (entry.size() > 4 && entry.substr(entry.size() - 4) == ".cdx") entry.remove_suffix(4);
     const size_t dash = entry.find('-');
     auto digits = [](std::string_view text) {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;

@@ -64,7 +64,6 @@ public:
     Status write(uint64_t offset, const void* data, size_t n, bool* changed = nullptr);
 
     // --- used by Journal ---
-    uint64_t sizeOnDisk() const { return m_diskSize; }
     uint64_t sizeAtTransactionStart() const { return m_startSize; }
     // True while the file was created in the current transaction: rollback removes it.
     bool createdInTransaction() const { return m_created; }

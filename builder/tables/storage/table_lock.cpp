@@ -51,11 +51,4 @@ TableLock::~TableLock()
     if (m_fd >= 0) ::close(m_fd);  // closing the last descriptor of the description drops the lock
 }
 
-Status TableLock::downgrade()
-{
-    if (::flock(m_fd, LOCK_SH | LOCK_NB) != 0)
-        return Status::ioError(std::string("cannot share lock: ") + std::strerror(errno));
-    return Status::ok();
-}
-
 }  // namespace tables

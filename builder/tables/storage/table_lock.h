@@ -27,9 +27,6 @@ public:
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
-    // Turns an exclusive lock into a shared one (after recovery, for readers).
-    Status downgrade();
-
 private:
     explicit TableLock(int fd) : m_fd(fd) {}
     int m_fd = -1;

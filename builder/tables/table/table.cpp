@@ -1,77 +1,25 @@
 // SPDX-License-Identifier: MIT
+// A table: opening and closing it, its index and its tags, and moving from
+// record to record. The current record's fields: table_fields.cpp.
 #include "tables/table.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_format.h"
-#include "dbf/field_codec.h"
-#include "dbf/number_text_memo.h"
+#include "dbf/field_value_codec.h"
 #include "table/key_upkeep.h"
 #include "table/table_files.h"
-#include "util/short_bytes.h"
+#include "table/table_inline.h"
+#include "table/table_internals.h"
 
 namespace tables {
-
-namespace {
-
-const char* const kNoRecord = "(no record)";
-
-}  // namespace
-
-// Inline: every operation asks, and nearly always the answer is yes.
-inline Status Table::usable() const
-{
-    return !m_closed && m_failure.isOk() ? Status::ok() : unusable();
-}
-
-// Inline: the usual write, to a field that exists of a record already read,
-// settles in a few compares.
-inline char* Table::fieldForWrite(std::string_view name, const FieldInfo** info, Status* why)
-{
-    if (m_recno != 0 && m_loaded && !m_closed && !m_readOnly && m_failure.isOk()) {
-        if (const FieldInfo* field = m_files->fields().find(name)) {
-            *info = field;
-            return m_fieldBytes;
-        }
-    }
-    return fieldForWriteChecked(name, info, why);
-}
-
-// Inline as the write by name is: a field already found needs only the checks.
-inline char* Table::fieldForWrite(const FieldInfo& field, Status* why)
-{
-    if (m_recno != 0 && m_loaded && !m_closed && !m_readOnly && m_failure.isOk() &&
-        &field >= m_firstField && &field < m_endField) {
-        return m_fieldBytes;
-    }
-    return fieldForWriteChecked(field, why);
-}
-
-inline size_t Table::fieldPosition(const FieldInfo& field) const
-{
-    return size_t(&field - m_firstField);
-}
-
-[[gnu::always_inline]] inline void Table::finishFieldWrite(const FieldInfo& field)
-{
-    if (!sameShortBytes(m_record.data() + field.offset, m_fieldBytes, field.width))
-        takeFieldWrite(field);
-}
-
-// Inline: every field access asks, and mostly the bytes are there already.
-inline bool Table::recordReady() const
-{
-    return m_recno != 0 && !m_closed && (m_loaded || readCurrent());
-}
 
 Table::Table(std::unique_ptr<TableFiles> files)
     : m_files(std::move(files)),
       m_keys(std::make_unique<KeyUpkeep>()),
-      m_numberTexts(std::make_unique<NumberTextMemo>())
+      m_values(std::make_unique<FieldValueCodec>())
 {
     m_record.assign(m_files->dbf().recordLength(), ' ');
     m_firstField = m_files->dbf().layout().fields().data();
@@ -146,11 +94,15 @@ bool Table::hasIndex() const
 }
 CompoundIndex* Table::index()
 {
-    return m_closed ? nullptr : m_files->index();
+    return TableInternals::index(*this);
 }
-PagedFile& Table::file()
+CompoundIndex* TableInternals::index(Table& table)
 {
-    return m_files->dbf().file();
+    return table.m_closed ? nullptr : table.m_files->index();
+}
+PagedFile& TableInternals::file(Table& table)
+{
+    return table.m_files->dbf().file();
 }
 
 Status Table::fail(Status status)
@@ -268,7 +220,7 @@ Status Table::reindex()
 void Table::noteTagFields()
 {
     m_keys->noteTagFields(m_files->dbf().layout(), m_files->index());
-    m_numberTexts->reset(m_files->dbf().layout().fields().size());
+    m_values->reset(m_files->dbf().layout().fields().size());
 }
 
 Status Table::selectTag(std::string_view name)
@@ -448,327 +400,6 @@ Status Table::appendBlank()
     m_dirty = true;
     m_appended = true;
     return Status::ok();
-}
-
-// --- fields ------------------------------------------------------------------
-
-bool Table::isDeleted() const
-{
-    return recordReady() && m_record[0] == dbf::kDeletedRecord;
-}
-
-std::string_view Table::record() const
-{
-    return recordReady() ? std::string_view(m_record) : std::string_view();
-}
-
-char* Table::fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why)
-{
-    if (m_closed || m_files->options().readOnly || !m_failure.isOk()) {
-        *why = writable();
-        return nullptr;
-    }
-    const FieldInfo* field = m_files->fields().find(name);
-    if (field == nullptr || m_recno == 0) {
-        ++m_missingWrites[field == nullptr ? upperAscii(name) : std::string(kNoRecord)];
-        *why = field == nullptr ? Status::notFound(path() + ": no field " + upperAscii(name))
-                                : Status::invalidArgument(path() + ": no current record");
-        return nullptr;
-    }
-    if (!recordReady()) {
-        *why = m_failure;
-        return nullptr;
-    }
-    *info = field;
-    return m_fieldBytes;
-}
-
-void Table::takeFieldWrite(const FieldInfo& field)
-{
-    char* stored = m_record.data() + field.offset;
-    if (m_keys->tagsRead(fieldPosition(field))) m_keys->keepOriginal(m_record);
-    copyShortBytes(stored, m_fieldBytes, field.width);
-    noteChange(field.offset, size_t(field.offset) + field.width);
-}
-
-void Table::noteChange(size_t from, size_t to)
-{
-    m_dirty = true;
-    m_changedFrom = std::min(m_changedFrom, from);
-    m_changedTo = std::max(m_changedTo, to);
-}
-
-// The bodies of the writes, inlined into the writes by name and by field.
-[[gnu::always_inline]] inline Status Table::writeNumber(const FieldInfo& field, double value,
-                                                        char* out)
-{
-    switch (field.type) {
-        case 'N':
-        case 'F': {
-            const size_t position = fieldPosition(field);
-            if (!m_numberTexts->recall(position, value, field.width, out)) {
-                if (!codec::putNumber(field, value, out)) return storeTooWide(field);
-                m_numberTexts->remember(position, value, field.width, out);
-            }
-            finishFieldWrite(field);
-            return Status::ok();
-        }
-        case 'L':
-            codec::putLogical(value != 0.0, out);
-            finishFieldWrite(field);
-            return Status::ok();
-        case 'C': {
-            // A number written to a character field is stored as its plain text.
-            char text[32];
-            const int n = std::snprintf(text, sizeof text, "%.15g", value);
-            codec::putText(field, std::string_view(text, n > 0 ? size_t(n) : 0), out);
-            finishFieldWrite(field);
-            return Status::ok();
-        }
-        default:
-            return Status::invalidArgument(path() + ": field " + field.name +
-                                           " does not hold numbers");
-    }
-}
-
-[[gnu::always_inline]] inline Status Table::writeText(const FieldInfo& field,
-                                                      std::string_view value, char* out)
-{
-    switch (field.type) {
-        case 'N':
-        case 'F':
-            return writeNumber(field, codec::readNumber(value), out);
-        case 'L':
-            codec::putLogical(!value.empty() && codec::readLogical(value[0]), out);
-            finishFieldWrite(field);
-            return Status::ok();
-        case 'C':
-        case 'D':
-            codec::putText(field, value, out);
-            finishFieldWrite(field);
-            return Status::ok();
-        default:
-            // Memo pointers and binary types are kept byte for byte.
-            return Status::invalidArgument(path() + ": field " + field.name + " of type " +
-                                           field.type + " cannot be written");
-    }
-}
-
-[[gnu::always_inline]] inline Status Table::writeInteger(const FieldInfo& field, int64_t value,
-                                                         char* out)
-{
-    if (field.type != 'N' && field.type != 'F') return writeNumber(field, double(value), out);
-    // Remembered texts are shared with setNumber(): the same value, the same
-    // text. Beyond 2^53 two whole numbers can share a double, so none is remembered.
-    constexpr int64_t kExactInDouble = int64_t(1) << 53;
-    const size_t position = fieldPosition(field);
-    const bool memo = value >= -kExactInDouble && value <= kExactInDouble;
-    if (!memo || !m_numberTexts->recall(position, double(value), field.width, out)) {
-        if (!codec::putInteger(field, value, out)) return storeTooWide(field);
-        if (memo) m_numberTexts->remember(position, double(value), field.width, out);
-    }
-    finishFieldWrite(field);
-    return Status::ok();
-}
-
-[[gnu::always_inline]] inline Status Table::writeLogical(const FieldInfo& field, bool value,
-                                                         char* out)
-{
-    if (field.type == 'N' || field.type == 'F') return writeNumber(field, value ? 1.0 : 0.0, out);
-    if (field.type == 'C') {
-        codec::putText(field, value ? "T" : "F", out);
-        finishFieldWrite(field);
-        return Status::ok();
-    }
-    if (field.type != 'L') {
-        return Status::invalidArgument(path() + ": field " + field.name +
-                                       " does not hold logicals");
-    }
-    codec::putLogical(value, out);
-    finishFieldWrite(field);
-    return Status::ok();
-}
-
-// A write by name and a write through a field found once differ only in how
-// the field is found; `write` puts the value where the answer points.
-template <typename Write>
-[[gnu::always_inline]] inline Status Table::writeNamed(std::string_view name, Write write)
-{
-    const FieldInfo* field = nullptr;
-    Status why;
-    char* out = fieldForWrite(name, &field, &why);
-    return out == nullptr ? why : write(*field, out);
-}
-
-template <typename Write>
-[[gnu::always_inline]] inline Status Table::writeFound(const FieldInfo& field, Write write)
-{
-    Status why;
-    char* out = fieldForWrite(field, &why);
-    return out == nullptr ? why : write(field, out);
-}
-
-Status Table::setText(std::string_view name, std::string_view value)
-{
-    return writeNamed(
-        name, [&](const FieldInfo& field, char* out) { return writeText(field, value, out); });
-}
-
-Status Table::setText(const FieldInfo& field, std::string_view value)
-{
-    return writeFound(
-        field, [&](const FieldInfo& found, char* out) { return writeText(found, value, out); });
-}
-
-Status Table::setNumber(std::string_view name, double value)
-{
-    return writeNamed(
-        name, [&](const FieldInfo& field, char* out) { return writeNumber(field, value, out); });
-}
-
-Status Table::setNumber(const FieldInfo& field, double value)
-{
-    return writeFound(
-        field, [&](const FieldInfo& found, char* out) { return writeNumber(found, value, out); });
-}
-
-Status Table::setInteger(std::string_view name, int64_t value)
-{
-    return writeNamed(
-        name, [&](const FieldInfo& field, char* out) { return writeInteger(field, value, out); });
-}
-
-Status Table::setInteger(const FieldInfo& field, int64_t value)
-{
-    return writeFound(
-        field, [&](const FieldInfo& found, char* out) { return writeInteger(found, value, out); });
-}
-
-// A value too wide is not stored: stars over a rate would lose the rate that
-// was there and still look like a number to nobody. Counted for the caller.
-Status Table::storeTooWide(const FieldInfo& field)
-{
-    ++m_overflowWrites[field.name];
-    return Status::outOfRange(path() + ": value too wide for field " + field.name + " (" +
-                              std::to_string(field.width) + " characters)");
-}
-
-bool Table::numberFits(std::string_view name, double value) const
-{
-    const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
-    if (field == nullptr || (field->type != 'N' && field->type != 'F')) return true;
-    char scratch[sizeof m_fieldBytes];
-    return codec::putNumber(*field, value, scratch);
-}
-
-int Table::fieldWidth(std::string_view name) const
-{
-    const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
-    return field == nullptr ? 0 : field->width;
-}
-
-Status Table::setLogical(std::string_view name, bool value)
-{
-    return writeNamed(
-        name, [&](const FieldInfo& field, char* out) { return writeLogical(field, value, out); });
-}
-
-Status Table::setLogical(const FieldInfo& field, bool value)
-{
-    return writeFound(
-        field, [&](const FieldInfo& found, char* out) { return writeLogical(found, value, out); });
-}
-
-const FieldInfo* Table::findField(std::string_view name) const
-{
-    return m_closed ? nullptr : m_files->fields().find(name);
-}
-
-char* Table::fieldForWriteChecked(const FieldInfo& field, Status* why)
-{
-    if (&field < m_firstField || &field >= m_endField) {
-        *why = Status::invalidArgument(path() + ": field " + field.name + " is not of this table");
-        return nullptr;
-    }
-    // As the write by name checks, without looking the field up again.
-    if (m_closed || m_files->options().readOnly || !m_failure.isOk()) {
-        *why = writable();
-        return nullptr;
-    }
-    if (m_recno == 0) {
-        ++m_missingWrites[kNoRecord];
-        *why = Status::invalidArgument(path() + ": no current record");
-        return nullptr;
-    }
-    if (!recordReady()) {
-        *why = m_failure;
-        return nullptr;
-    }
-    return m_fieldBytes;
-}
-
-Status Table::setDate(std::string_view name, int year, int month, int day)
-{
-    const FieldInfo* field = nullptr;
-    Status why;
-    char* out = fieldForWrite(name, &field, &why);
-    if (out == nullptr) return why;
-    if (field->type != 'D')
-        return Status::invalidArgument(path() + ": field " + field->name + " is no date");
-    if (!codec::putDate(year, month, day, out))
-        return Status::invalidArgument(path() + ": date out of range");
-    finishFieldWrite(*field);
-    return Status::ok();
-}
-
-Status Table::setDeleted(bool deleted)
-{
-    TABLES_RETURN_IF_ERROR(writable());
-    if (m_recno == 0) return Status::invalidArgument(path() + ": no current record");
-    if (!recordReady()) return m_failure;
-    const char flag = deleted ? dbf::kDeletedRecord : dbf::kLiveRecord;
-    if (m_record[0] == flag) return Status::ok();
-    if (m_keys->tagsReadDeletionFlag()) m_keys->keepOriginal(m_record);
-    m_record[0] = flag;
-    noteChange(0, 1);
-    return Status::ok();
-}
-
-double Table::number(std::string_view name) const
-{
-    const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
-    return field == nullptr ? 0.0 : number(*field);
-}
-
-bool Table::logical(std::string_view name) const
-{
-    const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
-    return field != nullptr && logical(*field);
-}
-
-std::string_view Table::text(std::string_view name) const
-{
-    const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
-    return field == nullptr ? std::string_view() : text(*field);
-}
-
-double Table::number(const FieldInfo& field) const
-{
-    if (m_closed || !recordReady()) return 0.0;
-    const std::string_view bytes = std::string_view(m_record).substr(field.offset, field.width);
-    if (field.type == 'L') return codec::readLogical(bytes[0]) ? 1.0 : 0.0;
-    return codec::readNumber(bytes);
-}
-
-bool Table::logical(const FieldInfo& field) const
-{
-    return !m_closed && recordReady() && codec::readLogical(m_record[field.offset]);
-}
-
-std::string_view Table::text(const FieldInfo& field) const
-{
-    if (m_closed || !recordReady()) return {};
-    return codec::trimRight(std::string_view(m_record).substr(field.offset, field.width));
 }
 
 }  // namespace tables

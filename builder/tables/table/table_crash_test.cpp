@@ -6,6 +6,7 @@
 #include "cdx/compound_index.h"
 #include "storage/journal.h"
 #include "storage/paged_file.h"
+#include "table/table_internals.h"
 #include "tables/file_io.h"
 #include "tables/table.h"
 #include "testing/index_test_support.h"
@@ -119,8 +120,8 @@ TEST_P(TableCrashTest, InterruptedCommitIsWhollyOldOrWhollyNew)
             auto reader = Table::open(dbf, predicting);
             ASSERT_TRUE(reader.ok())
                 << "after " << calls << " calls: " << reader.status().message();
-            seenDbf = wholeFile(reader.value()->file());
-            if (withIndex()) seenCdx = wholeFile(reader.value()->index()->file());
+            seenDbf = wholeFile(TableInternals::file(*reader.value()));
+            if (withIndex()) seenCdx = wholeFile(TableInternals::index(*reader.value())->file());
             EXPECT_EQ(readFile(dbf), dbfBefore);
         }
         {

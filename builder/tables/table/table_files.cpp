@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "cdx/index_key_counts.h"
 #include "dbf/dbf_file.h"
 #include "dbf/dbf_format.h"
 #include "storage/journal.h"
@@ -13,7 +14,6 @@
 #include "storage/table_lock.h"
 #include "tables/file_kind.h"
 #include "tables/file_publish.h"
-#include "verify/index_key_counts.h"
 
 namespace tables {
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "cdx/compound_index.h"
+#include "table/table_internals.h"
 #include "tables/table.h"
 #include "tables/xbase.h"
 #include "testing/table_test_support.h"
@@ -54,7 +55,7 @@ protected:
     // Walks the chosen tag in reading order and checks the order; the records visited.
     std::vector<uint32_t> walk(Table& table)
     {
-        IndexTag& tag = *table.selectedTag();
+        IndexTag& tag = *TableInternals::selectedTag(table);
         std::vector<uint32_t> visited;
         std::string previous;
         for (Result<bool> at = table.top(); at.ok() && at.value(); at = table.skip(1)) {
@@ -74,7 +75,7 @@ protected:
     // Every record that belongs to the chosen tag is found by seeking its own key.
     void seekEveryRecord(Table& table)
     {
-        IndexTag& tag = *table.selectedTag();
+        IndexTag& tag = *TableInternals::selectedTag(table);
         for (uint32_t r = 1; r <= table.recordCount(); ++r) {
             ASSERT_TRUE(table.go(r).value());
             if (!tag.includes(reinterpret_cast<const uint8_t*>(table.record().data()))) continue;
@@ -96,14 +97,14 @@ TEST_F(TableIndexTest, EveryTagOfEverySampleWalksInOrderAndFindsEveryRecord)
         SCOPED_TRACE(base);
         auto table = openTable(copyFixture(base));
         ASSERT_TRUE(table);
-        ASSERT_NE(table->index(), nullptr);
+        ASSERT_NE(TableInternals::index(*table), nullptr);
         const auto expected = expectedKeyCounts(base);
-        ASSERT_EQ(table->index()->tagCount(), expected.size());
+        ASSERT_EQ(TableInternals::index(*table)->tagCount(), expected.size());
         for (const auto& [name, count] : expected) {
             ASSERT_TRUE(table->selectTag(name).isOk());
             const std::vector<uint32_t> visited = walk(*table);
             EXPECT_EQ(visited.size(), count) << name;
-            if (!table->selectedTag()->unique()) {
+            if (!TableInternals::selectedTag(*table)->unique()) {
                 EXPECT_EQ(std::set<uint32_t>(visited.begin(), visited.end()).size(), visited.size())
                     << name;
             }
@@ -133,7 +134,7 @@ TEST_F(TableIndexTest, TagNamesAreMatchedWithoutRegardToCase)
     auto table = openTable(copyFixture("keyed"));
     ASSERT_TRUE(table);
     EXPECT_TRUE(table->selectTag("key").isOk());
-    EXPECT_EQ(table->selectedTag()->name(), "KEY");
+    EXPECT_EQ(TableInternals::selectedTag(*table)->name(), "KEY");
     EXPECT_TRUE(table->selectTag("nosuch").isNotFound());
     Result<bool> found = table->seek("usa96t 2  1");  // keys themselves are case-sensitive
     ASSERT_TRUE(found.ok());

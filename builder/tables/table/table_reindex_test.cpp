@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "cdx/compound_index.h"
+#include "table/table_internals.h"
 #include "tables/index_verifier.h"
 #include "tables/table.h"
 #include "testing/index_test_support.h"
@@ -28,8 +29,8 @@ std::vector<TagState> tagStates(const std::string& dbf)
     auto table = Table::open(dbf, readOnly);
     EXPECT_TRUE(table.ok()) << table.status().message();
     std::vector<TagState> states;
-    if (!table.ok() || table.value()->index() == nullptr) return states;
-    CompoundIndex& index = *table.value()->index();
+    if (!table.ok() || TableInternals::index(*table.value()) == nullptr) return states;
+    CompoundIndex& index = *TableInternals::index(*table.value());
     for (size_t i = 0; i < index.tagCount(); ++i) {
         IndexTag& tag = index.tag(i);
         TagState state{{tag.name(), tag.expression(), tag.filter(), tag.unique(), tag.descending()},
@@ -92,8 +93,9 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
             ASSERT_TRUE(table.value()->selectTag(before.at(0).definition.name).isOk());
             ASSERT_TRUE(table.value()->reindex().isOk());
             // The chosen tag is chosen again, on the new tree.
-            ASSERT_NE(table.value()->selectedTag(), nullptr);
-            EXPECT_EQ(table.value()->selectedTag()->name(), before.at(0).definition.name);
+            ASSERT_NE(TableInternals::selectedTag(*table.value()), nullptr);
+            EXPECT_EQ(TableInternals::selectedTag(*table.value())->name(),
+                      before.at(0).definition.name);
             ASSERT_TRUE(table.value()->close().isOk());
         }
 

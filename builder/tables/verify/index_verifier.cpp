@@ -11,10 +11,12 @@
 
 #include "cdx/cdx_format.h"
 #include "cdx/cdx_header.h"
+#include "cdx/tag_name.h"
 #include "storage/journal_recovery.h"
 #include "storage/rolled_back_view.h"
 #include "storage/table_lock.h"
 #include "table/table_files.h"
+#include "table/table_internals.h"
 #include "tables/table.h"
 #include "verify/compound_index_verifier.h"
 #include "verify/index_entry_check.h"
@@ -36,17 +38,6 @@ using namespace verify;
 
 const std::string kFile;  // problems of the file itself carry no tag name
 
-// Letters, digits and '_', not starting with a digit.
-bool validTagName(const std::string& name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    for (const char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '_'))
-            return false;
-    return true;
-}
-
 // The tag directory's entries: tag names and where their headers are.
 class DirectoryEntries final : public TreeVisitor {
 public:
@@ -56,7 +47,7 @@ public:
     {
         std::string name(key);
         name.erase(name.find_last_not_of(std::string(" \0", 2)) + 1);
-        if (!validTagName(name)) problem("tag name " + showKey(key, true) + " is not a name");
+        if (!isTagName(name)) problem("tag name " + showKey(key, true) + " is not a name");
         if (!m_headers.emplace(name, headerPage).second)
             problem("tag " + name + " is listed twice");
     }
@@ -278,19 +269,19 @@ Result<IndexReport> verifyIndex(CompoundIndex& index, RecordSource& records,
 Result<IndexReport> verifyIndex(Table& table, const VerifyOptions& options)
 {
     Result<IndexReport> report = IndexReport{};
-    if (table.index() == nullptr || !options.checkIndex) {
-        report.value().hasIndex = table.index() != nullptr;
+    if (TableInternals::index(table) == nullptr || !options.checkIndex) {
+        report.value().hasIndex = TableInternals::index(table) != nullptr;
         report.value().records = table.recordCount();
     } else {
         TableRecords records(table);
-        report = verifyIndex(*table.index(), records, options);
+        report = verifyIndex(*TableInternals::index(table), records, options);
         if (!report.ok()) return report;
     }
     if (options.checkTableFile) {
         // A table opens its index whenever the file is there.
-        const bool indexThere = table.index() != nullptr;
+        const bool indexThere = TableInternals::index(table) != nullptr;
         TABLES_RETURN_IF_ERROR(
-            addTableFileProblems(table.file(), options, indexThere, report.value()));
+            addTableFileProblems(TableInternals::file(table), options, indexThere, report.value()));
     }
     return report;
 }
@@ -323,7 +314,8 @@ Result<IndexReport> verifyTableIndex(const std::string& dbfPath, const VerifyOpt
     ProblemLog(report, options.problemsKeptPerTag)
         .add(kFile, "cannot be opened: " + table.status().message());
     if (options.checkTableFile)
-        TABLES_RETURN_IF_ERROR(addTableFileProblems(bare.value()->file(), options, true, report));
+        TABLES_RETURN_IF_ERROR(
+            addTableFileProblems(TableInternals::file(*bare.value()), options, true, report));
     return report;
 }
 

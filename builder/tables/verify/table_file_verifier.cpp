@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Layout: see dbf_format.h. Reads the file itself rather than the decoded
+// Layout: see docs/table_format.md. Reads the file itself rather than the decoded
 // header, so that it sees the bytes opening skips or tolerates.
 #include "verify/table_file_verifier.h"
 

@@ -13,24 +13,10 @@ namespace xbase {
 
 namespace detail {
 
-namespace {
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-}  // namespace
-
 // A message names a table the run is making by the name it will have.
 void setError(CODE4* code, std::string text)
 {
-    for (const auto& [target, temporary] : code->made) {
-        replaceAll(text, tables::indexPathFor(temporary), tables::indexPathFor(target));
-        replaceAll(text, temporary, target);
-    }
-    code->lastError = std::move(text);
+    code->lastError = code->run ? code->run->namedAsPublished(std::move(text)) : std::move(text);
 }
 
 int report(CODE4* code, const tables::Status& status)
@@ -74,6 +60,33 @@ bool usable(const DATA4* data)
     return data != nullptr && data->table != nullptr;
 }
 
+// Where the table at basePath + ".dbf" is now: within a run, a table it makes
+// lives under a temporary name.
+std::string tablePath(const CODE4* code, const std::string& basePath)
+{
+    const std::string path = basePath + ".dbf";
+    return code->run ? code->run->resolve(path) : path;
+}
+
+// The options to open a table's path (from tablePath()) with.
+tables::TableOptions openOptions(const CODE4* code, const std::string& path)
+{
+    return code->run ? code->run->optionsFor(path) : code->options;
+}
+
+// Within a run the table the run holds, its pages in the cache; else the table opened.
+tables::Result<std::unique_ptr<tables::Table>> openTable(CODE4* code, const std::string& path)
+{
+    if (code->run) return code->run->open(path);
+    return tables::Table::open(path, code->options);
+}
+
+// Commits and closes the table a run keeps for this path, if any.
+tables::Status settle(CODE4* code, const std::string& path)
+{
+    return code->run ? code->run->settle(path) : tables::Status::ok();
+}
+
 std::vector<tables::TagDefinition> tagList(const TAG4INFO* tags)
 {
     std::vector<tables::TagDefinition> definitions;
@@ -95,25 +108,20 @@ int withTable(CODE4* code, const std::string& basePath,
               const TAG4INFO* tags)
 {
     if (code == nullptr) return r4error;
-    const std::string path = resolve(code, basePath + ".dbf");
-    // Within a run the table the run holds serves, its pages in the cache, and
-    // stays with the run: its change commits with the run's, and a table the
-    // run makes is put in place whole or not at all.
-    std::unique_ptr<tables::Table> held = code->inRun ? takeKept(code, path) : nullptr;
-    if (!held) {
-        tables::Result<std::unique_ptr<tables::Table>> opened =
-            tables::Table::open(path, optionsFor(code, path));
-        if (!opened.ok()) return report(code, opened.status());
-        held = std::move(opened).value();
-    }
+    const std::string path = tablePath(code, basePath);
+    // Within a run the table stays with the run: its change commits with the
+    // run's, and a table the run makes is put in place whole or not at all.
+    tables::Result<std::unique_ptr<tables::Table>> opened = openTable(code, path);
+    if (!opened.ok()) return report(code, opened.status());
+    std::unique_ptr<tables::Table> held = std::move(opened).value();
     tables::Status done = (held.get()->*operation)(tagList(tags));
-    if (code->inRun) {
+    if (code->run) {
         if (!done.isOk()) {
             (void)held->close();
-            noteRunFailure(code, done);
+            code->run->fail(done);
             return report(code, done);
         }
-        return report(code, keep(code, std::move(held)));
+        return report(code, code->run->keep(std::move(held)));
     }
     tables::Status closed = held->close();
     return report(code, done.isOk() ? closed : done);
@@ -129,7 +137,7 @@ CODE4* code4init()
 int CloseData(CODE4* code)
 {
     if (code == nullptr) return r4error;
-    int result = code->inRun ? code4endRun(code) : r4success;
+    int result = code->run ? code4endRun(code) : r4success;
     while (!code->open.empty()) {
         if (d4close(code->open.back()) != r4success) result = r4error;
     }
@@ -139,7 +147,9 @@ int CloseData(CODE4* code)
 
 void code4syncMode(CODE4* code, tables::SyncMode mode)
 {
-    if (code != nullptr) code->options.syncMode = mode;
+    if (code == nullptr) return;
+    code->options.syncMode = mode;
+    if (code->run) code->run->setOptions(code->options);
 }
 
 void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
@@ -150,35 +160,33 @@ void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
     code->options.lockWait.limit = limit;
     code->options.lockWait.onWait = std::move(onWait);
     code->options.lockWait.onWaitOver = std::move(onWaitOver);
+    if (code->run) code->run->setOptions(code->options);
 }
 
 void code4cachePages(CODE4* code, size_t pages)
 {
-    if (code != nullptr)
-        code->options.cachePages = pages != 0 ? pages : tables::TableOptions{}.cachePages;
+    if (code == nullptr) return;
+    code->options.cachePages = pages != 0 ? pages : tables::TableOptions{}.cachePages;
+    if (code->run) code->run->setOptions(code->options);
 }
 
 DATA4* mOpen(CODE4* code, const std::string& basePath, const std::string& tagName)
 {
     if (code == nullptr) return nullptr;
     // Within a run the table may be open already, its pages in memory.
-    const std::string path = resolve(code, basePath + ".dbf");
-    std::unique_ptr<tables::Table> table = takeKept(code, path);
-    if (!table) {
-        tables::Result<std::unique_ptr<tables::Table>> opened =
-            tables::Table::open(path, optionsFor(code, path));
-        if (!opened.ok()) {
-            report(code, opened.status());
-            return nullptr;
-        }
-        table = std::move(opened).value();
+    tables::Result<std::unique_ptr<tables::Table>> opened =
+        openTable(code, tablePath(code, basePath));
+    if (!opened.ok()) {
+        report(code, opened.status());
+        return nullptr;
     }
+    std::unique_ptr<tables::Table> table = std::move(opened).value();
     // A tag asked for but absent would make every seek miss and every key be
     // appended again, so the open fails instead.
     tables::Status chosen = table->selectTag(tagName);
     if (!chosen.isOk()) {
         report(code, chosen);
-        if (code->inRun) (void)keep(code, std::move(table));
+        if (code->run) (void)code->run->keep(std::move(table));
         return nullptr;
     }
     auto* data = new DATA4();
@@ -201,7 +209,7 @@ int CheckForTag(CODE4* code, const std::string& basePath, const TAG4INFO* tags)
 int VerifyIndex(CODE4* code, const std::string& basePath)
 {
     if (code == nullptr) return r4error;
-    const std::string path = resolve(code, basePath + ".dbf");
+    const std::string path = tablePath(code, basePath);
     const tables::Status settled = settle(code, path);
     if (!settled.isOk()) return report(code, settled);
     // No seek per record: with every interior entry equal to its child's last
@@ -218,9 +226,9 @@ int VerifyIndex(CODE4* code, const std::string& basePath)
     // not open is checked on its own, which says why: its index, or the file.
     // A table in use or out of reach is said as it is, after one wait.
     std::unique_ptr<tables::Table> held;
-    if (code->inRun) {
+    if (code->run) {
         tables::Result<std::unique_ptr<tables::Table>> opened =
-            tables::Table::open(path, optionsFor(code, path));
+            tables::Table::open(path, openOptions(code, path));
         if (opened.ok())
             held = std::move(opened).value();
         else if (!tables::failedOnContents(opened.status()))
@@ -228,11 +236,11 @@ int VerifyIndex(CODE4* code, const std::string& basePath)
     }
     const tables::Result<tables::IndexReport> verified =
         held ? tables::verifyIndex(*held, options)
-             : tables::verifyTableIndex(path, options, optionsFor(code, path));
+             : tables::verifyTableIndex(path, options, openOptions(code, path));
     // Only a sound table stays with the run; any other is left as it was
     // found, not even its index flag set.
     if (held && verified.ok() && verified.value().ok()) {
-        const tables::Status kept = keep(code, std::move(held));
+        const tables::Status kept = code->run->keep(std::move(held));
         if (!kept.isOk()) return report(code, kept);
     } else if (held) {
         held->discard();
@@ -273,8 +281,8 @@ int d4close(DATA4* data)
     if (data == nullptr) return r4error;
     CODE4* code = data->code;
     tables::Status closed = tables::Status::ok();
-    if (data->table && code != nullptr && code->inRun)
-        closed = keep(code, std::move(data->table));
+    if (data->table && code != nullptr && code->run)
+        closed = code->run->keep(std::move(data->table));
     else if (data->table)
         closed = data->table->close();
     if (code != nullptr)
@@ -346,7 +354,7 @@ double dfetch(DATA4* data, const std::string& field)
 int CheckTable(CODE4* code, const std::string& basePath)
 {
     if (code == nullptr) return r4error;
-    const std::string path = resolve(code, basePath + ".dbf");
+    const std::string path = tablePath(code, basePath);
     const tables::Status settled = settle(code, path);
     if (!settled.isOk()) return report(code, settled);
     tables::TableOptions options;

@@ -33,7 +33,8 @@ class CompoundIndex;
 struct IndexEntry;
 class IndexTag;
 class KeyUpkeep;
-class NumberTextMemo;
+class FieldValueCodec;
+enum class FieldRefusal : uint8_t;
 class PagedFile;
 class TableFiles;
 
@@ -108,11 +109,10 @@ public:
     // empty chooses none, that is physical order.
     Status selectTag(std::string_view name);
 
-    // For the engine's own checks: its index, the chosen tag and the table
-    // file's pages as they stand. Their types are the engine's, not public.
+    // The open index, whose type is the engine's: hasIndex() says whether
+    // there is one. The engine's own code reaches it, the chosen tag and the
+    // table file through table/table_internals.h.
     CompoundIndex* index();
-    IndexTag* selectedTag() { return m_tag; }
-    PagedFile& file();
 
     // --- moving: each answers true when a record is current afterwards ---
     // The first record whose key under the chosen tag equals `key`. A character
@@ -174,6 +174,7 @@ public:
     const std::map<std::string, long>& overflowWrites() const { return m_overflowWrites; }
 
 private:
+    friend struct TableInternals;
     explicit Table(std::unique_ptr<TableFiles> files);
     static Result<std::unique_ptr<Table>> openFiles(const std::string& dbfPath,
                                                     const TableOptions& options, bool create,
@@ -182,22 +183,17 @@ private:
     Status usable() const;
     Status unusable() const;
     Status writable() const;
-    // Looks the field up for a write, counting a missing one; null when the
-    // write must not happen. The caller puts the field's new bytes where the
-    // answer points, then hands them to finishFieldWrite().
-    char* fieldForWrite(std::string_view name, const FieldInfo** info, Status* why);
-    char* fieldForWriteChecked(std::string_view name, const FieldInfo** info, Status* why);
-    char* fieldForWrite(const FieldInfo& field, Status* why);
-    char* fieldForWriteChecked(const FieldInfo& field, Status* why);
-    // The writes once the field is known and `out` holds its current bytes.
-    template <typename Write>
-    Status writeNamed(std::string_view name, Write write);
-    template <typename Write>
-    Status writeFound(const FieldInfo& field, Write write);
-    Status writeText(const FieldInfo& field, std::string_view text, char* out);
-    Status writeNumber(const FieldInfo& field, double value, char* out);
-    Status writeInteger(const FieldInfo& field, int64_t value, char* out);
-    Status writeLogical(const FieldInfo& field, bool value, char* out);
+    // The field a write goes to, found by name (a missing one counted) or
+    // given; null, with the reason, when the write must not happen.
+    const FieldInfo* fieldToWrite(std::string_view name, Status* why);
+    const FieldInfo* fieldToWriteChecked(std::string_view name, Status* why);
+    const FieldInfo* fieldToWrite(const FieldInfo& field, Status* why);
+    const FieldInfo* fieldToWriteChecked(const FieldInfo& field, Status* why);
+    // Every field write: the field, the value's bytes from the field codec,
+    // and finishFieldWrite().
+    template <typename Field, typename Value>
+    Status writeField(const Field& which, const Value& value);
+    Status refusal(const FieldInfo& field, FieldRefusal refused);
     // Takes the new bytes of `field` into the record when they differ from its
     // own, noting which bytes changed: a rewrite of the same value costs no
     // record write, and a changed record is written back from its first
@@ -206,7 +202,6 @@ private:
     void takeFieldWrite(const FieldInfo& field);
     size_t fieldPosition(const FieldInfo& field) const;
     void noteChange(size_t from, size_t to);
-    Status storeTooWide(const FieldInfo& field);
     Status storeCurrent();
     void noteTagFields();
     // Makes `recno` current; its bytes are read now, or (`now` false) when first used.
@@ -220,7 +215,7 @@ private:
 
     std::unique_ptr<TableFiles> m_files;  // the lock, journal, table file and index
     std::unique_ptr<KeyUpkeep> m_keys;
-    std::unique_ptr<NumberTextMemo> m_numberTexts;
+    std::unique_ptr<FieldValueCodec> m_values;  // a value's bytes in a field
     IndexTag* m_tag = nullptr;
     // Of the layout: a field's place is its distance from the first.
     const FieldInfo* m_firstField = nullptr;

@@ -77,7 +77,8 @@ void code4cachePages(CODE4* code, size_t pages);
 // the run ends; every operation given the table's path works on it there,
 // with no journal and no syncs. code4endRun then syncs the table and its
 // index, names the table and then the index (never over a file there), and
-// syncs the folder; on any failure neither is left under its name.
+// syncs the folder; on any failure neither is left under its name. The run
+// is the engine's (tables/run.h), which says what a crash at each step leaves.
 void code4beginRun(CODE4* code);
 int code4endRun(CODE4* code);
 // Ends the run with nothing of it kept: the tables it found are left as

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "verify/index_key_counts.h"
+#include "cdx/index_key_counts.h"
 
 #include <set>
 #include <string>

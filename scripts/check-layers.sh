@@ -13,7 +13,7 @@ cd "$root"
 # The engine headers vessa's table tools use: check, reindex and dump read a
 # table and verify it; the dry run holds a table as a reader and copies files.
 named="table.h index_verifier.h index_report.h status.h table_options.h record_layout.h
-       table_date.h file_publish.h file_kind.h file_io.h"
+       table_date.h file_copy.h"
 failed=0
 complain() {
   echo "check-layers: $1" >&2

@@ -1,36 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "dry_run_command.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
 
+#include "common/file_checks.h"
 #include "common/messages.h"
 #include "diff_report.h"
 #include "exit_codes.h"
+#include "layout/rate_table_layout.h"
 #include "missing_path.h"
 #include "open_options.h"
 #include "rates/rate_file_name.h"
 #include "rates/rate_file_search.h"
 #include "readback/rate_table_diff.h"
-#include "regular_file_copy.h"
 #include "scratch_folder.h"
+#include "tables/file_copy.h"
 #include "tables/table.h"
 
 namespace vessa::cli {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kCommand = "vessa build --dry-run: ";
-
-bool nameExists(const std::string& path)
-{
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -54,19 +47,19 @@ tables::TableOptions predictingOptions(std::ostream& err)
 // the build in the folder would.
 tables::Status copyTable(const std::string& folder, const std::string& copy, std::ostream& err)
 {
-    const std::string table = folder + "vessa.dbf";
+    const std::string table = rateTablePath(folder);
     if (!nameExists(table)) return tables::Status::ok();  // the build would make it
     tables::TableOptions options = predictingOptions(err);
     options.withoutIndex = true;  // a damaged index is the build's to report
     const auto held = tables::Table::open(table, options);
     if (!held.ok()) return held.status();
-    tables::Status copied = copyRegularFile(table, copy + "vessa.dbf");
-    if (copied.isOk() && nameExists(folder + "vessa.cdx"))
-        copied = copyRegularFile(folder + "vessa.cdx", copy + "vessa.cdx");
+    tables::Status copied = tables::copyRegularFile(table, rateTablePath(copy));
+    if (copied.isOk() && nameExists(rateIndexPath(folder)))
+        copied = tables::copyRegularFile(rateIndexPath(folder), rateIndexPath(copy));
     if (copied.isOk() && tables::hasInterruptedChange(table)) {
         err << kCommand << messages::interruptedChange(table) << '\n';
-        copied = copyRegularFile(tables::journalPathFor(table),
-                                 tables::journalPathFor(copy + "vessa.dbf"));
+        copied = tables::copyRegularFile(tables::journalPathFor(table),
+                                         tables::journalPathFor(rateTablePath(copy)));
     }
     return copied;
 }
@@ -78,7 +71,7 @@ tables::Status copyRateFiles(const std::string& folder, const std::string& copy,
 {
     for (const std::string& name : findRateFiles(folder)) {
         tables::Status copied =
-            copyRegularFile(folder + name, copy + name, CopyExtent::TextBeforeNul);
+            tables::copyRegularFile(folder + name, copy + name, tables::CopyExtent::TextBeforeNul);
         if (copied.isUnsupported())
             err << kCommand << copied.message() << ", left out of the dry run\n";
         else if (!copied.isOk())
@@ -137,13 +130,13 @@ int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ost
             << '\n';
         return kExitRunFailed;
     }
-    const auto before = readIfThere(copy + "vessa.dbf", err);
+    const auto before = readIfThere(rateTablePath(copy), err);
     if (!before.ok()) return fail(before.status());
 
     const int built = buildCopy(options, copy, folder, err);
     // A build that fails before it makes the table leaves nothing to compare.
-    if (!nameExists(copy + "vessa.dbf")) return kExitRunFailed;
-    const auto after = readRateTable(copy + "vessa.dbf", readerOptions(err));
+    if (!nameExists(rateTablePath(copy))) return kExitRunFailed;
+    const auto after = readRateTable(rateTablePath(copy), readerOptions(err));
     if (!after.ok()) return fail(after.status());
 
     // A folder without a table has a table of the build's columns without records.
@@ -151,7 +144,7 @@ int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ost
     empty.columns = after.value().columns;
     const RateTableDiff diff =
         diffRateTables(before.value() ? *before.value() : empty, after.value());
-    const std::string table = folder + "vessa.dbf";
+    const std::string table = rateTablePath(folder);
     writeDiffReport(diff, {table, table + " after the build", csv}, out, err);
     if (built == kExitRunFailed) return kExitRunFailed;
     return diff.sameRates() ? kExitOk : kExitRejected;

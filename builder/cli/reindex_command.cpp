@@ -49,7 +49,7 @@ int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& er
             return kExitRunFailed;
         }
         tables::Table& table = *opened.value();
-        if (table.index() == nullptr) {
+        if (!table.hasIndex()) {
             err << "vessa reindex: " << path << " has no index; the next build makes one\n";
             return kExitRunFailed;
         }

@@ -20,10 +20,9 @@ std::string fieldValue(std::string_view record, const tables::FieldInfo& field)
     if (field.offset >= record.size()) return {};
     const std::string_view bytes = trimBlanks(record.substr(field.offset, field.width));
     if (field.type == 'L') {
-        // Y/T and N/F are the stored forms of true and false; "?" means not set.
-        if (bytes == "T" || bytes == "t" || bytes == "Y" || bytes == "y") return "T";
-        if (bytes == "F" || bytes == "f" || bytes == "N" || bytes == "n") return "F";
-        return {};
+        const std::optional<bool> value =
+            bytes.size() == 1 ? tables::logicalByte(bytes[0]) : std::nullopt;
+        return value ? (*value ? "T" : "F") : "";
     }
     return std::string(bytes);
 }

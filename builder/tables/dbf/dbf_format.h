@@ -109,7 +109,5 @@ inline bool isVisualFoxProFamily(uint8_t version)
 // Field type letters: dBASE III / FoxPro 2.x, and those Visual FoxPro adds.
 constexpr const char* kFieldTypes = "CNFLDM";
 constexpr const char* kVisualFoxProFieldTypes = "CNFLDMYTBIGPVWQ0";
-// Logical field bytes readers accept; blank and '?' read as unknown (false).
-constexpr const char* kLogicalBytes = "TtFfYyNn? ";
 
 }  // namespace tables::dbf

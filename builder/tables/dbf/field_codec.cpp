@@ -269,7 +269,7 @@ double readNumber(std::string_view text)
 
 bool readLogical(char c)
 {
-    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+    return logicalByte(c).value_or(false);
 }
 
 std::string_view trimRight(std::string_view text)

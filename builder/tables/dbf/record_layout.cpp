@@ -39,4 +39,22 @@ std::string upperAscii(std::string_view text)
     return out;
 }
 
+std::optional<bool> logicalByte(char byte)
+{
+    switch (byte) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            return true;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace tables

@@ -92,10 +92,6 @@ bool Table::hasIndex() const
 {
     return !m_closed && m_files->index() != nullptr;
 }
-CompoundIndex* Table::index()
-{
-    return TableInternals::index(*this);
-}
 CompoundIndex* TableInternals::index(Table& table)
 {
     return table.m_closed ? nullptr : table.m_files->index();

@@ -183,7 +183,8 @@ void FieldTextChecks::check(const char* record, std::vector<Problem>& found) con
                 why = dateProblem(v, r.width);
                 break;
             case Kind::Logical:
-                if (r.width == 1 && (*v == '\0' || std::strchr(dbf::kLogicalBytes, *v) == nullptr))
+                // Readers take T F Y N (either case) as a value, blank and '?' as none.
+                if (r.width == 1 && !logicalByte(*v) && *v != ' ' && *v != '?')
                     why = "is not a logical (T F Y N ? or blank)";
                 break;
             case Kind::Memo:

@@ -109,11 +109,6 @@ public:
     // empty chooses none, that is physical order.
     Status selectTag(std::string_view name);
 
-    // The open index, whose type is the engine's: hasIndex() says whether
-    // there is one. The engine's own code reaches it, the chosen tag and the
-    // table file through table/table_internals.h.
-    CompoundIndex* index();
-
     // --- moving: each answers true when a record is current afterwards ---
     // The first record whose key under the chosen tag equals `key`. A character
     // key is blank padded (and cut) to the tag's key length, as keys are stored.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +40,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // Upper-cases a..z only, as xBase names and the builder's checks expect.
 std::string upperAscii(std::string_view text);
+
+// A logical field's byte as readers take it: true (T t Y y), false (F f N n),
+// or not set (a blank, '?', anything else).
+std::optional<bool> logicalByte(char byte);
 
 }  // namespace tables

@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tables::test::TreePages;
+using vessa::testing::TreePages;
 
 // multitag.dbf: a 1218-byte header, 279-byte records; ZONE is N(3) at byte
 // 22 of a record, LB logical at 21, the rate columns N(8,2) from 31.
@@ -41,7 +41,7 @@ size_t descriptorAt(size_t field)
 
 void putU32(std::string& file, size_t offset, uint32_t value)
 {
-    tables::putU32(tables::test::bytesAt(file, offset), value);
+    tables::putU32(vessa::testing::bytesAt(file, offset), value);
 }
 uint32_t getU32(const std::string& file, size_t offset)
 {
@@ -123,7 +123,7 @@ const std::vector<HandMade>& handMade()
         {"leaf key count one short",
          [](auto&, auto& cdx, auto& tag) {
              auto* count =
-                 tables::test::bytesAt(cdx, tag.levels.back()[0] + tables::cdx::kNodeCount);
+                 vessa::testing::bytesAt(cdx, tag.levels.back()[0] + tables::cdx::kNodeCount);
              tables::putU16(count, uint16_t(tables::getU16(count) - 1));
          }},
         {"file header without its own option bit",
@@ -133,10 +133,10 @@ const std::vector<HandMade>& handMade()
         {"FOR bit on a tag without FOR",
          [](auto&, auto& cdx, auto&) {
              // Every tag header of the directory; the first without a FOR text gets the bit.
-             const TreePages directory = tables::test::treePages(cdx, 0);
+             const TreePages directory = vessa::testing::treePages(cdx, 0);
              for (uint32_t page : directory.levels.back()) {
                  const tables::cdx::Node leaf =
-                     tables::test::nodeAt(cdx, page, directory.keyLength);
+                     vessa::testing::nodeAt(cdx, page, directory.keyLength);
                  for (size_t i = 0; i < leaf.count(); ++i) {
                      const uint32_t header = leaf.recnos[i];
                      if ((cdx[header + tables::cdx::kHdrOptions] & tables::cdx::kOptFor) != 0)
@@ -159,8 +159,8 @@ protected:
     {
         const fs::path folder = m_dir / "cases" / name;
         fs::create_directories(folder);
-        tables::test::writeFile((folder / "t.dbf").string(), dbf);
-        tables::test::writeFile((folder / "t.cdx").string(), cdx);
+        vessa::testing::writeFile((folder / "t.dbf").string(), dbf);
+        vessa::testing::writeFile((folder / "t.cdx").string(), cdx);
     }
 
     // Every case's name, in order.
@@ -191,13 +191,13 @@ protected:
 
 std::string sample(const std::string& name)
 {
-    return tables::test::readFile(tables::test::fixture(name));
+    return vessa::testing::readFile(vessa::testing::fixture(name));
 }
 
 TEST_F(CheckStrictnessTest, FindsWhateverTheValidatorFindsAndEveryDamageMadeByHand)
 {
     const std::string dbf = sample("multitag.dbf"), cdx = sample("multitag.cdx");
-    const TreePages tag = tables::test::tagPages(cdx, "KEY");
+    const TreePages tag = vessa::testing::tagPages(cdx, "KEY");
     ASSERT_EQ(tag.levels.size(), 2u);
     ASSERT_GE(tag.levels.back().size(), 3u);
     std::map<std::string, std::string> handNames;
@@ -260,7 +260,7 @@ TEST_F(CheckStrictnessTest, SoundTablesReportNothing)
     const std::string changed = (m_dir / "cases" / "changed" / "t.dbf").string();
     fs::remove(m_dir / "cases" / "changed" / "t.cdx");
     ASSERT_TRUE(vessa::testing::churnKeyedTable(changed).isOk());
-    EXPECT_NE(getU32(tables::test::readFile(changed.substr(0, changed.size() - 3) + "cdx"),
+    EXPECT_NE(getU32(vessa::testing::readFile(changed.substr(0, changed.size() - 3) + "cdx"),
                      tables::cdx::kHdrFreeList),
               0u);  // nodes were freed
     {

@@ -30,13 +30,13 @@ protected:
         convert("USA_LUN_LB.CSV", text);
         ratesPath = frontEnd.input;
         // The first leaf's key count zeroed: its keys can no longer be found.
-        std::string cdx = tables::test::readFile(indexPath());
-        const tables::test::TreePages tag = tables::test::tagPages(cdx, "KEY");
+        std::string cdx = vessa::testing::readFile(indexPath());
+        const vessa::testing::TreePages tag = vessa::testing::tagPages(cdx, "KEY");
         ASSERT_GE(tag.levels.size(), 2u);
         tables::putU16(
-            tables::test::bytesAt(cdx, tag.levels.back().at(0) + tables::cdx::kNodeCount), 0);
-        tables::test::writeFile(indexPath(), cdx);
-        tableBefore = tables::test::readFile(tablePath());
+            vessa::testing::bytesAt(cdx, tag.levels.back().at(0) + tables::cdx::kNodeCount), 0);
+        vessa::testing::writeFile(indexPath(), cdx);
+        tableBefore = vessa::testing::readFile(tablePath());
         indexBefore = cdx;
         frontEnd = testing::FakeFrontEnd{};
     }
@@ -84,8 +84,8 @@ TEST_F(DamagedIndexTest, EveryRunIsRefusedWithTheProblemAndTheWayToRebuild)
         EXPECT_FALSE(completed()) << name;
         EXPECT_TRUE(frontEnd.commandsEnabled) << name;
         EXPECT_EQ(summary.filesConverted + summary.filesRejected, 0) << name;
-        EXPECT_EQ(tables::test::readFile(tablePath()), tableBefore) << name;
-        EXPECT_EQ(tables::test::readFile(indexPath()), indexBefore) << name;
+        EXPECT_EQ(vessa::testing::readFile(tablePath()), tableBefore) << name;
+        EXPECT_EQ(vessa::testing::readFile(indexPath()), indexBefore) << name;
     }
 }
 
@@ -109,11 +109,11 @@ TEST_F(DamagedTableTest, ARunLeavesADamagedTableFileAlone)
     ASSERT_TRUE(prepare());
     convert("USA_LUN_LB.CSV", "FROM,TO,M,TIER,201,202\n0,1,,,1,2\n0,2,,,3,4\n");
     // The first record's deletion flag is neither blank nor '*'.
-    std::string table = tables::test::readFile(tablePath());
+    std::string table = vessa::testing::readFile(tablePath());
     const size_t headerLength = uint8_t(table[8]) | size_t(uint8_t(table[9])) << 8;
     table[headerLength] = '#';
-    tables::test::writeFile(tablePath(), table);
-    const std::string indexBefore = tables::test::readFile(work.path() + "vessa.cdx");
+    vessa::testing::writeFile(tablePath(), table);
+    const std::string indexBefore = vessa::testing::readFile(work.path() + "vessa.cdx");
 
     frontEnd = testing::FakeFrontEnd{};
     frontEnd.input = work.path();
@@ -125,8 +125,8 @@ TEST_F(DamagedTableTest, ARunLeavesADamagedTableFileAlone)
                                          0),
               0u)
         << frontEnd.messages[0];
-    EXPECT_EQ(tables::test::readFile(tablePath()), table);
-    EXPECT_EQ(tables::test::readFile(work.path() + "vessa.cdx"), indexBefore);
+    EXPECT_EQ(vessa::testing::readFile(tablePath()), table);
+    EXPECT_EQ(vessa::testing::readFile(work.path() + "vessa.cdx"), indexBefore);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "testing/index_test_support.h"
 
 using namespace tables;
-using namespace tables::test;
+using namespace vessa::testing;
 namespace fs = std::filesystem;
 
 namespace {

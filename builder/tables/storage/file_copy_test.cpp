@@ -11,7 +11,7 @@
 #include "testing/table_test_support.h"
 
 using namespace tables;
-using namespace tables::testing;
+using namespace vessa::testing;
 
 namespace {
 

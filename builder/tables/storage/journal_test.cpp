@@ -21,7 +21,7 @@ using vessa::testing::writeFile;
 
 namespace {
 
-class JournalTest : public tables::testing::TempFolderTest {
+class JournalTest : public vessa::testing::TempFolderTest {
 protected:
     static std::string pattern(size_t n, unsigned seed)
     {

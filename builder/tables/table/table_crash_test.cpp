@@ -13,7 +13,7 @@
 #include "testing/table_test_support.h"
 
 using namespace tables;
-using namespace tables::testing;
+using namespace vessa::testing;
 
 namespace {
 
@@ -163,8 +163,8 @@ TEST_F(ReindexCrashTest, InterruptedReindexIsWhollyOldOrWhollyNew)
 {
     // The sample with a leaf's key count zeroed: the index to be rebuilt.
     std::string oldCdx = readFile(fixture("keyed.cdx"));
-    const tables::test::TreePages tag = tables::test::tagPages(oldCdx, "KEY");
-    tables::putU16(tables::test::bytesAt(oldCdx, tag.levels.back().at(5) + cdx::kNodeCount), 0);
+    const vessa::testing::TreePages tag = vessa::testing::tagPages(oldCdx, "KEY");
+    tables::putU16(vessa::testing::bytesAt(oldCdx, tag.levels.back().at(5) + cdx::kNodeCount), 0);
     const std::string oldDbf = readFile(fixture("keyed.dbf"));
     // A cache small enough that pages spill before the commit.
     TableOptions tinyCache;

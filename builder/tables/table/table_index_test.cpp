@@ -17,7 +17,7 @@
 #include "testing/table_test_support.h"
 
 using namespace tables;
-using namespace tables::testing;
+using namespace vessa::testing;
 
 namespace {
 

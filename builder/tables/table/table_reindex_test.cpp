@@ -12,7 +12,7 @@
 #include "testing/table_test_support.h"
 
 using namespace tables;
-using namespace tables::testing;
+using namespace vessa::testing;
 
 namespace {
 
@@ -59,17 +59,18 @@ TEST_F(TableReindexTest, RebuiltIndexKeepsTheTagsAndVerifies)
         {"seven sound tags of every kind", "multitag", [](auto&, auto&) {}, true},
         {"a leaf's key count zeroed", "keyed",
          [](auto&, auto& cdx) {
-             const test::TreePages tag = test::tagPages(cdx, "KEY");
-             tables::putU16(test::bytesAt(cdx, tag.levels.back().at(5) + cdx::kNodeCount), 0);
+             const vessa::testing::TreePages tag = vessa::testing::tagPages(cdx, "KEY");
+             tables::putU16(vessa::testing::bytesAt(cdx, tag.levels.back().at(5) + cdx::kNodeCount),
+                            0);
          },
          false},
         // The new index outgrows the old file.
         {"records doubled behind the index's back", "keyed",
          [](auto& dbf, auto&) {
-             const uint32_t count = tables::getU32(test::bytesAt(dbf, 4));
-             const size_t headerLength = tables::getU16(test::bytesAt(dbf, 8));
-             const size_t recordLength = tables::getU16(test::bytesAt(dbf, 10));
-             tables::putU32(test::bytesAt(dbf, 4), 2 * count);
+             const uint32_t count = tables::getU32(vessa::testing::bytesAt(dbf, 4));
+             const size_t headerLength = tables::getU16(vessa::testing::bytesAt(dbf, 8));
+             const size_t recordLength = tables::getU16(vessa::testing::bytesAt(dbf, 10));
+             tables::putU32(vessa::testing::bytesAt(dbf, 4), 2 * count);
              dbf.insert(headerLength + count * recordLength,
                         dbf.substr(headerLength, count * recordLength));
          },

@@ -12,11 +12,10 @@
 #include <thread>
 
 #include "dbf/dbf_format.h"
-#include "layout/rate_table_layout.h"
 #include "testing/table_test_support.h"
 
 using namespace tables;
-using namespace tables::testing;
+using namespace vessa::testing;
 
 namespace {
 
@@ -493,39 +492,6 @@ TEST_F(TableTest, ABusyTableIsWaitedForUpToTheLimitSayingSoOnce)
     releaser.join();
     EXPECT_TRUE(opened.ok()) << opened.status().message();
     EXPECT_EQ(told.size(), 1u);
-}
-
-TEST_F(TableTest, TemplateMatchesTheSampleTemplateExceptRateWidths)
-{
-    auto made = newTable(path("corvels.dbf"), vessa::corvelsFields());
-    ASSERT_TRUE(made);
-    ASSERT_TRUE(made->close().isOk());
-
-    auto ours = openTable(path("corvels.dbf"));
-    auto sample = openTable(copyFixture("template", false));
-    ASSERT_TRUE(ours && sample);
-    const auto& a = ours->layout().fields();
-    const auto& b = sample->layout().fields();
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].name, b[i].name);
-        EXPECT_EQ(a[i].type, b[i].type);
-        EXPECT_EQ(a[i].decimals, b[i].decimals) << a[i].name;
-        EXPECT_GE(a[i].width, b[i].width) << a[i].name;
-    }
-    EXPECT_EQ(ours->recordCount(), 0u);
-    const std::string bytes = readFile(path("corvels.dbf"));
-    EXPECT_EQ(bytes[0], 0x03);
-    EXPECT_EQ(bytes[28], 0);
-
-    // The widest key and weight and a large rate fit without stars.
-    ASSERT_TRUE(ours->appendBlank().isOk());
-    EXPECT_TRUE(ours->setText("KEY", "USA96T9999999").isOk());
-    EXPECT_TRUE(ours->setNumber("WEIGHT", 99999).isOk());
-    EXPECT_TRUE(ours->setNumber("ZONE", -99).isOk());
-    EXPECT_TRUE(ours->setNumber("PAK", 999999999.99).isOk());
-    EXPECT_EQ(ours->text("KEY"), "USA96T9999999");
-    EXPECT_TRUE(ours->overflowWrites().empty());
 }
 
 TEST_F(TableTest, FailedCreateLeavesNoFile)

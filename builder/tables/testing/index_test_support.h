@@ -25,11 +25,16 @@
 #include "testing/files.h"
 #include "testing/temp_folder.h"
 
-namespace tables::test {
+namespace vessa::testing {
 
-using vessa::testing::fixture;
-using vessa::testing::readFile;
-using vessa::testing::writeFile;
+namespace cdx = ::tables::cdx;
+using tables::FieldInfo;
+using tables::Journal;
+using tables::PagedFile;
+using tables::RecordLayout;
+using tables::RecordSource;
+using tables::Status;
+using tables::SyncMode;
 
 struct TinyTable {
     RecordLayout layout;
@@ -201,4 +206,4 @@ inline void editNode(std::string& file, const TreePages& tree, uint32_t page,
     cdx::encodeNode(node, bytesAt(file, page));
 }
 
-}  // namespace tables::test
+}  // namespace vessa::testing

@@ -20,18 +20,14 @@
 #include "testing/index_check.h"
 #include "testing/temp_folder.h"
 
-namespace tables::testing {
+namespace vessa::testing {
 
 namespace fs = std::filesystem;
-
-using vessa::testing::fixture;
-using vessa::testing::readFile;
-using vessa::testing::writeFile;
 
 // A folder of its own for each test, removed afterwards.
 class TempFolderTest : public ::testing::Test {
 protected:
-    void TearDown() override { IoFaults::reset(); }
+    void TearDown() override { tables::IoFaults::reset(); }
 
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
@@ -50,7 +46,7 @@ protected:
         return dbf.string();
     }
 
-    vessa::testing::TempFolder m_folder;
+    TempFolder m_folder;
     fs::path m_dir = m_folder.dir();
 };
 
@@ -89,4 +85,4 @@ inline std::vector<std::vector<std::string>> readCsv(const std::string& p)
     return rows;
 }
 
-}  // namespace tables::testing
+}  // namespace vessa::testing

@@ -15,14 +15,14 @@
 #include "testing/table_test_support.h"
 
 using namespace tables;
-using tables::test::TreePages;
-using tables::testing::fixture;
-using tables::testing::readFile;
-using tables::testing::writeFile;
+using vessa::testing::fixture;
+using vessa::testing::readFile;
+using vessa::testing::TreePages;
+using vessa::testing::writeFile;
 
 namespace {
 
-class IndexVerifierTest : public tables::testing::TempFolderTest {
+class IndexVerifierTest : public vessa::testing::TempFolderTest {
 protected:
     static IndexReport verified(const std::string& dbf, const VerifyOptions& options = {})
     {
@@ -55,7 +55,8 @@ TEST_F(IndexVerifierTest, IndexesThisEngineBuiltAndKeptReportNothing)
     const std::string dbf = copyFixture("keyed", false);
     ASSERT_TRUE(vessa::testing::churnKeyedTable(dbf).isOk());
     std::string index = readFile(path("keyed.cdx"));
-    EXPECT_NE(tables::getU32(test::bytesAt(index, cdx::kHdrFreeList)), 0u);  // nodes were freed
+    EXPECT_NE(tables::getU32(vessa::testing::bytesAt(index, cdx::kHdrFreeList)),
+              0u);  // nodes were freed
     const IndexReport report = verified(dbf);
     EXPECT_TRUE(report.ok()) << report.firstProblems(5);
     EXPECT_EQ(report.tags.size(), 5u);
@@ -77,11 +78,11 @@ struct Damage {
 
 void putU16(std::string& file, size_t offset, uint16_t value)
 {
-    tables::putU16(test::bytesAt(file, offset), value);
+    tables::putU16(vessa::testing::bytesAt(file, offset), value);
 }
 void putU32(std::string& file, size_t offset, uint32_t value)
 {
-    tables::putU32(test::bytesAt(file, offset), value);
+    tables::putU32(vessa::testing::bytesAt(file, offset), value);
 }
 uint32_t leaf(const TreePages& tag, size_t i)
 {
@@ -103,14 +104,15 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          "exceeds the page"},
         {"leaf free space misstated",
          [](auto&, auto& cdx, auto& tag) {
-             putU16(
-                 cdx, leaf(tag, 10) + cdx::kLeafFree,
-                 uint16_t(tables::getU16(test::bytesAt(cdx, leaf(tag, 10) + cdx::kLeafFree)) + 1));
+             putU16(cdx, leaf(tag, 10) + cdx::kLeafFree,
+                    uint16_t(tables::getU16(
+                                 vessa::testing::bytesAt(cdx, leaf(tag, 10) + cdx::kLeafFree)) +
+                             1));
          },
          "free space says"},
         {"keys swapped within a leaf",
          [](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, leaf(tag, 3), [](cdx::Node& node) {
+             vessa::testing::editNode(cdx, tag, leaf(tag, 3), [](cdx::Node& node) {
                  std::swap_ranges(node.keys.begin(), node.keys.begin() + node.keyLength,
                                   node.keys.begin() + node.keyLength);
              });
@@ -118,7 +120,7 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          "out of order"},
         {"a leaf's last key above the next leaf's first",
          [](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, leaf(tag, 4), [](cdx::Node& node) {
+             vessa::testing::editNode(cdx, tag, leaf(tag, 4), [](cdx::Node& node) {
                  node.keys.replace(node.keys.size() - node.keyLength, node.keyLength,
                                    "ZZZZZZZZZZZZZ");
              });
@@ -126,13 +128,14 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          "is not above the last of the node before it"},
         {"interior entry unlike its child's last entry",
          [](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, tag.levels[1][1],
-                            [](cdx::Node& node) { node.recnos[0] = 999999; });
+             vessa::testing::editNode(cdx, tag, tag.levels[1][1],
+                                      [](cdx::Node& node) { node.recnos[0] = 999999; });
          },
          "its parent's entry"},
         {"leaf entry pointing at another record",
          [](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, leaf(tag, 12), [](cdx::Node& node) { node.recnos[0] = 1; });
+             vessa::testing::editNode(cdx, tag, leaf(tag, 12),
+                                      [](cdx::Node& node) { node.recnos[0] = 1; });
          },
          "is under key"},
         {"sibling pointer to its own node",
@@ -152,20 +155,20 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          "last node of its level"},
         {"child pointer to a node reached already",
          [](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, tag.levels[1][0],
-                            [](cdx::Node& node) { node.children[1] = node.children[0]; });
+             vessa::testing::editNode(cdx, tag, tag.levels[1][0],
+                                      [](cdx::Node& node) { node.children[1] = node.children[0]; });
          },
          "is reached again"},
         {"child pointer to a node a level further down",
          [&](auto&, auto& cdx, auto& tag) {
-             test::editNode(cdx, tag, tag.root,
-                            [&](cdx::Node& node) { node.children[0] = leaf(tag, 0); });
+             vessa::testing::editNode(cdx, tag, tag.root,
+                                      [&](cdx::Node& node) { node.children[0] = leaf(tag, 0); });
          },
          "where the leaves are"},
         {"a chain of nodes deeper than any tree",
          [](auto&, auto& cdx, auto& tag) {
              // Forty interior nodes of one entry each, between the root and its first child.
-             cdx::Node root = test::nodeAt(cdx, tag.root, tag.keyLength);
+             cdx::Node root = vessa::testing::nodeAt(cdx, tag.root, tag.keyLength);
              const uint32_t first = uint32_t(cdx.size());
              for (uint32_t i = 0; i < 40; ++i) {
                  cdx::Node link;
@@ -175,9 +178,10 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
                  link.insertEntry(0, root.key(0), root.recnos[0],
                                   i + 1 < 40 ? link.page + cdx::kPageSize : root.children[0]);
                  cdx.append(cdx::kPageSize, '\0');
-                 cdx::encodeNode(link, test::bytesAt(cdx, link.page));
+                 cdx::encodeNode(link, vessa::testing::bytesAt(cdx, link.page));
              }
-             test::editNode(cdx, tag, tag.root, [&](cdx::Node& node) { node.children[0] = first; });
+             vessa::testing::editNode(cdx, tag, tag.root,
+                                      [&](cdx::Node& node) { node.children[0] = first; });
          },
          "deeper than 32 levels"},
         {"root mark on a leaf",
@@ -197,9 +201,9 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
          [](auto&, auto& cdx, auto&) { putU16(cdx, cdx::kHdrKeyLength, 0); }, "cannot be opened"},
         {"record appended behind the index's back",
          [](auto& dbf, auto&, auto&) {
-             const uint32_t count = tables::getU32(test::bytesAt(dbf, 4));
-             const size_t headerLength = tables::getU16(test::bytesAt(dbf, 8));
-             const size_t recordLength = tables::getU16(test::bytesAt(dbf, 10));
+             const uint32_t count = tables::getU32(vessa::testing::bytesAt(dbf, 4));
+             const size_t headerLength = tables::getU16(vessa::testing::bytesAt(dbf, 8));
+             const size_t recordLength = tables::getU16(vessa::testing::bytesAt(dbf, 10));
              putU32(dbf, 4, count + 1);
              dbf.insert(headerLength + count * recordLength,
                         dbf.substr(headerLength, recordLength));
@@ -208,7 +212,7 @@ TEST_F(IndexVerifierTest, EveryDamageIsReported)
     };
     const std::string oldDbf = readFile(fixture("keyed.dbf"));
     const std::string oldCdx = readFile(fixture("keyed.cdx"));
-    const TreePages tag = test::tagPages(oldCdx, "KEY");
+    const TreePages tag = vessa::testing::tagPages(oldCdx, "KEY");
     ASSERT_EQ(tag.levels.size(), 3u);
     ASSERT_EQ(tag.levels.back().size(), 38u);
     for (const Damage& damage : damages) {
@@ -271,7 +275,7 @@ TEST_F(IndexVerifierTest, KeepsTheFirstProblemsAndCountsThemAll)
 {
     const std::string dbf = copyFixture("keyed");
     std::string cdx = readFile(path("keyed.cdx"));
-    const TreePages tag = test::tagPages(cdx, "KEY");
+    const TreePages tag = vessa::testing::tagPages(cdx, "KEY");
     putU16(cdx, leaf(tag, 5) + cdx::kNodeCount, 0);
     writeFile(path("keyed.cdx"), cdx);
     VerifyOptions options;

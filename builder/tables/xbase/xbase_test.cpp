@@ -11,7 +11,7 @@
 #include "testing/index_test_support.h"
 #include "testing/table_test_support.h"
 
-using namespace tables::testing;
+using namespace vessa::testing;
 
 namespace {
 
@@ -142,8 +142,8 @@ TEST_F(XbaseTest, VerifyIndexTellsSoundDamagedAndUnreadableApart)
     EXPECT_EQ(xbase::VerifyIndex(m_code, base("template")), xbase::r4success);  // nothing to verify
 
     std::string index = readFile(path("keyed.cdx"));
-    const uint32_t leaf = tables::test::tagPages(index, "KEY").levels.back().at(0);
-    tables::putU16(tables::test::bytesAt(index, leaf + tables::cdx::kNodeCount), 0);
+    const uint32_t leaf = vessa::testing::tagPages(index, "KEY").levels.back().at(0);
+    tables::putU16(vessa::testing::bytesAt(index, leaf + tables::cdx::kNodeCount), 0);
     writeFile(path("keyed.cdx"), index);
     EXPECT_EQ(xbase::VerifyIndex(m_code, base("keyed")), xbase::r4indexDamaged);
     EXPECT_EQ(xbase::lastError(m_code).rfind("tag KEY: node " + std::to_string(leaf) + ": ", 0), 0u)

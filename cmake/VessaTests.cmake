@@ -3,7 +3,7 @@
 #
 #   vessa_add_test(NAME SOURCES file... LIBRARIES target...
 #                  [DEFINITIONS name=value...] [PREFIX text]
-#                  [QT] [KEEPS_TABLES] [NO_PRETTY_VALUES])
+#                  [QT] [KEEPS_TABLES] [NO_PRETTY_VALUES] [OWN_MAIN])
 #
 # A GoogleTest binary has each of its tests registered with ctest; QT marks a
 # QtTest binary, registered whole and run on the offscreen platform, which
@@ -11,10 +11,11 @@
 # tests write for the outside validator's cross-check (the fixture
 # `written_tables`, see builder/tables/testing/). NO_PRETTY_VALUES names
 # parameterised cases by their index, for parameters that hold bytes.
+# OWN_MAIN: the sources bring their own main() instead of GoogleTest's.
 include(GoogleTest)
 
 function(vessa_add_test name)
-  cmake_parse_arguments(ARG "QT;KEEPS_TABLES;NO_PRETTY_VALUES" "PREFIX"
+  cmake_parse_arguments(ARG "QT;KEEPS_TABLES;NO_PRETTY_VALUES;OWN_MAIN" "PREFIX"
                         "SOURCES;LIBRARIES;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
@@ -31,7 +32,11 @@ function(vessa_add_test name)
     endif()
     return()
   endif()
-  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+  if(ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+  endif()
   set(options DISCOVERY_TIMEOUT 60)
   if(ARG_PREFIX)
     list(APPEND options TEST_PREFIX ${ARG_PREFIX})

@@ -31,43 +31,13 @@
 #include "rates/rate_file_search.h"
 #include "tables/file_io.h"
 #include "tables/xbase.h"
+#include "testing/fake_dialogs.h"
 #include "testing/folder_snapshot.h"
 
 using namespace vessa;
 namespace fs = std::filesystem;
 
 namespace {
-
-class FakeDialogs : public Dialogs {
-public:
-    std::optional<QString> openFile(QWidget*, const FileDialogSettings& settings) override
-    {
-        ++openCalls;
-        lastOpen = settings;
-        return openAnswer;
-    }
-    std::optional<QString> saveFile(QWidget*, const FileDialogSettings&) override
-    {
-        return std::nullopt;  // the builder window saves nothing
-    }
-    void showMessage(QWidget*, const QString& text) override
-    {
-        messages << text;
-        if (onMessage) onMessage();
-    }
-    void showError(QWidget*, const QString& text) override { errors << text; }
-    void printPreview(QWidget*, const std::function<void(QPrinter&)>&) override
-    {
-        // the builder window prints nothing
-    }
-
-    std::optional<QString> openAnswer;
-    int openCalls = 0;
-    FileDialogSettings lastOpen;
-    QStringList messages;
-    QStringList errors;
-    std::function<void()> onMessage;  // runs while the window waits on a message box
-};
 
 // Records every text the status line is painted with, so a test sees each
 // status of a run and that it reached the screen at once.
@@ -132,14 +102,14 @@ private:
     void clickCreate() { QTest::mouseClick(child<QPushButton>("Button2"), Qt::LeftButton); }
 
     std::unique_ptr<QTemporaryDir> m_temp;
-    std::unique_ptr<FakeDialogs> m_dialogs;
+    std::unique_ptr<testing::FakeDialogs> m_dialogs;
     std::unique_ptr<TfrmMain> m_window;
 };
 
 void TfrmMainTest::init()
 {
     m_temp = std::make_unique<QTemporaryDir>();
-    m_dialogs = std::make_unique<FakeDialogs>();
+    m_dialogs = std::make_unique<testing::FakeDialogs>();
 }
 
 void TfrmMainTest::cleanup()

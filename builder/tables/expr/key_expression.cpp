@@ -174,6 +174,20 @@ void compare(const Expr& e, const uint8_t* record, ExpressionValue& out)
     }
 }
 
+void evaluate(const Expr& e, const uint8_t* record, ExpressionValue& out);
+
+// Two operands joined: texts one after the other, numbers added or subtracted.
+void evaluateJoin(const Expr& e, const uint8_t* record, ExpressionValue& out)
+{
+    ExpressionValue right;
+    evaluate(*e.args[0], record, out);
+    evaluate(*e.args[1], record, right);
+    if (e.kind == Kind::Concat)
+        out.text += right.text;
+    else
+        out.number = e.kind == Kind::Add ? out.number + right.number : out.number - right.number;
+}
+
 void evaluate(const Expr& e, const uint8_t* record, ExpressionValue& out)
 {
     switch (e.kind) {
@@ -192,22 +206,11 @@ void evaluate(const Expr& e, const uint8_t* record, ExpressionValue& out)
         case Kind::Deleted:
             out.truth = record[0] == '*';
             return;
-        case Kind::Concat: {
-            ExpressionValue right;
-            evaluate(*e.args[0], record, out);
-            evaluate(*e.args[1], record, right);
-            out.text += right.text;
-            return;
-        }
+        case Kind::Concat:
         case Kind::Add:
-        case Kind::Subtract: {
-            ExpressionValue right;
-            evaluate(*e.args[0], record, out);
-            evaluate(*e.args[1], record, right);
-            out.number =
-                e.kind == Kind::Add ? out.number + right.number : out.number - right.number;
+        case Kind::Subtract:
+            evaluateJoin(e, record, out);
             return;
-        }
         case Kind::Negate:
             evaluate(*e.args[0], record, out);
             out.number = -out.number;

@@ -123,6 +123,12 @@ private:
 // A fresh folder per test, removed afterwards.
 using TempDir = vessa::testing::TempFolder;
 
+// A record's bytes as the index's key makers take them.
+inline const uint8_t* bytesOf(const std::string& record)
+{
+    return reinterpret_cast<const uint8_t*>(record.data());
+}
+
 inline PagedFile::Options indexFileOptions(bool readOnly = false)
 {
     PagedFile::Options options;

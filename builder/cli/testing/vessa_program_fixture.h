@@ -22,6 +22,15 @@ struct Outcome {
     std::string err;
 };
 
+// The record count in a table's header.
+inline uint32_t recordCount(const std::filesystem::path& table)
+{
+    const std::string header = readFile(table).substr(0, 8);
+    uint32_t count = 0;
+    for (int i = 3; i >= 0; --i) count = count << 8 | static_cast<uint8_t>(header[4 + i]);
+    return count;
+}
+
 inline std::string quoted(const std::string& text)
 {
     return "'" + text + "'";

@@ -52,8 +52,8 @@ inline OpenIndex openIndex(const std::string& path, const RecordLayout& layout)
 }
 
 inline OpenIndex createIndex(const std::string& path, const RecordLayout& layout,
-                      const std::vector<TagDefinition>& tags,
-                      const std::vector<std::string>& records)
+                             const std::vector<TagDefinition>& tags,
+                             const std::vector<std::string>& records)
 {
     OpenIndex open;
     open.journal = std::make_unique<Journal>(path + ".journal", SyncMode::None);
@@ -119,7 +119,7 @@ inline void verifyTag(IndexTag& tag, const std::vector<std::string>& records)
 }
 
 inline void setField(std::string& record, const RecordLayout& layout, const std::string& name,
-              const std::string& text)
+                     const std::string& text)
 {
     const FieldInfo* f = layout.find(name);
     ASSERT_NE(f, nullptr) << name;
@@ -147,7 +147,8 @@ inline std::string randomName(std::mt19937& gen, size_t width)
     return name;
 }
 
-inline std::vector<std::string> randomRecords(std::mt19937& gen, size_t count, const RecordLayout& layout)
+inline std::vector<std::string> randomRecords(std::mt19937& gen, size_t count,
+                                              const RecordLayout& layout)
 {
     std::vector<std::string> records;
     const uint8_t width = layout.fields()[0].width;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tables/file_io.h"
+#include "tables/table.h"
 #include "testing/files.h"
 #include "testing/index_check.h"
 #include "testing/temp_folder.h"
@@ -48,6 +49,37 @@ protected:
 
     TempFolder m_folder;
     fs::path m_dir = m_folder.dir();
+};
+
+// A folder for tables opened and made without waiting for the disk.
+class TableTest : public TempFolderTest {
+protected:
+    std::unique_ptr<tables::Table> openTable(const std::string& p,
+                                             tables::TableOptions options = {})
+    {
+        options.syncMode = tables::SyncMode::None;
+        auto table = tables::Table::open(p, options);
+        EXPECT_TRUE(table.ok()) << table.status().message();
+        return table.ok() ? std::move(table).value() : nullptr;
+    }
+
+    std::unique_ptr<tables::Table> newTable(const std::string& p,
+                                            const std::vector<tables::FieldInfo>& fields)
+    {
+        tables::TableOptions options;
+        options.syncMode = tables::SyncMode::None;
+        auto table = tables::Table::create(p, fields, options);
+        EXPECT_TRUE(table.ok()) << table.status().message();
+        return table.ok() ? std::move(table).value() : nullptr;
+    }
+
+    static std::vector<tables::FieldInfo> smallFields()
+    {
+        return {{"KEY", 'C', 0, 13, 0},
+                {"AMT", 'N', 0, 6, 2},
+                {"OK", 'L', 0, 1, 0},
+                {"DT", 'D', 0, 8, 0}};
+    }
 };
 
 // One line of a CSV dump, quotes honoured.

@@ -17,6 +17,7 @@
 
 #include "storage/journal.h"
 #include "storage/page_buffers.h"
+#include "storage/page_originals.h"
 #include "storage/rolled_back_view.h"
 #include "tables/file_io.h"
 #include "tables/file_kind.h"
@@ -89,7 +90,8 @@ size_t endOfDifference(const uint8_t* a, const uint8_t* b, size_t n)
 Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Journal* journal,
                                                    Options options, bool create)
 {
-    if (options.pageSize == 0 || options.pageSize > (1u << 20) || options.cachePages < 2) {
+    if (options.pageSize == 0 || options.pageSize > (1u << 20) ||
+        options.pageSize % PageOriginals::kPiece != 0 || options.cachePages < 2) {
         return Status::invalidArgument(path + ": page size and cache must not be empty");
     }
     if (!options.readOnly && !options.unjournaled && journal == nullptr) {
@@ -139,7 +141,6 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
       m_startSize(size),
       m_created(created)
 {
-    m_slots.reserve(m_cachePages);  // slots never move: pages are handed out by address
 }
 
 PagedFile::~PagedFile()
@@ -197,7 +198,9 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* chang
         const size_t first = firstDifference(dst, src, take);
         if (first < take) {
             const size_t last = endOfDifference(dst, src, take);
-            markDirty(static_cast<uint32_t>(&page - m_slots.data()));
+            markDirty(page);
+            if (page.originals)
+                page.originals->keep(page.data.get(), inPage + first, inPage + last);
             std::memcpy(dst + first, src + first, last - first);
             if (changed != nullptr) *changed = true;
         }
@@ -209,22 +212,20 @@ Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* chang
     return Status::ok();
 }
 
-// The page is about to change: the first change keeps its bytes on disk.
-void PagedFile::markDirty(uint32_t slot)
+// The page is about to change. A journaled page that exists on disk keeps its
+// bytes on disk from here on, piece by piece as writes reach them.
+void PagedFile::markDirty(Page& page)
 {
-    Page& page = m_slots[slot];
     if (page.dirty) return;
     page.dirty = true;
-    m_dirty.push_back(slot);
-    if (m_journal != nullptr && page.pageNo * m_pageSize < m_diskSize) {
-        page.original = PageBuffers::shared().take(m_pageSize);
-        std::memcpy(page.original.get(), page.data.get(), m_pageSize);
-    }
+    m_dirty.push_back(page.slot);
+    if (m_journal != nullptr && page.pageNo * m_pageSize < m_diskSize)
+        page.originals = std::make_unique<PageOriginals>(m_pageSize);
 }
 
 void PagedFile::dropOriginal(Page& page)
 {
-    if (page.original) PageBuffers::shared().give(std::move(page.original), m_pageSize);
+    page.originals.reset();
 }
 
 void PagedFile::dropUnchangedPages()
@@ -232,8 +233,7 @@ void PagedFile::dropUnchangedPages()
     size_t kept = 0;
     for (uint32_t slot : m_dirty) {
         Page& page = m_slots[slot];
-        if (page.original &&
-            firstDifference(page.original.get(), page.data.get(), m_pageSize) == m_pageSize) {
+        if (page.originals && page.originals->sameAs(page.data.get())) {
             // Back at its bytes on disk (and zeros past the end): nothing to write.
             page.dirty = false;
             dropOriginal(page);
@@ -258,22 +258,19 @@ Status PagedFile::journalDirtyPages()
 Status PagedFile::journalPage(Page& page)
 {
     const uint64_t pageStart = page.pageNo * m_pageSize;
-    if (!page.original || pageStart >= m_startSize) return Status::ok();
+    if (!page.originals || pageStart >= m_startSize) return Status::ok();
     const size_t limit =
         static_cast<size_t>(std::min<uint64_t>(m_pageSize, m_startSize - pageStart));
-    const uint8_t* was = page.original.get();
     const uint8_t* now = page.data.get();
-    // A range ends after a stretch of equal bytes longer than a range's own head.
-    constexpr size_t kGap = 32;
-    for (size_t at = 0; at < limit;) {
-        at += firstDifference(was + at, now + at, limit - at);
-        if (at >= limit) break;
-        size_t end = at + 1;
-        size_t equal = 0;
-        for (; end < limit && equal < kGap; ++end) equal = was[end] == now[end] ? equal + 1 : 0;
-        end -= equal;
-        TABLES_RETURN_IF_ERROR(m_journal->saveOriginal(*this, pageStart + at, was + at, end - at));
-        at = end;
+    for (const PageOriginals::Change& change : page.originals->changes(now, limit)) {
+        // From the first byte that differs to the last, within the stretch.
+        const uint8_t* was = change.original;
+        const uint8_t* is = now + change.offset;
+        const size_t first = firstDifference(was, is, change.length);
+        if (first == change.length) continue;
+        const size_t end = endOfDifference(was, is, change.length);
+        TABLES_RETURN_IF_ERROR(m_journal->saveOriginal(*this, pageStart + change.offset + first,
+                                                       was + first, end - first));
     }
     return Status::ok();
 }
@@ -356,11 +353,10 @@ Status PagedFile::readAhead(uint64_t pageNo)
     for (size_t i = 0; i < run; ++i) {
         if (m_rolledBack != nullptr)
             m_rolledBack->apply((pageNo + i) * m_pageSize, buffers[i].get(), m_pageSize);
-        m_slots.emplace_back();
-        Page& fresh = m_slots.back();
+        Page& fresh = addSlot();
         fresh.data = std::move(buffers[i]);
         fresh.pageNo = pageNo + i;
-        m_map.insert(pageNo + i, static_cast<uint32_t>(m_slots.size() - 1));
+        m_map.insert(pageNo + i, fresh.slot);
     }
     return Status::ok();
 }
@@ -393,12 +389,16 @@ Status PagedFile::readPageFromDisk(uint64_t pageNo, uint8_t* into)
 // dirty, every dirty page of this file is written first (after the journal
 // has their originals), which keeps memory bounded however large the
 // transaction grows.
+PagedFile::Page& PagedFile::addSlot()
+{
+    Page& added = m_slots.emplace_back();
+    added.slot = static_cast<uint32_t>(m_slots.size() - 1);
+    return added;
+}
+
 Result<uint32_t> PagedFile::freeSlot()
 {
-    if (m_slots.size() < m_cachePages) {
-        m_slots.emplace_back();
-        return static_cast<uint32_t>(m_slots.size() - 1);
-    }
+    if (m_slots.size() < m_cachePages) return addSlot().slot;
     while (true) {
         m_hand = (m_hand + 1) % m_slots.size();
         Page& page = m_slots[m_hand];

@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "storage/page_map.h"
+#include "storage/page_originals.h"
 #include "tables/status.h"
 
 namespace tables {
@@ -86,10 +88,11 @@ private:
     static constexpr uint64_t kNoPage = UINT64_MAX;
     struct Page {
         std::unique_ptr<uint8_t[]> data;
-        // The page's bytes on disk, from its first change until it is written;
-        // none for a page past the file's end on disk.
-        std::unique_ptr<uint8_t[]> original;
+        // The page's bytes on disk where it changed, from its first change
+        // until it is written; none for a page past the file's end on disk.
+        std::unique_ptr<PageOriginals> originals;
         uint64_t pageNo = kNoPage;
+        uint32_t slot = 0;  // its place in m_slots
         bool dirty = false;
         bool referenced = false;  // used since the clock hand last passed
     };
@@ -103,7 +106,8 @@ private:
     Result<uint32_t> freeSlot();
     // Hands every page buffer back for the files opened next; no slot is left.
     void releaseBuffers();
-    void markDirty(uint32_t slot);
+    Page& addSlot();
+    void markDirty(Page& page);
     Status journalPage(Page& page);
     void dropOriginal(Page& page);
 
@@ -119,7 +123,7 @@ private:
     uint64_t m_startSize = 0;  // bytes on disk when the transaction began
     bool m_created = false;
     std::vector<uint32_t> m_dirty;  // slots changed since they were last written
-    std::vector<Page> m_slots;      // grows up to m_cachePages
+    std::deque<Page> m_slots;       // grows up to m_cachePages; pages never move
     PageMap m_map;
     size_t m_hand = 0;                // clock hand for eviction
     uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache

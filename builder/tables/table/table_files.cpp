@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "cdx/index_key_counts.h"
@@ -30,11 +31,20 @@ Result<bool> fileThere(const std::string& path)
     return true;
 }
 
-PagedFile::Options pageOptions(const TableOptions& options)
+// A file's page cache: as set, or the file's share of the memory budget.
+size_t cachePagesFor(const TableOptions& options, bool index)
+{
+    const size_t pages = options.cachePages != 0
+                             ? options.cachePages
+                             : options.memoryBudget / kPageSize / (index ? 8 : 1);
+    return std::max<size_t>(pages, 2);
+}
+
+PagedFile::Options pageOptions(const TableOptions& options, bool index = false)
 {
     PagedFile::Options fileOptions;
     fileOptions.pageSize = kPageSize;
-    fileOptions.cachePages = options.cachePages < 2 ? 2 : options.cachePages;
+    fileOptions.cachePages = cachePagesFor(options, index);
     fileOptions.readOnly = options.readOnly;
     fileOptions.unjournaled = options.unpublished && !options.readOnly;
     fileOptions.unpublished = options.unpublished;
@@ -151,7 +161,7 @@ Status TableFiles::putBackInterruptedChange(const std::string& journalPath)
 
 PagedFile::Options TableFiles::pageOptionsFor(const std::string& path) const
 {
-    PagedFile::Options options = pageOptions(m_options);
+    PagedFile::Options options = pageOptions(m_options, path == m_indexPath);
     if (m_rolledBack) options.rolledBack = m_rolledBack->file(path);
     return options;
 }
@@ -253,7 +263,7 @@ void TableFiles::detachUncommittedIndex()
 
 Status TableFiles::writeNewIndex(const std::string& path, const std::vector<TagDefinition>& tags)
 {
-    PagedFile::Options options = pageOptions(m_options);
+    PagedFile::Options options = pageOptions(m_options, true);
     options.unjournaled = true;
     Result<std::unique_ptr<PagedFile>> file = PagedFile::open(path, nullptr, options);
     if (!file.ok()) return file.status();
@@ -266,7 +276,7 @@ Status TableFiles::writeNewIndex(const std::string& path, const std::vector<TagD
 
 Status TableFiles::checkNewIndex(const std::string& path, const std::vector<TagDefinition>& tags)
 {
-    PagedFile::Options options = pageOptions(m_options);
+    PagedFile::Options options = pageOptions(m_options, true);
     options.readOnly = true;
     Result<std::unique_ptr<PagedFile>> file = PagedFile::open(path, nullptr, options);
     if (!file.ok()) return file.status();

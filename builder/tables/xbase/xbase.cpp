@@ -166,7 +166,7 @@ void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
 void code4cachePages(CODE4* code, size_t pages)
 {
     if (code == nullptr) return;
-    code->options.cachePages = pages != 0 ? pages : tables::TableOptions{}.cachePages;
+    code->options.cachePages = pages;
     if (code->run) code->run->setOptions(code->options);
 }
 

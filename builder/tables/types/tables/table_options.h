@@ -25,8 +25,16 @@ struct LockWait {
 struct TableOptions {
     bool readOnly = false;  // shared lock, no journal, writes refused
     SyncMode syncMode = SyncMode::Full;
-    size_t cachePages = 16384;  // per file, 4 KiB pages (64 MiB): bounds the memory used
-    LockWait lockWait;          // none: a table in use is refused at once
+    // The page cache of each file, in 4 KiB pages. 0 (the default): as large
+    // as the file grows, up to memoryBudget, so that a table that fits is read
+    // and written once a run, and one that does not spills to its files.
+    size_t cachePages = 0;
+    // What one open table's page caches may hold, in bytes: its table file's
+    // pages up to this, its index's up to an eighth of it. A run's changed
+    // pages keep their bytes on disk beside them, where they changed.
+    size_t memoryBudget = kDefaultMemoryBudget;
+    static constexpr size_t kDefaultMemoryBudget = size_t(1) << 30;
+    LockWait lockWait;  // none: a table in use is refused at once
     // Read-only only: the records alone, the .cdx left unopened, to tell a
     // table whose index cannot be opened from a table that cannot be.
     bool withoutIndex = false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "batch/described_records.h"
 #include "batch/front_end.h"
 #include "common/run_error.h"
 
@@ -70,6 +71,10 @@ private:
     xbase::CODE4* m_code;
     std::string m_appPath;
     RunSummary m_summary;
+    // What the run has written to each record's descriptive fields, and which
+    // run: a conversion outside it (the table let go in between) knows nothing.
+    DescribedRecords m_described;
+    uint64_t m_describedRun = 0;
 };
 
 }  // namespace vessa

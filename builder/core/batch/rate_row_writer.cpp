@@ -38,8 +38,10 @@ int putText(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& 
 
 }  // namespace
 
-RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header)
+RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header,
+                             DescribedRecords& described)
     : m_table(table),
+      m_described(described),
       m_reader(std::move(traits), header),
       m_keyWidth(xbase::fieldWidth(table, kKeyField)),
       m_countryField(xbase::d4field(table, kCountryField)),
@@ -129,12 +131,25 @@ void RateRowWriter::writeCell(double rate, std::string_view rateText)
         !stored(putNumber(m_table, m_pakField, pakColumn, rate), pakColumn, rateText)) {
         ++m_ratesNotStored;
     }
-    stored(putText(m_table, m_countryField, kCountryField, country), kCountryField, country);
-    stored(putInteger(m_table, m_yearField, kYearField, kRateYear), kYearField, kRateYear);
-    stored(putLogical(m_table, m_poundsField, kPoundsField, m_reader.traits().unitLetter == 'T'),
-           kPoundsField, "");
-    stored(putInteger(m_table, m_zoneField, kZoneField, zone), kZoneField, zone);
-    stored(putInteger(m_table, m_weightField, kWeightFieldName, weight), kWeightFieldName, weight);
+    const uint32_t recno = uint32_t(xbase::d4recNo(m_table));
+    const DescribedRecords::Description description =
+        DescribedRecords::of(country, m_reader.traits().unitLetter, zone, weight);
+    if (m_described.holds(recno, description)) return;
+    if (describe(description)) m_described.note(recno, description);
+}
+
+// Writes the current record's descriptive fields; whether all were stored.
+bool RateRowWriter::describe(const DescribedRecords::Description& d)
+{
+    const std::string& country = m_reader.country();
+    bool all = stored(putText(m_table, m_countryField, kCountryField, country), kCountryField,
+                      country);
+    all &= stored(putInteger(m_table, m_yearField, kYearField, kRateYear), kYearField, kRateYear);
+    all &= stored(putLogical(m_table, m_poundsField, kPoundsField, d.unit == 'T'), kPoundsField, "");
+    all &= stored(putInteger(m_table, m_zoneField, kZoneField, d.zone), kZoneField, d.zone);
+    all &= stored(putInteger(m_table, m_weightField, kWeightFieldName, d.weight), kWeightFieldName,
+                  d.weight);
+    return all;
 }
 
 bool RateRowWriter::newRecordFits(double rate, std::string_view rateText)

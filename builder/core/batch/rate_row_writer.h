@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/described_records.h"
 #include "rates/rate_row_reader.h"
 #include "rates/string_list.h"
 #include "tables/xbase.h"
@@ -29,7 +30,9 @@ struct UnstoredValue {
 // than the KEY field writes nothing; both are listed for the file's message.
 class RateRowWriter {
 public:
-    RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header);
+    // `described` lasts as long as the table stays locked by the writer's run.
+    RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header,
+                  DescribedRecords& described);
 
     // Splits `line` (line `lineNumber` of the file) and writes its cells;
     // `rowFields` is the caller's reusable list, for rows with quotes.
@@ -53,7 +56,10 @@ private:
     bool stored(int status, const std::string& field, int value);
     void check(int status);
 
+    bool describe(const DescribedRecords::Description& description);
+
     xbase::DATA4* m_table;
+    DescribedRecords& m_described;
     RateRowReader m_reader;
     int m_keyWidth = 0;  // 0: the table does not say, keys are not checked
     // Fields written for every cell, found once; null when the table lacks one.

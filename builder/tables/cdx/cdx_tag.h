@@ -7,6 +7,7 @@
 #include "cdx/cdx_header.h"
 #include "cdx/cdx_node_store.h"
 #include "cdx/cdx_tree.h"
+#include "cdx/key_directory.h"
 #include "cdx/compound_index.h"
 #include "expr/key_expression.h"
 
@@ -62,7 +63,8 @@ private:
     std::optional<KeyExpression> m_filter;
     std::string m_filterText;
     Tree m_tree;
-    std::string m_padded;  // seek key buffer, reused
+    std::unique_ptr<KeyDirectory> m_directory;  // made at the first seek
+    std::string m_padded;                       // seek key buffer, reused
 };
 
 }  // namespace tables::cdx

@@ -276,6 +276,11 @@ int d4skip(DATA4* data, long count)
     return moved(data, data->table->skip(count), r4eof);
 }
 
+long d4recNo(DATA4* data)
+{
+    return usable(data) ? long(data->table->recno()) : 0;
+}
+
 int d4close(DATA4* data)
 {
     if (data == nullptr) return r4error;

@@ -19,6 +19,7 @@ struct CODE4 {
     std::vector<DATA4*> open;  // tables still open under this context
     tables::TableOptions options;
     std::unique_ptr<tables::Run> run;  // from code4beginRun to its end
+    uint64_t runs = 0;                 // runs begun under this context
 };
 
 struct DATA4 {

@@ -8,7 +8,14 @@ using detail::report;
 
 void code4beginRun(CODE4* code)
 {
-    if (code != nullptr && !code->run) code->run = std::make_unique<tables::Run>(code->options);
+    if (code == nullptr || code->run) return;
+    code->run = std::make_unique<tables::Run>(code->options);
+    ++code->runs;
+}
+
+uint64_t code4runNumber(const CODE4* code)
+{
+    return code != nullptr && code->run ? code->runs : 0;
 }
 
 int code4endRun(CODE4* code)

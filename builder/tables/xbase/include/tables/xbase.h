@@ -81,6 +81,9 @@ void code4cachePages(CODE4* code, size_t pages);
 // is the engine's (tables/run.h), which says what a crash at each step leaves.
 void code4beginRun(CODE4* code);
 int code4endRun(CODE4* code);
+// Which run of the context is going on, counted from 1; 0 outside a run. The
+// tables a run keeps stay locked from its beginning to its end.
+uint64_t code4runNumber(const CODE4* code);
 // Ends the run with nothing of it kept: the tables it found are left as
 // their last commit has them, and the tables it made are not put in place.
 void code4abandonRun(CODE4* code);
@@ -103,6 +106,8 @@ int d4appendBlank(DATA4* data);
 int d4top(DATA4* data);
 int d4skip(DATA4* data, long count);
 int d4close(DATA4* data);
+// The current record's number; 0 when there is none.
+long d4recNo(DATA4* data);
 
 // Field writes answer r4success, r4noField, r4tooWide, or r4error when the
 // table failed (it then refuses further work and rolls back at close).

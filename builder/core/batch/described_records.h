@@ -25,7 +25,8 @@ public:
     static Description of(std::string_view country, char unit, int zone, int weight)
     {
         Description d;
-        for (size_t i = 0; i < sizeof d.country && i < country.size(); ++i) d.country[i] = country[i];
+        for (size_t i = 0; i < sizeof d.country && i < country.size(); ++i)
+            d.country[i] = country[i];
         d.unit = unit;
         d.zone = zone;
         d.weight = weight;

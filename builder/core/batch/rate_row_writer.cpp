@@ -142,10 +142,11 @@ void RateRowWriter::writeCell(double rate, std::string_view rateText)
 bool RateRowWriter::describe(const DescribedRecords::Description& d)
 {
     const std::string& country = m_reader.country();
-    bool all = stored(putText(m_table, m_countryField, kCountryField, country), kCountryField,
-                      country);
+    bool all =
+        stored(putText(m_table, m_countryField, kCountryField, country), kCountryField, country);
     all &= stored(putInteger(m_table, m_yearField, kYearField, kRateYear), kYearField, kRateYear);
-    all &= stored(putLogical(m_table, m_poundsField, kPoundsField, d.unit == 'T'), kPoundsField, "");
+    all &=
+        stored(putLogical(m_table, m_poundsField, kPoundsField, d.unit == 'T'), kPoundsField, "");
     all &= stored(putInteger(m_table, m_zoneField, kZoneField, d.zone), kZoneField, d.zone);
     all &= stored(putInteger(m_table, m_weightField, kWeightFieldName, d.weight), kWeightFieldName,
                   d.weight);

@@ -7,8 +7,8 @@
 #include "cdx/cdx_header.h"
 #include "cdx/cdx_node_store.h"
 #include "cdx/cdx_tree.h"
-#include "cdx/key_directory.h"
 #include "cdx/compound_index.h"
+#include "cdx/key_directory.h"
 #include "expr/key_expression.h"
 
 namespace tables::cdx {

@@ -39,7 +39,8 @@ std::vector<Stretch> stretches(const PageOriginals& originals, const std::string
 {
     std::vector<Stretch> found;
     for (const PageOriginals::Change& c : originals.changes(bytes(now), limit))
-        found.push_back({c.offset, std::string(reinterpret_cast<const char*>(c.original), c.length)});
+        found.push_back(
+            {c.offset, std::string(reinterpret_cast<const char*>(c.original), c.length)});
     return found;
 }
 
@@ -48,9 +49,9 @@ TEST(PageOriginalsTest, KeepsTheBytesOnDiskOfEachPieceAWriteReaches)
     const std::string disk = page('d');
     std::string now = disk;
     PageOriginals originals(kPage);
-    write(originals, now, 40, "xyz");         // piece 1
-    write(originals, now, 100, "q");          // piece 3
-    write(originals, now, 41, "again");       // piece 1 again: its bytes on disk stay
+    write(originals, now, 40, "xyz");                 // piece 1
+    write(originals, now, 100, "q");                  // piece 3
+    write(originals, now, 41, "again");               // piece 1 again: its bytes on disk stay
     write(originals, now, 60, std::string(10, 'w'));  // pieces 1 and 2: 2 joins 1
     const auto found = stretches(originals, now);
     ASSERT_EQ(found.size(), 1u);  // pieces 1, 2 and 3 lie side by side

@@ -31,12 +31,14 @@ Result<bool> fileThere(const std::string& path)
     return true;
 }
 
-// A file's page cache: as set, or the file's share of the memory budget.
+// A file's page cache: as set, or the file's share of the memory budget. A
+// reader passes over the table rather than coming back to it, and keeps no
+// more than a reader's cache.
 size_t cachePagesFor(const TableOptions& options, bool index)
 {
-    const size_t pages = options.cachePages != 0
-                             ? options.cachePages
-                             : options.memoryBudget / kPageSize / (index ? 8 : 1);
+    size_t bytes = options.memoryBudget / (index ? 8 : 1);
+    if (options.readOnly) bytes = std::min(bytes, TableOptions::kReaderCacheBytes);
+    const size_t pages = options.cachePages != 0 ? options.cachePages : bytes / kPageSize;
     return std::max<size_t>(pages, 2);
 }
 

@@ -31,9 +31,11 @@ struct TableOptions {
     size_t cachePages = 0;
     // What one open table's page caches may hold, in bytes: its table file's
     // pages up to this, its index's up to an eighth of it. A run's changed
-    // pages keep their bytes on disk beside them, where they changed.
+    // pages keep their bytes on disk beside them, where they changed. A
+    // read-only table's caches hold at most kReaderCacheBytes each.
     size_t memoryBudget = kDefaultMemoryBudget;
     static constexpr size_t kDefaultMemoryBudget = size_t(1) << 30;
+    static constexpr size_t kReaderCacheBytes = size_t(64) << 20;
     LockWait lockWait;  // none: a table in use is refused at once
     // Read-only only: the records alone, the .cdx left unopened, to tell a
     // table whose index cannot be opened from a table that cannot be.

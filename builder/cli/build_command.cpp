@@ -106,6 +106,7 @@ int runBuild(const BuildOptions& options, std::ostream& out, std::ostream& err)
                              options.terminal);
     TableContext context;  // released on every way out of the run
     context.setCachePages(options.cachePages);
+    context.setMemoryBudget(options.memoryMiB << 20);
 
     RateBuilder builder(frontEnd, context.code(), options.appPath);
     frontEnd.followSummary(&builder.summary());
@@ -168,6 +169,11 @@ public:
         dryRun->excludes(json);
         command->add_flag("--csv", m_dryRunCsv, "With --dry-run: the changes as CSV")
             ->needs(dryRun);
+        command
+            ->add_option("--memory", m_options.memoryMiB,
+                         "What the table's page caches may hold, in MiB (default 1024): a table "
+                         "larger than that is still built, its pages written out as it goes")
+            ->check(CLI::Range(size_t(16), size_t(1) << 20));
         return command;
     }
     bool writesData() const override { return m_dryRun && m_dryRunCsv; }

@@ -15,6 +15,7 @@ struct BuildOptions {
     bool json = false;         // the summary as one JSON object on `out`, statuses to `err`
     std::string appPath;       // where corvels.dbf is looked for, ending in "/"
     size_t cachePages = 0;     // the page cache of each table file; 0: the engine's default
+    size_t memoryMiB = 0;      // what the table's caches may hold, in MiB; 0: the default
     // The progress bar's way to the terminal of `err`, passing its control
     // characters as they are (null: `err`).
     std::ostream* terminal = nullptr;

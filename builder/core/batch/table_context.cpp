@@ -17,4 +17,9 @@ void TableContext::setCachePages(size_t pages)
     xbase::code4cachePages(m_code, pages);
 }
 
+void TableContext::setMemoryBudget(size_t bytes)
+{
+    xbase::code4memoryBudget(m_code, bytes);
+}
+
 }  // namespace vessa

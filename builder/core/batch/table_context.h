@@ -22,6 +22,8 @@ public:
     // The page cache of each table file opened from now on, in 4 KiB pages;
     // 0 for the default.
     void setCachePages(size_t pages);
+    // What one table's page caches may hold, in bytes; 0 for the default.
+    void setMemoryBudget(size_t bytes);
     // What the batch run works through; opaque outside the core.
     xbase::CODE4* code() const { return m_code; }
 

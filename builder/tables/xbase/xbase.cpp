@@ -163,6 +163,13 @@ void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
     if (code->run) code->run->setOptions(code->options);
 }
 
+void code4memoryBudget(CODE4* code, size_t bytes)
+{
+    if (code == nullptr) return;
+    code->options.memoryBudget = bytes != 0 ? bytes : tables::TableOptions::kDefaultMemoryBudget;
+    if (code->run) code->run->setOptions(code->options);
+}
+
 void code4cachePages(CODE4* code, size_t pages)
 {
     if (code == nullptr) return;

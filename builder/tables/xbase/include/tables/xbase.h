@@ -59,9 +59,13 @@ void code4lockWait(CODE4* code, std::chrono::milliseconds limit,
                    std::function<void(const std::string& path, bool locked)> onWaitOver = nullptr);
 
 // The page cache of each file of the tables opened under this context from
-// now on, in 4 KiB pages; 0 for the default. A run's changes beyond it spill
-// to the files early, journaled first, so memory stays bounded by it.
+// now on, in 4 KiB pages; 0 for the default, which grows with the table up
+// to the memory budget. A run's changes beyond it spill to the files early,
+// journaled first, so memory stays bounded by it.
 void code4cachePages(CODE4* code, size_t pages);
+// What the page caches of one table opened from now on may hold, in bytes
+// (TableOptions::memoryBudget); 0 for the default.
+void code4memoryBudget(CODE4* code, size_t bytes);
 
 // A run: from code4beginRun to code4endRun every table closed with d4close
 // stays open under the context, locked, with its pages cached and its changes

@@ -19,6 +19,7 @@
 #include "batch/rate_builder.h"
 #include "layout/rate_columns.h"
 #include "lint/rate_folder_lint.h"
+#include "rate_folder.h"
 #include "rates/csv_line.h"
 #include "rates/string_list.h"
 #include "rates/text_lines.h"
@@ -30,102 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using namespace vessa::bench;
+
 constexpr int kWeights = 150;
 constexpr int kZones = 40;
-const char* const kCountries[] = {"CAN", "USA", "INT"};
-const char* const kUnits[] = {"LB", "KG"};
-constexpr int kServiceGroups = 9;  // header groups 1 to 9
 constexpr long kCellsPerFile = long(kWeights) * kZones;
-
-// A front end that only answers the input box.
-class QuietFrontEnd : public vessa::FrontEnd {
-public:
-    std::string input;
-    std::string inputPath() override { return input; }
-    void setInputPath(const std::string& path) override { input = path; }
-    void ShowStatus(const std::string&) override {}
-    void showMessage(const std::string& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    bool multiPieceChosen() override { return false; }
-    void setCommandsEnabled(bool) override {}
-};
-
-// The folder of 54 rate files (3 countries x 9 services x 2 units), each with
-// 150 weights by 40 zones of positive rates, made once per process.
-struct RateFolder {
-    vessa::testing::TempFolder temp;
-    std::string path = temp.path();
-    std::string appPath;
-    std::vector<std::string> files;
-
-    RateFolder()
-    {
-        appPath = fs::canonical("/proc/self/exe").parent_path().string() + "/";
-        unsigned seed = 12345;
-        for (const char* country : kCountries) {
-            for (int group = 1; group <= kServiceGroups; ++group) {
-                for (const char* unit : kUnits) {
-                    const std::string name =
-                        std::string(country) + "_S" + std::to_string(group) + "_" + unit + ".CSV";
-                    std::string text = "FROM,TO,M,TIER";
-                    for (int zone = 1; zone <= kZones; ++zone) {
-                        text += "," + std::to_string(group * 100 + zone);
-                    }
-                    text += "\r\n";
-                    char cell[16];
-                    for (int weight = 1; weight <= kWeights; ++weight) {
-                        text += std::to_string(weight - 1) + "," + std::to_string(weight) + ",,";
-                        for (int zone = 1; zone <= kZones; ++zone) {
-                            seed = seed * 1103515245u + 12345u;
-                            std::snprintf(cell, sizeof cell, ",%u.%02u", 1 + (seed >> 16) % 900,
-                                          (seed >> 8) % 100);
-                            text += cell;
-                        }
-                        text += "\r\n";
-                    }
-                    std::ofstream(path + name, std::ios::binary) << text;
-                    files.push_back(path + name);
-                }
-            }
-        }
-    }
-    void removeTable() const
-    {
-        fs::remove(path + "vessa.dbf");
-        fs::remove(path + "vessa.cdx");
-    }
-};
-
-const RateFolder& rateFolder()
-{
-    static RateFolder folder;
-    return folder;
-}
-
-// The largest the process has been in memory so far, in bytes.
-double peakResidentBytes()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) * 1024;
-}
-
-// Preparation, then the folder's files converted as one run, as the builder
-// runs them: the table stays open from the first file to the run's end,
-// which commits once.
-bool runFolder(vessa::RateBuilder& builder, QuietFrontEnd& frontEnd, xbase::CODE4* code,
-               const RateFolder& folder)
-{
-    if (!builder.PrepareRateTable(folder.path, folder.appPath)) return false;
-    xbase::code4beginRun(code);
-    for (const std::string& file : folder.files) {
-        frontEnd.input = file;
-        builder.ConvertRateFile();
-    }
-    return xbase::code4endRun(code) == xbase::r4success;
-}
 
 // Converts the whole folder into a fresh table. `cachePages` bounds each
 // file's page cache (0: the default, which holds the whole table).

@@ -7,7 +7,10 @@
 namespace tables::cdx {
 
 namespace {
-size_t g_defaultBudget = size_t(32) << 20;
+// Room for the decoded nodes of a table at the upper end of the rate keys
+// (some 800 000 keys): a run that seeks a key per cell would otherwise decode
+// the same leaves again and again.
+size_t g_defaultBudget = size_t(128) << 20;
 
 // Memory a decoded node takes, with the cache's own bookkeeping.
 size_t measure(const Node& node)

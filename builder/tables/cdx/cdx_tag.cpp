@@ -111,17 +111,13 @@ Status CdxTag::insert(std::string_view key, uint32_t recno)
             if (!removed.isOk()) return done(removed);
         }
     }
-    Status inserted = m_tree.insert(key, recno);
-    if (inserted.isOk() && m_directory) m_directory->inserted(key, recno);
-    return done(inserted);
+    return done(m_tree.insert(key, recno));
 }
 
 Status CdxTag::remove(std::string_view key, uint32_t recno)
 {
     TABLES_RETURN_IF_ERROR(checked(key));
-    Status removed = m_tree.remove(key, recno);
-    if (removed.isOk() && m_directory) removed = m_directory->removed(key, recno, m_tree);
-    return done(removed);
+    return done(m_tree.remove(key, recno));
 }
 
 Result<std::optional<uint32_t>> CdxTag::seek(std::string_view key)
@@ -137,13 +133,9 @@ Result<std::optional<uint32_t>> CdxTag::seek(std::string_view key)
         m_padded.resize(keyLength(), m_tree.pad());
         padded = m_padded;
     }
-    if (!m_directory) {
-        Result<std::unique_ptr<KeyDirectory>> made = KeyDirectory::build(m_tree);
-        if (!made.ok()) return done(made.status());
-        m_directory = std::move(made).value();
-    }
-    const std::optional<uint32_t> found = m_directory->find(padded);
+    Result<std::optional<uint32_t>> found = m_tree.find(padded);
     Status trimmed = m_store.trim();
+    if (!found.ok()) return found.status().withContext("tag " + m_name);
     if (!trimmed.isOk()) return trimmed.withContext("tag " + m_name);
     return found;
 }

@@ -8,7 +8,6 @@
 #include "cdx/cdx_node_store.h"
 #include "cdx/cdx_tree.h"
 #include "cdx/compound_index.h"
-#include "cdx/key_directory.h"
 #include "expr/key_expression.h"
 
 namespace tables::cdx {
@@ -63,8 +62,7 @@ private:
     std::optional<KeyExpression> m_filter;
     std::string m_filterText;
     Tree m_tree;
-    std::unique_ptr<KeyDirectory> m_directory;  // made at the first seek
-    std::string m_padded;                       // seek key buffer, reused
+    std::string m_padded;  // seek key buffer, reused
 };
 
 }  // namespace tables::cdx

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "rate_folder.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace vessa::bench {
+
+namespace fs = std::filesystem;
+
+void QuietFrontEnd::showMessage(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+RateFolder::RateFolder(int weightCount, int zoneCount) : weights(weightCount), zones(zoneCount)
+{
+    appPath = fs::canonical("/proc/self/exe").parent_path().string() + "/";
+    unsigned seed = 12345;
+    for (const char* country : kCountries) {
+        for (int group = 1; group <= kServiceGroups; ++group) {
+            for (const char* unit : kUnits) {
+                const std::string name =
+                    std::string(country) + "_S" + std::to_string(group) + "_" + unit + ".CSV";
+                std::string text = "FROM,TO,M,TIER";
+                for (int zone = 1; zone <= zones; ++zone)
+                    text += "," + std::to_string(group * 100 + zone);
+                text += "\r\n";
+                char cell[16];
+                for (int weight = 1; weight <= weights; ++weight) {
+                    text += std::to_string(weight - 1) + "," + std::to_string(weight) + ",,";
+                    for (int zone = 1; zone <= zones; ++zone) {
+                        seed = seed * 1103515245u + 12345u;
+                        std::snprintf(cell, sizeof cell, ",%u.%02u", 1 + (seed >> 16) % 900,
+                                      (seed >> 8) % 100);
+                        text += cell;
+                    }
+                    text += "\r\n";
+                }
+                std::ofstream(path + name, std::ios::binary) << text;
+                files.push_back(path + name);
+            }
+        }
+    }
+}
+
+void RateFolder::removeTable() const
+{
+    fs::remove(path + "vessa.dbf");
+    fs::remove(path + "vessa.cdx");
+}
+
+const RateFolder& rateFolder()
+{
+    static const RateFolder folder(150, 40);
+    return folder;
+}
+
+const RateFolder& keySpaceFolder()
+{
+    static const RateFolder folder(999, 99);
+    return folder;
+}
+
+bool runFolder(RateBuilder& builder, QuietFrontEnd& frontEnd, xbase::CODE4* code,
+               const RateFolder& folder)
+{
+    if (!builder.PrepareRateTable(folder.path, folder.appPath)) return false;
+    xbase::code4beginRun(code);
+    for (const std::string& file : folder.files) {
+        frontEnd.input = file;
+        builder.ConvertRateFile();
+    }
+    return xbase::code4endRun(code) == xbase::r4success;
+}
+
+double peakResidentBytes()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace vessa::bench

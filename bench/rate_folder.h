@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The benchmarks' folders of generated rate files and the run over them, as
+// the builder runs them.
+
+#include <string>
+#include <vector>
+
+#include "batch/front_end.h"
+#include "batch/rate_builder.h"
+#include "tables/xbase.h"
+#include "testing/temp_folder.h"
+
+namespace vessa::bench {
+
+constexpr int kServiceGroups = 9;  // header groups 1 to 9
+inline const char* const kCountries[] = {"CAN", "USA", "INT"};
+inline const char* const kUnits[] = {"LB", "KG"};
+
+// A front end that only answers the input box.
+class QuietFrontEnd : public FrontEnd {
+public:
+    std::string input;
+    std::string inputPath() override { return input; }
+    void setInputPath(const std::string& path) override { input = path; }
+    void ShowStatus(const std::string&) override {}
+    void showMessage(const std::string& text) override;
+    bool multiPieceChosen() override { return false; }
+    void setCommandsEnabled(bool) override {}
+};
+
+// A folder of 54 rate files (3 countries x 9 services x 2 units), each of
+// `weights` weights by `zones` zones of positive rates from one fixed
+// sequence; the template is the one beside the benchmark.
+struct RateFolder {
+    RateFolder(int weights, int zones);
+    void removeTable() const;
+    long cellsPerFile() const { return long(weights) * zones; }
+    double cells() const { return double(cellsPerFile()) * double(files.size()); }
+
+    testing::TempFolder temp;
+    std::string path = temp.path();
+    std::string appPath;
+    int weights;
+    int zones;
+    std::vector<std::string> files;
+};
+
+// The standard folder: 150 weights by 40 zones, 324 000 cells, a 36 000-record table.
+const RateFolder& rateFolder();
+// The upper end of the key space: 999 weights by 99 zones, 5.3 M cells, a
+// table of some 590 000 records.
+const RateFolder& keySpaceFolder();
+
+// Preparation, then the folder's files converted as one run, as the builder
+// runs them: the table stays open from the first file to the run's end,
+// which commits once.
+bool runFolder(RateBuilder& builder, QuietFrontEnd& frontEnd, xbase::CODE4* code,
+               const RateFolder& folder);
+
+// The largest the process has been in memory so far, in bytes.
+double peakResidentBytes();
+
+}  // namespace vessa::bench

@@ -46,9 +46,9 @@ void BM_ConvertKeySpace(benchmark::State& state)
         }
     }
     state.counters["cells"] = folder.cells();
-    state.counters["ns_per_cell"] = benchmark::Counter(
-        folder.cells() * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(folder.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
     state.counters["peak_rss_mib"] = peakResidentBytes() / double(1 << 20);
     xbase::CloseData(code);
     folder.removeTable();

@@ -93,9 +93,17 @@ void RateBuilder::ConvertRateFile()
         m_summary.ratesNotStored += writer.ratesNotStored();
     };
     try {
-        for (int line = 1; line < lines.count(); ++line) {
-            writer.writeRow(lines.at(line), rowFields, line + 1);
+        try {
+            for (int line = 1; line < lines.count(); ++line) {
+                writer.writeRow(lines.at(line), rowFields, line + 1);
+            }
+        } catch (const TableFailure&) {
+            throw;
+        } catch (const RunError&) {
+            writer.finish();  // the rows before the error are written
+            throw;
         }
+        writer.finish();
     } catch (const TableFailure& failure) {
         table.close();  // the failed table rolls the changes back
         throw RunError(messages::cannotStoreRates(m_frontEnd.inputPath(), failure.what()));

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "batch/rate_row_writer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/run_error.h"
 
 namespace vessa {
@@ -61,7 +64,7 @@ bool RateRowWriter::stored(int status, const std::string& field, std::string_vie
 {
     if (status == xbase::r4success) return true;
     if (status == xbase::r4tooWide) {
-        m_tooWide.push_back({m_line, field, std::string(value)});
+        m_tooWide.push_back({m_line, field, std::string(value), m_order});
     } else {
         check(status);  // r4noField: the table counts it for the file's message
     }
@@ -98,18 +101,31 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
     }
 }
 
+RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateText) const
+{
+    Cell cell;
+    cell.line = m_line;
+    cell.order = m_order;
+    cell.rate = rate;
+    cell.rateText = rateText;
+    cell.columnField = m_columnField;
+    cell.column = m_reader.column();
+    if (m_reader.pakCopied()) {
+        cell.pakField = m_pakField;
+        cell.pakColumn = m_reader.pakColumn();
+    }
+    cell.description = DescribedRecords::of(m_reader.country(), m_reader.traits().unitLetter,
+                                            m_reader.zone(), m_reader.weight());
+    return cell;
+}
+
 void RateRowWriter::writeCell(double rate, std::string_view rateText)
 {
+    ++m_order;
     const std::string& key = m_reader.key();
-    const std::string& country = m_reader.country();
-    const std::string& column = m_reader.column();
-    const std::string& pakColumn = m_reader.pakColumn();
-    const int zone = m_reader.zone();
-    const int weight = m_reader.weight();
-
     // A cut key would be another record's key: the cell is not stored at all.
     if (m_keyWidth > 0 && key.size() > size_t(m_keyWidth)) {
-        m_keysTooLong.push_back({m_line, kKeyField, key});
+        m_keysTooLong.push_back({m_line, kKeyField, key, m_order});
         ++m_ratesNotStored;
         return;
     }
@@ -117,31 +133,57 @@ void RateRowWriter::writeCell(double rate, std::string_view rateText)
     const int found = xbase::d4seek(m_table, key.c_str());
     if (found == xbase::r4success) {
         ++m_updated;
-    } else {
-        check(found);
-        // A new record is made only for a rate it can hold.
-        if (!newRecordFits(rate, rateText)) return;
-        check(xbase::d4appendBlank(m_table));
-        check(xbase::replace(m_table, kKeyField, key));
-        ++m_added;
+        m_updates.push_back(cellHere(rate, rateText));
+        m_updates.back().recno = uint32_t(xbase::d4recNo(m_table));
+        return;
     }
-    if (!stored(putNumber(m_table, m_columnField, column, rate), column, rateText))
+    check(found);
+    // A new record is made only for a rate it can hold.
+    if (!newRecordFits(rate, rateText)) return;
+    check(xbase::d4appendBlank(m_table));
+    check(xbase::replace(m_table, kKeyField, key));
+    ++m_added;
+    Cell cell = cellHere(rate, rateText);
+    cell.recno = uint32_t(xbase::d4recNo(m_table));
+    writeValues(cell);
+}
+
+void RateRowWriter::finish()
+{
+    std::stable_sort(m_updates.begin(), m_updates.end(),
+                     [](const Cell& a, const Cell& b) { return a.recno < b.recno; });
+    for (const Cell& cell : m_updates) {
+        check(xbase::d4go(m_table, cell.recno));
+        writeValues(cell);
+    }
+    m_updates.clear();
+    std::stable_sort(
+        m_tooWide.begin(), m_tooWide.end(),
+        [](const UnstoredValue& a, const UnstoredValue& b) { return a.cell < b.cell; });
+}
+
+// Writes a cell's rate, its PAK copy and its record's descriptive fields
+// into the current record.
+void RateRowWriter::writeValues(const Cell& cell)
+{
+    m_line = cell.line;
+    m_order = cell.order;
+    if (!stored(putNumber(m_table, cell.columnField, cell.column, cell.rate), cell.column,
+                cell.rateText))
         ++m_ratesNotStored;
-    if (m_reader.pakCopied() &&
-        !stored(putNumber(m_table, m_pakField, pakColumn, rate), pakColumn, rateText)) {
+    if (!cell.pakColumn.empty() &&
+        !stored(putNumber(m_table, cell.pakField, cell.pakColumn, cell.rate), cell.pakColumn,
+                cell.rateText)) {
         ++m_ratesNotStored;
     }
-    const uint32_t recno = uint32_t(xbase::d4recNo(m_table));
-    const DescribedRecords::Description description =
-        DescribedRecords::of(country, m_reader.traits().unitLetter, zone, weight);
-    if (m_described.holds(recno, description)) return;
-    if (describe(description)) m_described.note(recno, description);
+    if (m_described.holds(cell.recno, cell.description)) return;
+    if (describe(cell.description)) m_described.note(cell.recno, cell.description);
 }
 
 // Writes the current record's descriptive fields; whether all were stored.
 bool RateRowWriter::describe(const DescribedRecords::Description& d)
 {
-    const std::string& country = m_reader.country();
+    const std::string country(d.country, strnlen(d.country, sizeof d.country));
     bool all =
         stored(putText(m_table, m_countryField, kCountryField, country), kCountryField, country);
     all &= stored(putInteger(m_table, m_yearField, kYearField, kRateYear), kYearField, kRateYear);
@@ -163,9 +205,9 @@ bool RateRowWriter::newRecordFits(double rate, std::string_view rateText)
     else if (pakColumn && !xbase::numberFits(m_table, *pakColumn, rate))
         tooWide = pakColumn;
     if (tooWide != nullptr) {
-        m_tooWide.push_back({m_line, *tooWide, std::string(rateText)});
+        m_tooWide.push_back({m_line, *tooWide, std::string(rateText), m_order});
     } else if (!xbase::numberFits(m_table, kWeightFieldName, m_reader.weight())) {
-        m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(m_reader.weight())});
+        m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(m_reader.weight()), m_order});
     } else {
         return true;
     }

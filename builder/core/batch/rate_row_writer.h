@@ -17,6 +17,7 @@ struct UnstoredValue {
     int line = 0;       // of the rate file, counted from 1
     std::string field;  // the column written, or KEY for a key too long
     std::string value;  // the cell's text, or the key
+    long cell = 0;      // the cell's place in the file, counted from 1
 };
 
 // Writes the rate rows of one rate file into the open rate table: for every
@@ -28,6 +29,13 @@ struct UnstoredValue {
 // Values that do not fit are never stored, and never cut: a number too wide
 // for its field leaves the field as it was, and a cell whose key is longer
 // than the KEY field writes nothing; both are listed for the file's message.
+//
+// A cell of a record that does not exist yet appends it at once, in the
+// file's order; a cell of a record that exists is written at finish(), in
+// record order, the cells of one record in the file's order: the table is
+// then walked once, page after page, whichever order the rows give. The
+// table ends the same either way, and the lists of values not stored keep
+// the file's order.
 class RateRowWriter {
 public:
     // `described` lasts as long as the table stays locked by the writer's run.
@@ -35,8 +43,12 @@ public:
                   DescribedRecords& described);
 
     // Splits `line` (line `lineNumber` of the file) and writes its cells;
-    // `rowFields` is the caller's reusable list, for rows with quotes.
+    // `rowFields` is the caller's reusable list, for rows with quotes. The
+    // text of `line` must last until finish().
     void writeRow(std::string_view line, StringList& rowFields, int lineNumber);
+    // Writes the cells of records that existed; once, after the last row
+    // written (after a row that raised too).
+    void finish();
 
     long recordsAdded() const { return m_added; }
     long recordsUpdated() const { return m_updated; }
@@ -48,6 +60,21 @@ public:
     int keyWidth() const { return m_keyWidth; }
 
 private:
+    // One cell's values, to write into its record.
+    struct Cell {
+        uint32_t recno = 0;
+        int line = 0;
+        long order = 0;
+        double rate = 0;
+        std::string_view rateText;
+        const xbase::FIELD4* columnField = nullptr;
+        std::string column;
+        const xbase::FIELD4* pakField = nullptr;
+        std::string pakColumn;  // empty when the rate is not copied
+        DescribedRecords::Description description;
+    };
+    Cell cellHere(double rate, std::string_view rateText) const;
+    void writeValues(const Cell& cell);
     void writeCell(double rate, std::string_view rateText);
     bool newRecordFits(double rate, std::string_view rateText);
     // Checks a field write's status: a failed table raises, a value too wide
@@ -73,7 +100,9 @@ private:
     const xbase::FIELD4* m_pakField = nullptr;
     std::string m_columnFound;
     std::string m_pakFound;
-    int m_line = 0;  // the line being written
+    int m_line = 0;               // the line being written
+    long m_order = 0;             // the cell being written, counted in the file's order
+    std::vector<Cell> m_updates;  // cells of records that existed, for finish()
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;

@@ -283,6 +283,13 @@ int d4skip(DATA4* data, long count)
     return moved(data, data->table->skip(count), r4eof);
 }
 
+int d4go(DATA4* data, long recno)
+{
+    if (!usable(data)) return r4error;
+    if (recno < 1 || recno > long(UINT32_MAX)) return r4eof;
+    return moved(data, data->table->go(uint32_t(recno)), r4eof);
+}
+
 long d4recNo(DATA4* data)
 {
     return usable(data) ? long(data->table->recno()) : 0;

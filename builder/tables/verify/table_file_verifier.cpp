@@ -135,7 +135,6 @@ private:
         const auto* b = reinterpret_cast<const uint8_t*>(m_header.data());
         const size_t size = m_header.size();
         const bool foxPro = dbf::isVisualFoxProFamily(m_version);
-        const char* types = foxPro ? dbf::kVisualFoxProFieldTypes : dbf::kFieldTypes;
         std::set<std::string> names;
         size_t at = dbf::kHeaderSize;
         uint32_t offset = 1;
@@ -146,40 +145,7 @@ private:
                 break;
             }
             if (at + dbf::kDescriptorSize > size) break;
-            const uint8_t* d = b + at;
-            const std::string number = "field " + std::to_string(m_fields.size() + 1);
-            const auto* name = reinterpret_cast<const char*>(d);
-            const size_t length = size_t(std::find(name, name + dbf::kNameSize, '\0') - name);
-            FieldInfo f;
-            f.name = std::string(name, length);
-            f.type = char(d[dbf::kFieldTypeAt]);
-            f.width = d[dbf::kFieldWidthAt];
-            f.decimals = d[dbf::kFieldDecimalsAt];
-            f.offset = offset;
-            const std::string where = number + (validName(name, length) ? " " + f.name : "");
-            if (length == dbf::kNameSize)
-                problem(number + ": name has no NUL in its 11 bytes");
-            else if (std::any_of(d + length, d + dbf::kNameSize, [](uint8_t c) { return c != 0; }))
-                problem(where + ": bytes after the name are not NUL");
-            if (!validName(name, length))
-                problem(number + ": name " + shown(name, length) +
-                        " is not 1 to 10 letters, digits or '_'");
-            else if (!names.insert(upperAscii(f.name)).second)
-                problem(where + ": name used twice");
-            checkType(f, where, types);
-            const uint32_t placed = getU32(d + dbf::kFieldOffsetAt);
-            if (placed != 0 && placed != offset)
-                problem(where + ": offset word " + std::to_string(placed) +
-                        " is neither 0 nor its place " + std::to_string(offset));
-            if (!foxPro)
-                for (size_t i = dbf::kFieldReservedAt; i < dbf::kDescriptorSize; ++i)
-                    if (d[i] != 0) {
-                        problem(where + ": reserved descriptor byte " + std::to_string(i) +
-                                " is not zero");
-                        break;
-                    }
-            offset += f.width;
-            m_fields.push_back(std::move(f));
+            offset += checkDescriptor(b + at, offset, foxPro, names);
         }
         if (!ended) {
             problem("no 0x0d after the field descriptors within the header length " +
@@ -190,17 +156,66 @@ private:
             problem("no field descriptors");
             return false;
         }
-        const size_t needed = at + 1 + (foxPro ? dbf::kBacklinkSize : 0);
-        if (m_headerLength < needed)
-            problem("header length " + std::to_string(m_headerLength) + " is less than the " +
-                    std::to_string(needed) + " bytes its descriptors need");
-        else if (!foxPro && std::any_of(b + at + 1, b + std::min<size_t>(m_headerLength, size),
-                                        [](uint8_t c) { return c != 0; }))
-            problem("filler after the field descriptors is not zero");
+        checkAfterDescriptors(b, at, foxPro);
         if (offset != m_recordLength)
             problem("record length " + std::to_string(m_recordLength) + ", the fields add up to " +
                     std::to_string(offset));
         return m_recordLength > 0;
+    }
+
+    // One field descriptor `d`, its field placed at `offset` of the record;
+    // answers the field's width.
+    uint32_t checkDescriptor(const uint8_t* d, uint32_t offset, bool foxPro,
+                             std::set<std::string>& names)
+    {
+        const std::string number = "field " + std::to_string(m_fields.size() + 1);
+        const auto* name = reinterpret_cast<const char*>(d);
+        const size_t length = size_t(std::find(name, name + dbf::kNameSize, '\0') - name);
+        FieldInfo f;
+        f.name = std::string(name, length);
+        f.type = char(d[dbf::kFieldTypeAt]);
+        f.width = d[dbf::kFieldWidthAt];
+        f.decimals = d[dbf::kFieldDecimalsAt];
+        f.offset = offset;
+        const std::string where = number + (validName(name, length) ? " " + f.name : "");
+        if (length == dbf::kNameSize)
+            problem(number + ": name has no NUL in its 11 bytes");
+        else if (std::any_of(d + length, d + dbf::kNameSize, [](uint8_t c) { return c != 0; }))
+            problem(where + ": bytes after the name are not NUL");
+        if (!validName(name, length))
+            problem(number + ": name " + shown(name, length) +
+                    " is not 1 to 10 letters, digits or '_'");
+        else if (!names.insert(upperAscii(f.name)).second)
+            problem(where + ": name used twice");
+        checkType(f, where, foxPro ? dbf::kVisualFoxProFieldTypes : dbf::kFieldTypes);
+        const uint32_t placed = getU32(d + dbf::kFieldOffsetAt);
+        if (placed != 0 && placed != offset)
+            problem(where + ": offset word " + std::to_string(placed) +
+                    " is neither 0 nor its place " + std::to_string(offset));
+        if (!foxPro)
+            for (size_t i = dbf::kFieldReservedAt; i < dbf::kDescriptorSize; ++i)
+                if (d[i] != 0) {
+                    problem(where + ": reserved descriptor byte " + std::to_string(i) +
+                            " is not zero");
+                    break;
+                }
+        const uint32_t width = f.width;
+        m_fields.push_back(std::move(f));
+        return width;
+    }
+
+    // The header's length against its descriptors ending at `end`, and the
+    // filler after them.
+    void checkAfterDescriptors(const uint8_t* b, size_t end, bool foxPro)
+    {
+        const size_t needed = end + 1 + (foxPro ? dbf::kBacklinkSize : 0);
+        if (m_headerLength < needed)
+            problem("header length " + std::to_string(m_headerLength) + " is less than the " +
+                    std::to_string(needed) + " bytes its descriptors need");
+        else if (!foxPro &&
+                 std::any_of(b + end + 1, b + std::min<size_t>(m_headerLength, m_header.size()),
+                             [](uint8_t c) { return c != 0; }))
+            problem("filler after the field descriptors is not zero");
     }
 
     void checkType(const FieldInfo& f, const std::string& where, const char* types)

@@ -286,6 +286,28 @@ TEST_F(ConvertRateFileTest, RatesTooWideForTheirColumnAreNotStoredAndListed)
     expectTableAndIndexValid();
 }
 
+TEST_F(ConvertRateFileTest, QuotedRowsOfRecordsThatExistListTheirOwnTexts)
+{
+    // Quoted rows are split into a list the next row reuses; the texts of
+    // cells written at the file's end must still be their own.
+    convert("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,245\n1,1,,,5,6\n1,2,,,5,6\n");
+    convert("USA_LUN_LB.CSV",
+            "FROM,TO,M,TIER,202,245\n"
+            "\"1\",\"1\",,,\"1e10\",\"7\"\n"
+            "\"1\",\"2\",,,\"8\",\"100000\",\"\",\"\",\"\",\"\",\"\",\"\"\n");
+
+    EXPECT_EQ(frontEnd.messages,
+              std::vector<std::string>{"Values of " + frontEnd.input +
+                                       " too wide for the rate table, not stored: "
+                                       "line 2 LUN_SGL 1e10, line 3 LUN_SGL 100000"});
+    const auto stored = records();
+    EXPECT_EQ(stored.at("USA96T 2  1")["LUN_SGL"], "5.00");
+    EXPECT_EQ(stored.at("USA96T45  1")["LUN_SGL"], "7.00");
+    EXPECT_EQ(stored.at("USA96T 2  2")["LUN_SGL"], "8.00");
+    EXPECT_EQ(stored.at("USA96T45  2")["LUN_SGL"], "6.00");
+    expectTableAndIndexValid();
+}
+
 struct LongKeyCase {
     int keyWidth;         // 0: the template's table
     std::string rows;     // INT HALK_ rows, zone 7

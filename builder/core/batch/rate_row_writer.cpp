@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "common/run_error.h"
 
@@ -80,6 +81,7 @@ bool RateRowWriter::stored(int status, const std::string& field, int value)
 void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNumber)
 {
     m_line = lineNumber;
+    m_lineText = line;
     m_reader.read(line, row);
     // The rate columns are found again only when the row's column changes.
     if (m_reader.column() != m_columnFound) {
@@ -133,7 +135,7 @@ void RateRowWriter::writeCell(double rate, std::string_view rateText)
     const int found = xbase::d4seek(m_table, key.c_str());
     if (found == xbase::r4success) {
         ++m_updated;
-        m_updates.push_back(cellHere(rate, rateText));
+        m_updates.push_back(cellHere(rate, lasting(rateText)));
         m_updates.back().recno = uint32_t(xbase::d4recNo(m_table));
         return;
     }
@@ -148,6 +150,18 @@ void RateRowWriter::writeCell(double rate, std::string_view rateText)
     writeValues(cell);
 }
 
+// A cell's text from the line lasts until finish(); one from the split of a
+// quoted row is overwritten by the next such row, and is kept in a copy.
+std::string_view RateRowWriter::lasting(std::string_view text)
+{
+    const auto inLine = [&](const char* p) {
+        return std::less_equal<>()(m_lineText.data(), p) &&
+               std::less_equal<>()(p, m_lineText.data() + m_lineText.size());
+    };
+    if (text.empty() || (inLine(text.data()) && inLine(text.data() + text.size()))) return text;
+    return m_keptTexts.emplace_back(text);
+}
+
 void RateRowWriter::finish()
 {
     std::stable_sort(m_updates.begin(), m_updates.end(),
@@ -157,6 +171,7 @@ void RateRowWriter::finish()
         writeValues(cell);
     }
     m_updates.clear();
+    m_keptTexts.clear();
     std::stable_sort(
         m_tooWide.begin(), m_tooWide.end(),
         [](const UnstoredValue& a, const UnstoredValue& b) { return a.cell < b.cell; });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,7 @@ private:
         DescribedRecords::Description description;
     };
     Cell cellHere(double rate, std::string_view rateText) const;
+    std::string_view lasting(std::string_view text);
     void writeValues(const Cell& cell);
     void writeCell(double rate, std::string_view rateText);
     bool newRecordFits(double rate, std::string_view rateText);
@@ -100,9 +102,11 @@ private:
     const xbase::FIELD4* m_pakField = nullptr;
     std::string m_columnFound;
     std::string m_pakFound;
-    int m_line = 0;               // the line being written
-    long m_order = 0;             // the cell being written, counted in the file's order
-    std::vector<Cell> m_updates;  // cells of records that existed, for finish()
+    int m_line = 0;                       // the line being written
+    long m_order = 0;                     // the cell being written, counted in the file's order
+    std::string_view m_lineText;          // the line being written
+    std::vector<Cell> m_updates;          // cells of records that existed, for finish()
+    std::deque<std::string> m_keptTexts;  // their texts that the line does not hold
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;

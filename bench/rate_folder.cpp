@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace vessa::bench {
 
@@ -16,9 +17,9 @@ void QuietFrontEnd::showMessage(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-RateFolder::RateFolder(int weightCount, int zoneCount) : weights(weightCount), zones(zoneCount)
+std::vector<std::string> writeRateFiles(const std::string& folder, int weights, int zones)
 {
-    appPath = fs::canonical("/proc/self/exe").parent_path().string() + "/";
+    std::vector<std::string> files;
     unsigned seed = 12345;
     for (const char* country : kCountries) {
         for (int group = 1; group <= kServiceGroups; ++group) {
@@ -40,11 +41,20 @@ RateFolder::RateFolder(int weightCount, int zoneCount) : weights(weightCount), z
                     }
                     text += "\r\n";
                 }
-                std::ofstream(path + name, std::ios::binary) << text;
-                files.push_back(path + name);
+                std::ofstream out(folder + name, std::ios::binary);
+                if (!(out << text).flush())
+                    throw std::runtime_error("cannot write " + folder + name);
+                files.push_back(folder + name);
             }
         }
     }
+    return files;
+}
+
+RateFolder::RateFolder(int weightCount, int zoneCount)
+    : weights(weightCount), zones(zoneCount), files(writeRateFiles(path, weightCount, zoneCount))
+{
+    appPath = fs::canonical("/proc/self/exe").parent_path().string() + "/";
 }
 
 void RateFolder::removeTable() const

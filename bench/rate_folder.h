@@ -30,6 +30,12 @@ public:
     void setCommandsEnabled(bool) override {}
 };
 
+// Writes the 54 rate files of a folder below into `folder` (ending in '/'):
+// 3 countries x 9 services x 2 units, each of `weights` weights by `zones`
+// zones of positive rates from one fixed sequence. Answers their paths;
+// throws std::runtime_error when a file cannot be written.
+std::vector<std::string> writeRateFiles(const std::string& folder, int weights, int zones);
+
 // A folder of 54 rate files (3 countries x 9 services x 2 units), each of
 // `weights` weights by `zones` zones of positive rates from one fixed
 // sequence; the template is the one beside the benchmark.

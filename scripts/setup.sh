@@ -30,6 +30,8 @@ packages=(
   dpkg-dev man-db lintian appstream
   # the viewer's tests read the text of the PDFs it writes with pdftotext
   poppler-utils
+  # bench/io_counts.sh counts what a build reads, writes and syncs
+  strace
 )
 
 sudo=""

@@ -4,6 +4,7 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <algorithm>
 
@@ -12,8 +13,8 @@ namespace vessa {
 namespace {
 
 RateTableLoader::Outcome readIndex(QPromise<RateTableLoader::Outcome>& promise,
-                                   const RateTableLoader::Indexer& indexer,
-                                   const std::string& path, const tables::TableOptions& options)
+                                   const RateTableLoader::Indexer& indexer, const std::string& path,
+                                   const tables::TableOptions& options)
 {
     promise.setProgressRange(0, 100);
     const IndexProgress progress = [&promise](uint32_t read, uint32_t total) {
@@ -37,6 +38,13 @@ tables::Result<RateTableIndex> readSideBySide(const std::string& dbfPath,
     return indexRateTable(dbfPath, std::move(options), progress, static_cast<unsigned>(threads));
 }
 
+// A read stopped while it waits for a table's lock keeps its thread for that
+// moment; the reads after it do not wait for it.
+class ReadingThreads : public QThreadPool {
+public:
+    ReadingThreads() { setMaxThreadCount(8); }
+};
+
 }  // namespace
 
 RateTableLoader::RateTableLoader(QObject* parent) : QObject(parent), m_indexer(readSideBySide) {}
@@ -57,15 +65,21 @@ void RateTableLoader::load(const QString& path, const tables::TableOptions& opti
     m_path = path;
     m_watcher = new QFutureWatcher<Outcome>(this);
     QFutureWatcher<Outcome>* watcher = m_watcher;
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, this,
-            &RateTableLoader::progressed);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, &RateTableLoader::progressed);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { finish(watcher); });
     // The worker holds its own copies: nothing of the loader, which may go first.
     watcher->setFuture(QtConcurrent::run(
+        &readingThreads(),
         [indexer = m_indexer, file = path.toStdString(), options](QPromise<Outcome>& promise) {
             Outcome outcome = readIndex(promise, indexer, file, options);
             if (!promise.isCanceled()) promise.addResult(std::move(outcome));
         }));
+}
+
+QThreadPool& RateTableLoader::readingThreads()
+{
+    static ReadingThreads threads;
+    return threads;
 }
 
 void RateTableLoader::abandon()

@@ -11,6 +11,7 @@
 
 template <typename T>
 class QFutureWatcher;
+class QThreadPool;
 
 namespace vessa {
 
@@ -41,6 +42,9 @@ public:
     bool isLoading() const { return m_watcher != nullptr; }
     // The table being read; empty when none is.
     const QString& loadingPath() const { return m_path; }
+    // The threads reads run on, apart from Qt's global pool: painting uses
+    // that one, and waits for it when it is busy.
+    static QThreadPool& readingThreads();
 
 signals:
     // How far the read has come, 0 to 100.

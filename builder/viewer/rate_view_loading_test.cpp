@@ -52,7 +52,7 @@ public:
     ~HeldRead()
     {
         release();
-        QThreadPool::globalInstance()->waitForDone();
+        RateTableLoader::readingThreads().waitForDone();
     }
 
     RateTableLoader::Indexer indexer()
@@ -76,7 +76,7 @@ public:
     // Whether the read is held, waiting for release().
     bool waiting() const { return m_waiting; }
     // Whether the window stopped the read while it was held: known once the
-    // worker is done (QThreadPool::waitForDone).
+    // reading threads are done.
     bool stopped() const { return m_stopped; }
 
 private:
@@ -175,6 +175,8 @@ void RateViewLoadingTest::theWindowAnswersAndShowsProgressWhileATableIsRead()
     QVERIFY(progress->isVisible());
     QTRY_COMPARE(progress->value(), 50);
     QVERIFY(held.waiting());
+    // Painting waits for Qt's global pool when it is busy: no read is held there.
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
     QVERIFY2(status().contains(QStringLiteral("Reading ") + other), qPrintable(status()));
     // The event loop runs, and the table shown meanwhile answers its lists.
     bool timerRan = false;
@@ -220,7 +222,7 @@ void RateViewLoadingTest::aTableOpenedDuringAReadTakesItsPlace()
 
     // The read replaced is stopped when it goes on, and nothing of it is shown.
     held.release();
-    QThreadPool::globalInstance()->waitForDone();
+    RateTableLoader::readingThreads().waitForDone();
     QVERIFY(held.stopped());
     QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
@@ -241,7 +243,7 @@ void RateViewLoadingTest::closingTheWindowDuringAReadStopsIt()
     m_window->close();
     m_window.reset();
     held.release();
-    QThreadPool::globalInstance()->waitForDone();
+    RateTableLoader::readingThreads().waitForDone();
     QCoreApplication::processEvents();
     QVERIFY(held.stopped());
     QCOMPARE(recentTables(*m_settings), QStringList{m_tablePath});

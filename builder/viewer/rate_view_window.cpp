@@ -76,9 +76,9 @@ QString dateText(const tables::TableDate& date)
 }
 
 // A table opened waits a moment for a builder that holds it rather than
-// being refused at once; its worker waits, not the window. A card is read
-// while the window waits, so it does not wait: a table being written has
-// changed since it was opened anyway.
+// being refused at once; its worker waits, not the window. A card is read on
+// the window's thread, which does not wait: a builder that holds the table
+// mostly changes it, and the card is refused then anyway.
 tables::TableOptions readerOptions(std::chrono::milliseconds lockWait)
 {
     tables::TableOptions options;

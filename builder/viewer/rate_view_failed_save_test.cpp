@@ -22,6 +22,7 @@
 
 #include "rate_view_window.h"
 #include "testing/fake_dialogs.h"
+#include "testing/open_and_wait.h"
 #include "testing/rate_table_build.h"
 #include "testing/temp_folder.h"
 
@@ -160,7 +161,7 @@ void RateViewFailedSaveTest::saveThatFailsSaysWhyAndKeepsTheOldFile()
     testing::FakeDialogs dialogs;
     RateViewWindow window(dialogs, settings);
     window.show();
-    QVERIFY(window.openTable(QString::fromStdString(m_tableFolder.file("vessa.dbf"))));
+    QVERIFY(testing::openAndWait(window, QString::fromStdString(m_tableFolder.file("vessa.dbf"))));
 
     const QString folder = temp.filePath(QStringLiteral("target"));
     QString target = folder + QLatin1Char('/') + name;

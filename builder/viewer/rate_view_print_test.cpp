@@ -24,6 +24,7 @@
 #include "rate_view_window.h"
 #include "testing/fake_dialogs.h"
 #include "testing/files.h"
+#include "testing/open_and_wait.h"
 #include "testing/rate_table_build.h"
 #include "testing/temp_folder.h"
 
@@ -163,7 +164,7 @@ void RateViewPrintTest::cleanup()
 
 void RateViewPrintTest::chooseCard(const QString& service)
 {
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     for (const auto& [list, caption] : {std::pair{"country", QStringLiteral("USA")},
                                         {"unit", QStringLiteral("pounds")},
                                         {"service", service},
@@ -385,9 +386,9 @@ void RateViewPrintTest::recentTablesAreKeptAndOpen()
     QVERIFY(!recent->isEnabled());
     const QString other = m_temp->filePath(QStringLiteral("other.dbf"));
     QVERIFY(QFile::copy(m_tablePath, other));
-    QVERIFY(m_window->openTable(other));
-    QVERIFY(m_window->openTable(m_tablePath));
-    QVERIFY(m_window->openTable(other));
+    QVERIFY(testing::openAndWait(*m_window, other));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, other));
 
     // The next run offers them, the latest first, and opens one when chosen.
     m_window = std::make_unique<RateViewWindow>(*m_dialogs, *m_settings);
@@ -396,7 +397,7 @@ void RateViewPrintTest::recentTablesAreKeptAndOpen()
     for (QAction* entry : recent->actions()) offered << entry->text();
     QCOMPARE(offered, (QStringList{other, m_tablePath}));
     recent->actions()[1]->trigger();
-    QVERIFY(m_window->windowTitle().startsWith(m_tablePath));
+    QTRY_VERIFY(m_window->windowTitle().startsWith(m_tablePath));
 }
 
 QTEST_MAIN(RateViewPrintTest)

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -27,6 +28,7 @@
 #include "rate_card_model.h"
 #include "rate_card_printing.h"
 #include "rate_chart.h"
+#include "readback/rate_card_read.h"
 #include "readback/rate_card_text.h"
 #include "readback/rate_choices.h"
 #include "view_settings.h"
@@ -73,15 +75,34 @@ QString dateText(const tables::TableDate& date)
     return QString::asprintf("%04d-%02d-%02d", date.year, date.month, date.day);
 }
 
+// A table opened waits a moment for a builder that holds it rather than
+// being refused at once; its worker waits, not the window. A card is read on
+// the window's thread, which does not wait: a builder that holds the table
+// mostly changes it, and the card is refused then anyway.
+tables::TableOptions readerOptions(std::chrono::milliseconds lockWait)
+{
+    tables::TableOptions options;
+    options.readOnly = true;
+    options.lockWait.limit = lockWait;
+    return options;
+}
+constexpr std::chrono::milliseconds kOpenLockWait = std::chrono::seconds(2);
+
 }  // namespace
 
 RateViewWindow::RateViewWindow(Dialogs& dialogs, QSettings& settings, QWidget* parent)
-    : QMainWindow(parent), m_dialogs(dialogs), m_settings(settings)
+    : QMainWindow(parent),
+      m_dialogs(dialogs),
+      m_settings(settings),
+      m_loader(new RateTableLoader(this))
 {
     setWindowTitle(QApplication::applicationName());
     setWindowIcon(QIcon(QStringLiteral(":/icons/vessaview.svg")));
     createActions();
     createControls();
+    connect(m_loader, &RateTableLoader::progressed, this, &RateViewWindow::showProgress);
+    connect(m_loader, &RateTableLoader::loaded, this, &RateViewWindow::showTable);
+    connect(m_loader, &RateTableLoader::failed, this, &RateViewWindow::showOpenFailure);
     resize(1100, 650);
 }
 
@@ -186,21 +207,37 @@ void RateViewWindow::createControls()
     setCentralWidget(central);
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, 100);
+    m_progress->setMaximumWidth(200);
+    m_progress->hide();
+    statusBar()->addPermanentWidget(m_progress);
     plotSelectedZones();
 }
 
-bool RateViewWindow::openTable(const QString& path)
+void RateViewWindow::openTable(const QString& path)
 {
-    tables::TableOptions options;
-    options.readOnly = true;
-    // A builder that holds the table is waited for a moment, not refused at once.
-    options.lockWait.limit = std::chrono::seconds(2);
-    auto read = readRateTable(path.toStdString(), options);
-    if (!read.ok()) {
-        m_dialogs.showError(this, QString::fromStdString(read.status().message()));
-        return false;
-    }
-    m_contents = std::move(read).value();
+    m_loader->load(path, readerOptions(kOpenLockWait));
+    m_progress->setValue(0);
+    m_progress->show();
+    showStatus();
+}
+
+void RateViewWindow::setTableIndexer(RateTableLoader::Indexer indexer)
+{
+    m_loader->setIndexer(std::move(indexer));
+}
+
+void RateViewWindow::showProgress(int percent)
+{
+    m_progress->setValue(percent);
+}
+
+void RateViewWindow::showTable(const QString& path, std::shared_ptr<const RateTableIndex> index)
+{
+    m_progress->hide();
+    m_index = std::move(index);
     m_tablePath = path;
     saveLastFolder(m_settings, QFileInfo(path).absolutePath());
     addRecentTable(m_settings, QFileInfo(path).absoluteFilePath());
@@ -209,8 +246,16 @@ bool RateViewWindow::openTable(const QString& path)
                                                  QApplication::applicationName()));
     // A table without rates offers no choice, so nothing would replace the last card.
     setCard({});
-    m_choiceBar->offer(RateChoices(m_contents), lastChoice(m_settings));
-    return true;
+    m_choiceBar->offer(RateChoices(*m_index), lastChoice(m_settings));
+    emit openFinished(path, true);
+}
+
+void RateViewWindow::showOpenFailure(const QString& path, const QString& reason)
+{
+    m_progress->hide();
+    showStatus();
+    m_dialogs.showError(this, reason);
+    emit openFinished(path, false);
 }
 
 void RateViewWindow::openClicked()
@@ -224,24 +269,44 @@ void RateViewWindow::openClicked()
 
 void RateViewWindow::showCard(const RateChoice& choice)
 {
-    setCard(makeRateCard(m_contents, choice));
+    // Kept even when its card cannot be read: the table opened again shows it.
     saveLastChoice(m_settings, choice);
+    auto card = readRateCard(m_tablePath.toStdString(), readerOptions({}), *m_index, choice);
+    if (!card.ok()) {
+        m_dialogs.showError(this, QString::fromStdString(card.status().message()));
+        return;
+    }
+    setCard(std::move(card).value());
 }
 
 void RateViewWindow::setCard(RateCard card)
 {
     m_model->setCard(std::move(card));
     const bool anyRate = m_model->rowCount() > 0;
-    QString status = tr("%n records", nullptr, static_cast<int>(m_contents.records.size()));
-    if (anyRate) {
+    for (QAction* needsCard : {m_copy, m_export, m_print, m_exportPdf, m_saveChart})
+        needsCard->setEnabled(anyRate);
+    showStatus();
+    plotSelectedZones();
+}
+
+void RateViewWindow::showStatus()
+{
+    if (m_loader->isLoading()) {
+        m_status->setText(
+            tr("Reading %1...").arg(QDir::toNativeSeparators(m_loader->loadingPath())));
+        return;
+    }
+    if (!m_index) {
+        m_status->clear();
+        return;
+    }
+    QString status = tr("%n records", nullptr, static_cast<int>(m_index->records));
+    if (m_model->rowCount() > 0) {
         status += tr("; this card: %1 weights by %2 zones")
                       .arg(m_model->rowCount())
                       .arg(m_model->columnCount());
     }
     m_status->setText(status);
-    for (QAction* needsCard : {m_copy, m_export, m_print, m_exportPdf, m_saveChart})
-        needsCard->setEnabled(anyRate);
-    plotSelectedZones();
 }
 
 void RateViewWindow::plotSelectedZones()
@@ -288,10 +353,11 @@ PrintedCard RateViewWindow::printedCard() const
 {
     PrintedCard printed;
     const QStringList shown = m_choiceBar->shownCaptions();
-    printed.heading = {QDir::toNativeSeparators(m_tablePath),
-                       tr("Country: %1    Unit: %2    Service: %3    Rate kind: %4")
-                           .arg(shown[0], shown[1], shown[2], shown[3]),
-                       tr("Last update: %1").arg(dateText(m_contents.lastUpdate))};
+    printed.heading = {
+        QDir::toNativeSeparators(m_tablePath),
+        tr("Country: %1    Unit: %2    Service: %3    Rate kind: %4")
+            .arg(shown[0], shown[1], shown[2], shown[3]),
+        tr("Last update: %1").arg(dateText(m_index ? m_index->lastUpdate : tables::TableDate{}))};
     const std::optional<RateChoice> choice = m_choiceBar->choice();
     printed.weightTitle = weightTitle(!choice || choice->pounds);
     printed.grid = m_model;

@@ -27,6 +27,7 @@
 #include "tables/table.h"
 #include "testing/fake_dialogs.h"
 #include "testing/files.h"
+#include "testing/open_and_wait.h"
 #include "testing/rate_table_build.h"
 #include "testing/temp_folder.h"
 
@@ -219,7 +220,7 @@ void RateViewWindowTest::gridHoldsTheTablesRatesOfTheChoice()
     }
     QVERIFY(!stored.empty());
 
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     chooseCard(country, pounds ? QStringLiteral("pounds") : QStringLiteral("kilograms"), service,
                column.section(QLatin1Char('_'), -1));
     QAbstractItemModel* model = grid();
@@ -244,7 +245,7 @@ void RateViewWindowTest::gridHoldsTheTablesRatesOfTheChoice()
 
 void RateViewWindowTest::listsOfferOnlyWhatTheChosenCountryAndUnitHold()
 {
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     choose("country", QStringLiteral("USA"));
     QCOMPARE(captions("country"), (QStringList{"CAN", "USA"}));
     QCOMPARE(captions("unit"), (QStringList{"pounds", "kilograms"}));
@@ -259,7 +260,7 @@ void RateViewWindowTest::listsOfferOnlyWhatTheChosenCountryAndUnitHold()
 
 void RateViewWindowTest::exportWritesTheGridWhole()
 {
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     chooseCard(QStringLiteral("USA"), QStringLiteral("pounds"), QStringLiteral("LUN"),
                QStringLiteral("SGL"));
     const QString path = m_temp->filePath(QStringLiteral("card.csv"));
@@ -279,7 +280,7 @@ void RateViewWindowTest::exportWritesTheGridWhole()
 
 void RateViewWindowTest::exportThatCannotWriteSaysWhyAndLeavesNoFile()
 {
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     const QString path = m_temp->filePath(QStringLiteral("missing-folder/card.csv"));
     m_dialogs->saveAnswer = path;
     child<QAction>("export")->trigger();
@@ -295,7 +296,7 @@ void RateViewWindowTest::exportThatCannotWriteSaysWhyAndLeavesNoFile()
 
 void RateViewWindowTest::copyTakesTheSelectionOrTheWholeGrid()
 {
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     chooseCard(QStringLiteral("USA"), QStringLiteral("pounds"), QStringLiteral("LUN"),
                QStringLiteral("SGL"));
     auto* view = child<QTableView>("grid");
@@ -314,7 +315,7 @@ void RateViewWindowTest::copyTakesTheSelectionOrTheWholeGrid()
 
 void RateViewWindowTest::chartDrawsTheSelectedZones()
 {
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     chooseCard(QStringLiteral("USA"), QStringLiteral("pounds"), QStringLiteral("LUN"),
                QStringLiteral("SGL"));
     QChart* chart = child<QChartView>("chart")->chart();
@@ -343,7 +344,10 @@ void RateViewWindowTest::chartDrawsTheSelectedZones()
 void RateViewWindowTest::folderAndChoiceAreKeptForTheNextRun()
 {
     m_dialogs->openAnswer = m_tablePath;
+    QSignalSpy opened(m_window.get(), &RateViewWindow::openFinished);
     child<QAction>("open")->trigger();
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened[0][1].toBool(), true);
     chooseCard(QStringLiteral("USA"), QStringLiteral("pounds"), QStringLiteral("HALK"),
                QStringLiteral("PAK"));
     m_window.reset();
@@ -354,7 +358,7 @@ void RateViewWindowTest::folderAndChoiceAreKeptForTheNextRun()
     QCOMPARE(m_dialogs->lastOpen.initialDir, QFileInfo(m_tablePath).absolutePath());
     QCOMPARE(grid()->rowCount(), 0);
 
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     QCOMPARE(child<QComboBox>("country")->currentText(), QStringLiteral("USA"));
     QCOMPARE(child<QComboBox>("service")->currentText(), QStringLiteral("HALK"));
     QCOMPARE(child<QComboBox>("kind")->currentText(), QStringLiteral("PAK"));
@@ -406,11 +410,11 @@ void RateViewWindowTest::tableThatCannotBeReadShowsItsReasonAndKeepsTheCard()
         holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         QCOMPARE(::flock(holder, LOCK_EX), 0);
     }
-    QVERIFY(m_window->openTable(m_tablePath));
+    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
     const QStringList shown = gridLines();
     QVERIFY(shown.size() > 1);
 
-    const bool opened = m_window->openTable(q(path));
+    const bool opened = testing::openAndWait(*m_window, q(path));
     if (holder >= 0) ::close(holder);
     QVERIFY(!opened);
     QCOMPARE(m_dialogs->errors.size(), 1);

@@ -6,6 +6,7 @@
 // Usage: take_screenshots OUTPUT_FOLDER RATES_FOLDER (holding vessa.dbf)
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -63,7 +64,16 @@ int main(int argc, char** argv)
         QTemporaryDir temp;
         QSettings settings(temp.filePath(QStringLiteral("view.ini")), QSettings::IniFormat);
         vessa::RateViewWindow viewer(builderDialogs, settings);
-        if (!viewer.openTable(rates.filePath(QStringLiteral("vessa.dbf")))) return 1;
+        QEventLoop opening;
+        bool opened = false;
+        QObject::connect(&viewer, &vessa::RateViewWindow::openFinished,
+                         [&](const QString&, bool answer) {
+                             opened = answer;
+                             opening.quit();
+                         });
+        viewer.openTable(rates.filePath(QStringLiteral("vessa.dbf")));
+        opening.exec();
+        if (!opened) return 1;
         auto* grid = viewer.findChild<QTableView*>(QStringLiteral("grid"));
         for (int column = 0; column < 3 && column < grid->model()->columnCount(); ++column)
             grid->selectionModel()->select(

@@ -134,6 +134,13 @@ inline std::string noRateFiles(const std::string& folder)
     return "No rate files (*.csv) in " + folder;
 }
 
+// A viewer reads a rate card back by the record numbers it found when it
+// opened the table; a writer has changed the table since.
+inline std::string rateTableChanged(const std::string& tablePath)
+{
+    return tablePath + " has changed since it was opened: open it again";
+}
+
 // --- The lint's findings (vessa lint) ---------------------------------------
 
 // "1 rate", "2 rates".

@@ -7,12 +7,6 @@ namespace vessa {
 
 namespace {
 
-struct PlacedRate {
-    int weight;
-    int zone;
-    double rate;
-};
-
 // The ascending distinct values of `values`.
 std::vector<int> distinctSorted(std::vector<int> values)
 {
@@ -29,29 +23,27 @@ size_t positionIn(const std::vector<int>& sorted, int value)
 
 }  // namespace
 
-RateCard makeRateCard(const RateTableContents& contents, const RateChoice& choice)
+std::optional<size_t> rateColumnOf(const std::vector<RateColumn>& columns, const RateChoice& choice)
 {
-    const auto column =
-        std::find_if(contents.columns.begin(), contents.columns.end(), [&](const RateColumn& c) {
-            return c.servicePrefix == choice.servicePrefix && c.kind == choice.kind;
-        });
-    if (column == contents.columns.end()) return {};
-    const auto index = static_cast<size_t>(column - contents.columns.begin());
+    const auto column = std::find_if(columns.begin(), columns.end(), [&](const RateColumn& c) {
+        return c.servicePrefix == choice.servicePrefix && c.kind == choice.kind;
+    });
+    if (column == columns.end()) return std::nullopt;
+    return static_cast<size_t>(column - columns.begin());
+}
 
-    std::vector<PlacedRate> placed;
+RateCard layOutRateCard(const std::vector<PlacedRate>& placed, int decimals)
+{
     std::vector<int> weights;
     std::vector<int> zones;
-    for (const RateRecord& record : contents.records) {
-        if (record.pounds != choice.pounds || record.country != choice.country) continue;
-        const std::optional<double>& rate = record.rates[index];
-        if (!rate) continue;
-        placed.push_back({record.weight, record.zone, *rate});
-        weights.push_back(record.weight);
-        zones.push_back(record.zone);
+    weights.reserve(placed.size());
+    zones.reserve(placed.size());
+    for (const PlacedRate& rate : placed) {
+        weights.push_back(rate.weight);
+        zones.push_back(rate.zone);
     }
-
     RateCard card;
-    card.decimals = column->decimals;
+    card.decimals = decimals;
     card.weights = distinctSorted(std::move(weights));
     card.zones = distinctSorted(std::move(zones));
     card.rates.resize(card.weights.size() * card.zones.size());
@@ -60,6 +52,20 @@ RateCard makeRateCard(const RateTableContents& contents, const RateChoice& choic
         card.rates[row * card.zones.size() + positionIn(card.zones, rate.zone)] = rate.rate;
     }
     return card;
+}
+
+RateCard makeRateCard(const RateTableContents& contents, const RateChoice& choice)
+{
+    const std::optional<size_t> index = rateColumnOf(contents.columns, choice);
+    if (!index) return {};
+
+    std::vector<PlacedRate> placed;
+    for (const RateRecord& record : contents.records) {
+        if (record.pounds != choice.pounds || record.country != choice.country) continue;
+        const std::optional<double>& rate = record.rates[*index];
+        if (rate) placed.push_back({record.weight, record.zone, *rate});
+    }
+    return layOutRateCard(placed, contents.columns[*index].decimals);
 }
 
 }  // namespace vessa

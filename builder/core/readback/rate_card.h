@@ -34,6 +34,21 @@ struct RateCard {
     }
 };
 
+// Which of `columns` holds the rates of `choice`; none when no column does.
+std::optional<size_t> rateColumnOf(const std::vector<RateColumn>& columns,
+                                   const RateChoice& choice);
+
+// One rate of a card and where it goes.
+struct PlacedRate {
+    int weight;
+    int zone;
+    double rate;
+};
+
+// The card of these rates, stored with `decimals` places: the weights and
+// zones they lie in, each ascending, and every rate in its cell.
+RateCard layOutRateCard(const std::vector<PlacedRate>& placed, int decimals);
+
 // The rate card of `choice`; empty when the table holds no rate for it.
 RateCard makeRateCard(const RateTableContents& contents, const RateChoice& choice);
 

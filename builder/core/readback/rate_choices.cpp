@@ -21,6 +21,13 @@ RateChoices::RateChoices(const RateTableContents& contents) : m_columns(contents
     }
 }
 
+RateChoices::RateChoices(const RateTableIndex& index) : m_columns(index.columns)
+{
+    // The index keeps only the countries and units with a rate.
+    for (const auto& [countryUnit, part] : index.parts)
+        m_columnsWithRates[countryUnit] = part.columnsWithRates;
+}
+
 const std::vector<bool>* RateChoices::columnsWithRates(const std::string& country,
                                                        bool pounds) const
 {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "readback/rate_table_index.h"
 #include "readback/rate_table_reader.h"
 
 namespace vessa {
@@ -15,6 +16,7 @@ namespace vessa {
 class RateChoices {
 public:
     explicit RateChoices(const RateTableContents& contents);
+    explicit RateChoices(const RateTableIndex& index);
 
     // In alphabetical order.
     std::vector<std::string> countries() const;

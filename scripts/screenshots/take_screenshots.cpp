@@ -13,10 +13,11 @@
 #include <cstdio>
 
 #include "dialogs.h"
-#include "gui/qt_dialogs.h"
-#include "gui/tfrm_main.h"
+#include "qt_dialogs.h"
+#include "rate_view_window.h"
 #include "t_main.h"
-#include "viewer/rate_view_window.h"
+#include "tfrm_main.h"
+#include "window/dialogs.h"  // the launcher's, beside the builder's dialogs.h
 
 namespace {
 
@@ -85,8 +86,8 @@ int main(int argc, char** argv)
 
     QApplication::setApplicationName(QStringLiteral("VessaLauncher"));
     {
-        QtDialogs launcherDialogs;
-        TMain launcher(ProfileLibrary{}, launcherDialogs);
+        launcher::QtDialogs launcherDialogs;
+        launcher::TMain launcher(launcher::ProfileLibrary{}, launcherDialogs);
         saved =
             save(launcher, launcher.size(), output.filePath(QStringLiteral("vessalauncher.png"))) &&
             saved;

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+#include "readback/rate_table_comparison.h"
+
+namespace vessa {
+
+namespace {
+
+// A key's place in the walk: below zero while the old table's key comes first.
+int order(const KeyedRecord* oldRecord, const KeyedRecord* newRecord)
+{
+    if (newRecord == nullptr) return -1;
+    if (oldRecord == nullptr) return 1;
+    return oldRecord->key.compare(newRecord->key);
+}
+
+// The next key of `order` into `record`; null past the last.
+tables::Result<const KeyedRecord*> advance(RateKeyOrder& order, KeyedRecord& record)
+{
+    const tables::Result<bool> moved = order.next(record);
+    if (!moved.ok()) return moved.status();
+    return moved.value() ? &record : nullptr;
+}
+
+}  // namespace
+
+RateTableComparison::RateTableComparison(std::unique_ptr<KeyedRateTable> oldTable,
+                                         std::unique_ptr<KeyedRateTable> newTable)
+    : m_old(std::move(oldTable)), m_new(std::move(newTable))
+{
+    m_columns = pairColumns(m_old->columns(), m_new->columns(), m_outline);
+}
+
+tables::Result<std::unique_ptr<RateTableComparison>> RateTableComparison::compare(
+    std::unique_ptr<KeyedRateTable> oldTable, std::unique_ptr<KeyedRateTable> newTable)
+{
+    std::unique_ptr<RateTableComparison> comparison(
+        new RateTableComparison(std::move(oldTable), std::move(newTable)));
+    tables::Status walked = comparison->walk();
+    // A tag that cannot give every key in order is left for the sorted keys,
+    // and the walk starts again; nothing of it has been said yet.
+    while (walked.isUnsupported() && (comparison->m_old->throughTag() ||
+                                      comparison->m_new->throughTag())) {
+        comparison->m_old->leaveTag();
+        comparison->m_new->leaveTag();
+        walked = comparison->walk();
+    }
+    if (!walked.isOk()) return walked;
+    comparison->m_tallies = comparison->m_outline.tallies;
+    return comparison;
+}
+
+tables::Status RateTableComparison::walk()
+{
+    for (ColumnTally& tally : m_outline.tallies) {
+        tally.rose = tally.fell = tally.appeared = tally.vanished = 0;
+        tally.largestPercent.reset();
+    }
+    m_onlyInOld.clear();
+    m_onlyInNew.clear();
+    m_repeatedInOld.clear();
+    m_repeatedInNew.clear();
+    m_changed.clear();
+    auto oldOrder = m_old->keyOrder();
+    if (!oldOrder.ok()) return oldOrder.status();
+    auto newOrder = m_new->keyOrder();
+    if (!newOrder.ok()) return newOrder.status();
+    return walkThrough(*oldOrder.value(), *newOrder.value());
+}
+
+tables::Status RateTableComparison::walkThrough(RateKeyOrder& oldOrder, RateKeyOrder& newOrder)
+{
+    KeyedRecord oldAt;
+    KeyedRecord newAt;
+    auto oldRecord = advance(oldOrder, oldAt);
+    auto newRecord = advance(newOrder, newAt);
+    while (oldRecord.ok() && newRecord.ok() && (oldRecord.value() || newRecord.value())) {
+        const int place = order(oldRecord.value(), newRecord.value());
+        if (place < 0) {
+            takeOnlyOne(oldAt, true);
+        } else if (place > 0) {
+            takeOnlyOne(newAt, false);
+        } else {
+            if (oldAt.holders > 1) m_repeatedInOld.push_back(oldAt.recno);
+            if (newAt.holders > 1) m_repeatedInNew.push_back(newAt.recno);
+            if (ratesDiffer(&oldAt.rates, &newAt.rates, m_columns))
+                m_changed.emplace_back(oldAt.recno, newAt.recno);
+        }
+        if (place <= 0) oldRecord = advance(oldOrder, oldAt);
+        if (place >= 0) newRecord = advance(newOrder, newAt);
+    }
+    if (!oldRecord.ok()) return oldRecord.status();
+    return newRecord.ok() ? tables::Status::ok() : newRecord.status();
+}
+
+void RateTableComparison::takeOnlyOne(const KeyedRecord& record, bool inOld)
+{
+    (inOld ? m_onlyInOld : m_onlyInNew).push_back(record.recno);
+    if (record.holders > 1) (inOld ? m_repeatedInOld : m_repeatedInNew).push_back(record.recno);
+    compareRates(record.key, inOld ? &record.rates : nullptr, inOld ? nullptr : &record.rates,
+                 m_columns, m_outline.tallies, [](RateChange&&) {});
+}
+
+bool RateTableComparison::sameRates() const
+{
+    return m_onlyInOld.empty() && m_onlyInNew.empty() && m_changed.empty();
+}
+
+tables::Status RateTableComparison::forEachKey(Keys list,
+                                               const std::function<void(std::string_view)>& take)
+{
+    const bool inOld = list == Keys::OnlyInOld || list == Keys::RepeatedInOld;
+    const std::vector<uint32_t>& recnos = list == Keys::OnlyInOld   ? m_onlyInOld
+                                          : list == Keys::OnlyInNew ? m_onlyInNew
+                                          : inOld                   ? m_repeatedInOld
+                                                                    : m_repeatedInNew;
+    KeyedRecord record;
+    for (const uint32_t recno : recnos) {
+        TABLES_RETURN_IF_ERROR((inOld ? m_old : m_new)->readAgain(recno, record));
+        take(record.key);
+    }
+    return tables::Status::ok();
+}
+
+tables::Status RateTableComparison::forEachChange(const std::function<void(const RateChange&)>& take)
+{
+    // The walk counted the keys only one table holds; the changes are
+    // counted here, in key order, which the largest change of equal size
+    // depends on.
+    m_tallies = m_outline.tallies;
+    KeyedRecord oldAt;
+    KeyedRecord newAt;
+    for (const auto& [oldRecno, newRecno] : m_changed) {
+        TABLES_RETURN_IF_ERROR(m_old->readAgain(oldRecno, oldAt));
+        TABLES_RETURN_IF_ERROR(m_new->readAgain(newRecno, newAt));
+        compareRates(oldAt.key, &oldAt.rates, &newAt.rates, m_columns, m_tallies,
+                     [&take](RateChange&& change) { take(change); });
+    }
+    return tables::Status::ok();
+}
+
+}  // namespace vessa

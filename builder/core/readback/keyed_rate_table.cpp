@@ -8,6 +8,11 @@ namespace vessa {
 
 namespace {
 
+// Each file's page cache while the table is read by key: a key order walks
+// the records of a table the builder made in runs of nearby pages, which
+// this holds many times over.
+constexpr size_t kCachePages = 4096;
+
 // Whether the verified index's KEY tag orders every record by the field KEY
 // alone, as a comparison walks it.
 bool keyTagUsable(const tables::IndexReport& report)
@@ -30,6 +35,7 @@ tables::Result<std::unique_ptr<KeyedRateTable>> KeyedRateTable::open(const std::
 {
     options.readOnly = true;
     options.withoutIndex = true;
+    options.cachePages = kCachePages;
     auto opened = tables::Table::open(dbfPath, options);
     if (!opened.ok()) return opened.status();
     return adopt(std::move(opened).value(), options);
@@ -41,6 +47,7 @@ tables::Result<std::unique_ptr<KeyedRateTable>> KeyedRateTable::adopt(
     auto fields = RateRecordFields::of(*records);
     if (!fields.ok()) return fields.status();
     std::unique_ptr<KeyedRateTable> table(new KeyedRateTable());
+    options.cachePages = kCachePages;
     table->m_records = std::move(records);
     table->m_fields = std::move(fields).value();
     table->m_options = std::move(options);
@@ -79,6 +86,12 @@ const std::vector<RateColumn>& KeyedRateTable::columns() const
     return m_fields ? m_fields->columns() : m_emptyColumns;
 }
 
+const std::vector<tables::FieldInfo>& KeyedRateTable::rateFields() const
+{
+    static const std::vector<tables::FieldInfo> none;
+    return m_fields ? m_fields->rateFields() : none;
+}
+
 tables::Table& KeyedRateTable::reading()
 {
     return m_tagged ? *m_tagged : *m_records;
@@ -111,6 +124,7 @@ tables::Status KeyedRateTable::readAgain(uint32_t recno, KeyedRecord& into)
                                           " cannot be read");
     into.key.assign(table.text(m_fields->key()));
     into.recno = recno;
+    into.bytes.assign(table.record());
     m_fields->readRates(table, into.rates);
     return tables::Status::ok();
 }

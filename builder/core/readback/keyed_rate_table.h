@@ -38,6 +38,8 @@ public:
     KeyedRateTable& operator=(const KeyedRateTable&) = delete;
 
     const std::vector<RateColumn>& columns() const;
+    // The field of each column; none for a table that is not there.
+    const std::vector<tables::FieldInfo>& rateFields() const;
 
     // The keys from the first on: through the tag when the index proves
     // sound the first time this is asked (the index is looked at then), and
@@ -47,7 +49,7 @@ public:
     bool throughTag() const { return m_tagged != nullptr; }
     // Leaves the tag for the sorted keys, for good.
     void leaveTag();
-    // The record `recno`, read again: its key and rates.
+    // The record `recno`, read again: its key, bytes and rates.
     tables::Status readAgain(uint32_t recno, KeyedRecord& into);
 
 private:

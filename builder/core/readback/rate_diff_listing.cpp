@@ -3,7 +3,8 @@
 
 namespace vessa {
 
-tables::Status HeldRateDiff::forEachKey(Keys list, const std::function<void(std::string_view)>& take)
+tables::Status HeldRateDiff::forEachKey(Keys list,
+                                        const std::function<void(std::string_view)>& take)
 {
     const std::vector<std::string>* keys = &m_diff.keysOnlyInOld;
     if (list == Keys::OnlyInNew) keys = &m_diff.keysOnlyInNew;

@@ -45,7 +45,8 @@ public:
         return m_diff.columnsOnlyInNew;
     }
     bool sameRates() const override { return m_diff.sameRates(); }
-    tables::Status forEachKey(Keys list, const std::function<void(std::string_view)>& take) override;
+    tables::Status forEachKey(Keys list,
+                              const std::function<void(std::string_view)>& take) override;
     tables::Status forEachChange(const std::function<void(const RateChange&)>& take) override;
     const std::vector<ColumnTally>& tallies() const override { return m_diff.tallies; }
 

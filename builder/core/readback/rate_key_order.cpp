@@ -34,7 +34,7 @@ public:
         next.key.assign(m_table.text(m_fields.key()));
         next.recno = m_table.recno();
         next.holders = 1;
-        m_fields.readRates(m_table, next.rates);
+        next.bytes.assign(m_table.record());
         for (;;) {
             const tables::Result<bool> moved = step();
             if (!moved.ok()) return moved;
@@ -135,7 +135,7 @@ public:
         if (!moved.ok()) return moved;
         if (!moved.value()) return unreadable(m_table, next.recno);
         next.key.assign(m_table.text(m_fields.key()));
-        m_fields.readRates(m_table, next.rates);
+        next.bytes.assign(m_table.record());
         return true;
     }
 

@@ -16,13 +16,17 @@ class Table;
 
 namespace vessa {
 
-// One key of a rate table: its first live record in record order, the rates
-// that record holds, and how many live records hold the key.
+// One key of a rate table: its first live record in record order, and how
+// many live records hold the key.
 struct KeyedRecord {
     std::string key;  // the KEY field without its trailing blanks and NULs
     uint32_t recno = 0;
     uint32_t holders = 0;
-    std::vector<std::optional<double>> rates;  // in the order of RateRecordFields::columns
+    std::string bytes;  // the record's bytes, deletion flag first, as the table holds them
+    // The record's rates, in the order of RateRecordFields::columns; read
+    // only when asked (KeyedRateTable::readAgain), as most comparisons of
+    // two records end with their bytes.
+    std::vector<std::optional<double>> rates;
 };
 
 // The live (not deleted) records of a rate table, key by key in the order of

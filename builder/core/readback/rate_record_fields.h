@@ -24,8 +24,9 @@ public:
     static tables::Result<RateRecordFields> of(const tables::Table& table);
 
     const tables::FieldInfo& key() const { return m_key; }
-    // The rate columns in table order.
+    // The rate columns in table order, and the field of each.
     const std::vector<RateColumn>& columns() const { return m_columns; }
+    const std::vector<tables::FieldInfo>& rateFields() const { return m_rateFields; }
 
     // The current record of `table`, which must be of the file these fields are of.
     RateRecord read(const tables::Table& table) const;

@@ -21,6 +21,44 @@ tables::Result<const KeyedRecord*> advance(RateKeyOrder& order, KeyedRecord& rec
     return moved.value() ? &record : nullptr;
 }
 
+std::string_view fieldBytes(const KeyedRecord& record, const tables::FieldInfo& field)
+{
+    return std::string_view(record.bytes).substr(field.offset, field.width);
+}
+
+bool blank(std::string_view bytes)
+{
+    return bytes.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Whether two records hold the same rates by their bytes alone: each column
+// both tables have, of one shape, holds the same bytes, and each column one
+// table lacks is blank in the other. False only says that their numbers must
+// be compared.
+bool sameRateBytes(const KeyedRecord& oldRecord, const KeyedRecord& newRecord,
+                   const std::vector<ColumnPair>& columns,
+                   const std::vector<tables::FieldInfo>& oldFields,
+                   const std::vector<tables::FieldInfo>& newFields)
+{
+    for (const ColumnPair& column : columns) {
+        if (column.oldIndex == kNoColumn) {
+            if (!blank(fieldBytes(newRecord, newFields[column.newIndex]))) return false;
+            continue;
+        }
+        const tables::FieldInfo& oldField = oldFields[column.oldIndex];
+        if (column.newIndex == kNoColumn) {
+            if (!blank(fieldBytes(oldRecord, oldField))) return false;
+            continue;
+        }
+        const tables::FieldInfo& newField = newFields[column.newIndex];
+        if (oldField.type != newField.type || oldField.width != newField.width ||
+            oldField.decimals != newField.decimals ||
+            fieldBytes(oldRecord, oldField) != fieldBytes(newRecord, newField))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 RateTableComparison::RateTableComparison(std::unique_ptr<KeyedRateTable> oldTable,
@@ -38,14 +76,14 @@ tables::Result<std::unique_ptr<RateTableComparison>> RateTableComparison::compar
     tables::Status walked = comparison->walk();
     // A tag that cannot give every key in order is left for the sorted keys,
     // and the walk starts again; nothing of it has been said yet.
-    while (walked.isUnsupported() && (comparison->m_old->throughTag() ||
-                                      comparison->m_new->throughTag())) {
+    while (walked.isUnsupported() &&
+           (comparison->m_old->throughTag() || comparison->m_new->throughTag())) {
         comparison->m_old->leaveTag();
         comparison->m_new->leaveTag();
         walked = comparison->walk();
     }
     if (!walked.isOk()) return walked;
-    comparison->m_tallies = comparison->m_outline.tallies;
+    TABLES_RETURN_IF_ERROR(comparison->settle());
     return comparison;
 }
 
@@ -82,7 +120,7 @@ tables::Status RateTableComparison::walkThrough(RateKeyOrder& oldOrder, RateKeyO
         } else {
             if (oldAt.holders > 1) m_repeatedInOld.push_back(oldAt.recno);
             if (newAt.holders > 1) m_repeatedInNew.push_back(newAt.recno);
-            if (ratesDiffer(&oldAt.rates, &newAt.rates, m_columns))
+            if (!sameRateBytes(oldAt, newAt, m_columns, m_old->rateFields(), m_new->rateFields()))
                 m_changed.emplace_back(oldAt.recno, newAt.recno);
         }
         if (place <= 0) oldRecord = advance(oldOrder, oldAt);
@@ -96,8 +134,33 @@ void RateTableComparison::takeOnlyOne(const KeyedRecord& record, bool inOld)
 {
     (inOld ? m_onlyInOld : m_onlyInNew).push_back(record.recno);
     if (record.holders > 1) (inOld ? m_repeatedInOld : m_repeatedInNew).push_back(record.recno);
-    compareRates(record.key, inOld ? &record.rates : nullptr, inOld ? nullptr : &record.rates,
-                 m_columns, m_outline.tallies, [](RateChange&&) {});
+}
+
+tables::Status RateTableComparison::settle()
+{
+    KeyedRecord oldAt;
+    KeyedRecord newAt;
+    for (const uint32_t recno : m_onlyInOld) {
+        TABLES_RETURN_IF_ERROR(m_old->readAgain(recno, oldAt));
+        compareRates(oldAt.key, &oldAt.rates, nullptr, m_columns, m_outline.tallies,
+                     [](RateChange&&) {});
+    }
+    for (const uint32_t recno : m_onlyInNew) {
+        TABLES_RETURN_IF_ERROR(m_new->readAgain(recno, newAt));
+        compareRates(newAt.key, nullptr, &newAt.rates, m_columns, m_outline.tallies,
+                     [](RateChange&&) {});
+    }
+    // The pairs whose bytes differ up to the first whose numbers do: the
+    // listing reads the rest again, and passes over the rates that are the same.
+    size_t first = 0;
+    for (; first < m_changed.size(); ++first) {
+        TABLES_RETURN_IF_ERROR(m_old->readAgain(m_changed[first].first, oldAt));
+        TABLES_RETURN_IF_ERROR(m_new->readAgain(m_changed[first].second, newAt));
+        if (ratesDiffer(&oldAt.rates, &newAt.rates, m_columns)) break;
+    }
+    m_changed.erase(m_changed.begin(), m_changed.begin() + std::ptrdiff_t(first));
+    m_tallies = m_outline.tallies;
+    return tables::Status::ok();
 }
 
 bool RateTableComparison::sameRates() const
@@ -121,7 +184,8 @@ tables::Status RateTableComparison::forEachKey(Keys list,
     return tables::Status::ok();
 }
 
-tables::Status RateTableComparison::forEachChange(const std::function<void(const RateChange&)>& take)
+tables::Status RateTableComparison::forEachChange(
+    const std::function<void(const RateChange&)>& take)
 {
     // The walk counted the keys only one table holds; the changes are
     // counted here, in key order, which the largest change of equal size

@@ -30,7 +30,8 @@ public:
         return m_outline.columnsOnlyInNew;
     }
     bool sameRates() const override;
-    tables::Status forEachKey(Keys list, const std::function<void(std::string_view)>& take) override;
+    tables::Status forEachKey(Keys list,
+                              const std::function<void(std::string_view)>& take) override;
     tables::Status forEachChange(const std::function<void(const RateChange&)>& take) override;
     const std::vector<ColumnTally>& tallies() const override { return m_tallies; }
 
@@ -41,6 +42,10 @@ private:
     tables::Status walk();
     tables::Status walkThrough(RateKeyOrder& oldOrder, RateKeyOrder& newOrder);
     void takeOnlyOne(const KeyedRecord& record, bool inOld);
+    // After the walk, from the records read again: the tallies of the keys
+    // only one table holds, and whether records of different bytes hold
+    // different rates.
+    tables::Status settle();
 
     std::unique_ptr<KeyedRateTable> m_old;
     std::unique_ptr<KeyedRateTable> m_new;
@@ -50,7 +55,9 @@ private:
     std::vector<uint32_t> m_onlyInNew;
     std::vector<uint32_t> m_repeatedInOld;
     std::vector<uint32_t> m_repeatedInNew;
-    std::vector<std::pair<uint32_t, uint32_t>> m_changed;  // old and new record
+    // Old and new record of each key whose bytes differ, from the first
+    // whose rates differ on: empty when no rate changed.
+    std::vector<std::pair<uint32_t, uint32_t>> m_changed;
     std::vector<ColumnTally> m_tallies;
 };
 

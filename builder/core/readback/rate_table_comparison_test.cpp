@@ -94,11 +94,9 @@ RateTableDiff gathered(RateDiffListing& listing)
     keys(Keys::OnlyInNew, diff.keysOnlyInNew);
     keys(Keys::RepeatedInOld, diff.keysRepeatedInOld);
     keys(Keys::RepeatedInNew, diff.keysRepeatedInNew);
-    EXPECT_TRUE(listing
-                    .forEachChange([&diff](const RateChange& change) {
-                        diff.changes.push_back(change);
-                    })
-                    .isOk());
+    EXPECT_TRUE(
+        listing.forEachChange([&diff](const RateChange& change) { diff.changes.push_back(change); })
+            .isOk());
     diff.tallies = listing.tallies();
     return diff;
 }
@@ -239,8 +237,8 @@ TEST_P(RateTableComparisonTest, FindsWhatTheWholeTablesComparedFind)
         auto oldTable = KeyedRateTable::open(oldPath, readOnly());
         auto newTable = KeyedRateTable::open(newPath, readOnly());
         ASSERT_TRUE(oldTable.ok() && newTable.ok());
-        auto compared = RateTableComparison::compare(std::move(oldTable).value(),
-                                                     std::move(newTable).value());
+        auto compared =
+            RateTableComparison::compare(std::move(oldTable).value(), std::move(newTable).value());
         ASSERT_TRUE(compared.ok()) << compared.status().message();
         const auto oldWhole = readRateTable(oldPath, readOnly());
         const auto newWhole = readRateTable(newPath, readOnly());

@@ -8,7 +8,7 @@ namespace vessa {
 uint32_t KeyIds::idOf(std::string_view key)
 {
     const size_t mask = m_slots.size() - 1;
-    size_t at = std::hash<std::string_view>{}(key) & mask;
+    size_t at = std::hash<std::string_view>{}(key)&mask;
     for (; m_slots[at] != 0; at = (at + 1) & mask)
         if (keyOf(m_slots[at] - 1) == key) return m_slots[at] - 1;
     const uint32_t id = static_cast<uint32_t>(size());

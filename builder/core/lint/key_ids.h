@@ -23,9 +23,9 @@ private:
     }
     void grow();
 
-    std::string m_bytes;                   // every key, one after the other
-    std::vector<uint64_t> m_starts{0};     // where key i begins; and where the last one ends
-    std::vector<uint32_t> m_slots{0, 0};   // id + 1 of the key hashed there, 0 for none
+    std::string m_bytes;                  // every key, one after the other
+    std::vector<uint64_t> m_starts{0};    // where key i begins; and where the last one ends
+    std::vector<uint32_t> m_slots{0, 0};  // id + 1 of the key hashed there, 0 for none
 };
 
 }  // namespace vessa

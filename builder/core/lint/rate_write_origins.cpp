@@ -32,8 +32,7 @@ uint32_t RateWriteOrigins::columnId(std::string_view column)
 std::optional<RateOrigin> RateWriteOrigins::note(std::string_view column, std::string_view key,
                                                  RateOrigin origin)
 {
-    const uint64_t cell =
-        ((uint64_t(m_keys.idOf(key)) << kColumnBits) | columnId(column)) + 1;
+    const uint64_t cell = ((uint64_t(m_keys.idOf(key)) << kColumnBits) | columnId(column)) + 1;
     const uint64_t hash = mixed(cell);
     Part& part = m_parts[hash >> 56];
     if (4 * (part.used + 1) > 3 * part.slots.size()) grow(part);

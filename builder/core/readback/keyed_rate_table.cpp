@@ -116,6 +116,13 @@ tables::Result<std::unique_ptr<RateKeyOrder>> KeyedRateTable::keyOrder()
 
 tables::Status KeyedRateTable::readAgain(uint32_t recno, KeyedRecord& into)
 {
+    TABLES_RETURN_IF_ERROR(readBytesAgain(recno, into));
+    m_fields->readRates(reading(), into.rates);
+    return tables::Status::ok();
+}
+
+tables::Status KeyedRateTable::readBytesAgain(uint32_t recno, KeyedRecord& into)
+{
     tables::Table& table = reading();
     const tables::Result<bool> moved = table.go(recno);
     if (!moved.ok()) return moved.status();
@@ -125,8 +132,12 @@ tables::Status KeyedRateTable::readAgain(uint32_t recno, KeyedRecord& into)
     into.key.assign(table.text(m_fields->key()));
     into.recno = recno;
     into.bytes.assign(table.record());
-    m_fields->readRates(table, into.rates);
     return tables::Status::ok();
+}
+
+std::optional<double> KeyedRateTable::currentRate(size_t column)
+{
+    return m_fields->rate(reading(), column);
 }
 
 }  // namespace vessa

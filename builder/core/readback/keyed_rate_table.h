@@ -51,6 +51,10 @@ public:
     void leaveTag();
     // The record `recno`, read again: its key, bytes and rates.
     tables::Status readAgain(uint32_t recno, KeyedRecord& into);
+    // The same without its rates; the record stays current for currentRate().
+    tables::Status readBytesAgain(uint32_t recno, KeyedRecord& into);
+    // The rate of the record last read again in one column (an index of columns()).
+    std::optional<double> currentRate(size_t column);
 
 private:
     KeyedRateTable() = default;

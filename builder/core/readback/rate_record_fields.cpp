@@ -50,10 +50,13 @@ void RateRecordFields::readRates(const tables::Table& table,
                                  std::vector<std::optional<double>>& rates) const
 {
     rates.resize(m_rateFields.size());
-    for (size_t i = 0; i < m_rateFields.size(); ++i) {
-        const double rate = table.number(m_rateFields[i]);
-        rates[i] = rate > 0 ? std::optional<double>(rate) : std::nullopt;
-    }
+    for (size_t i = 0; i < m_rateFields.size(); ++i) rates[i] = rate(table, i);
+}
+
+std::optional<double> RateRecordFields::rate(const tables::Table& table, size_t column) const
+{
+    const double value = table.number(m_rateFields[column]);
+    return value > 0 ? std::optional<double>(value) : std::nullopt;
 }
 
 }  // namespace vessa

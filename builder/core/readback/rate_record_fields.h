@@ -32,6 +32,8 @@ public:
     RateRecord read(const tables::Table& table) const;
     // Its rates alone, one a column: none for a blank field and for 0 or less.
     void readRates(const tables::Table& table, std::vector<std::optional<double>>& rates) const;
+    // Its rate in one column (an index of columns()).
+    std::optional<double> rate(const tables::Table& table, size_t column) const;
 
 private:
     RateRecordFields() = default;

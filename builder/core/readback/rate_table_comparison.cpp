@@ -31,32 +31,22 @@ bool blank(std::string_view bytes)
     return bytes.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// Whether two records hold the same rates by their bytes alone: each column
-// both tables have, of one shape, holds the same bytes, and each column one
-// table lacks is blank in the other. False only says that their numbers must
-// be compared.
+// Whether one column holds the same rate in two records by its bytes alone:
+// the column has one shape in both tables and the same bytes, or is blank in
+// the one table that has it. False only says that its numbers must be
+// compared.
 bool sameRateBytes(const KeyedRecord& oldRecord, const KeyedRecord& newRecord,
-                   const std::vector<ColumnPair>& columns,
-                   const std::vector<tables::FieldInfo>& oldFields,
+                   const ColumnPair& column, const std::vector<tables::FieldInfo>& oldFields,
                    const std::vector<tables::FieldInfo>& newFields)
 {
-    for (const ColumnPair& column : columns) {
-        if (column.oldIndex == kNoColumn) {
-            if (!blank(fieldBytes(newRecord, newFields[column.newIndex]))) return false;
-            continue;
-        }
-        const tables::FieldInfo& oldField = oldFields[column.oldIndex];
-        if (column.newIndex == kNoColumn) {
-            if (!blank(fieldBytes(oldRecord, oldField))) return false;
-            continue;
-        }
-        const tables::FieldInfo& newField = newFields[column.newIndex];
-        if (oldField.type != newField.type || oldField.width != newField.width ||
-            oldField.decimals != newField.decimals ||
-            fieldBytes(oldRecord, oldField) != fieldBytes(newRecord, newField))
-            return false;
-    }
-    return true;
+    if (column.oldIndex == kNoColumn)
+        return blank(fieldBytes(newRecord, newFields[column.newIndex]));
+    const tables::FieldInfo& oldField = oldFields[column.oldIndex];
+    if (column.newIndex == kNoColumn) return blank(fieldBytes(oldRecord, oldField));
+    const tables::FieldInfo& newField = newFields[column.newIndex];
+    return oldField.type == newField.type && oldField.width == newField.width &&
+           oldField.decimals == newField.decimals &&
+           fieldBytes(oldRecord, oldField) == fieldBytes(newRecord, newField);
 }
 
 }  // namespace
@@ -120,14 +110,40 @@ tables::Status RateTableComparison::walkThrough(RateKeyOrder& oldOrder, RateKeyO
         } else {
             if (oldAt.holders > 1) m_repeatedInOld.push_back(oldAt.recno);
             if (newAt.holders > 1) m_repeatedInNew.push_back(newAt.recno);
-            if (!sameRateBytes(oldAt, newAt, m_columns, m_old->rateFields(), m_new->rateFields()))
-                m_changed.emplace_back(oldAt.recno, newAt.recno);
+            if (!sameRatesByBytes(oldAt, newAt)) m_changed.emplace_back(oldAt.recno, newAt.recno);
         }
         if (place <= 0) oldRecord = advance(oldOrder, oldAt);
         if (place >= 0) newRecord = advance(newOrder, newAt);
     }
     if (!oldRecord.ok()) return oldRecord.status();
     return newRecord.ok() ? tables::Status::ok() : newRecord.status();
+}
+
+bool RateTableComparison::sameRatesByBytes(const KeyedRecord& oldRecord,
+                                           const KeyedRecord& newRecord) const
+{
+    for (const ColumnPair& column : m_columns)
+        if (!sameRateBytes(oldRecord, newRecord, column, m_old->rateFields(), m_new->rateFields()))
+            return false;
+    return true;
+}
+
+tables::Status RateTableComparison::readPair(uint32_t oldRecno, uint32_t newRecno,
+                                             KeyedRecord& oldAt, KeyedRecord& newAt)
+{
+    TABLES_RETURN_IF_ERROR(m_old->readBytesAgain(oldRecno, oldAt));
+    TABLES_RETURN_IF_ERROR(m_new->readBytesAgain(newRecno, newAt));
+    oldAt.rates.assign(m_old->columns().size(), std::nullopt);
+    newAt.rates.assign(m_new->columns().size(), std::nullopt);
+    // A column of the same bytes in both holds the same rate, left as none in both.
+    for (const ColumnPair& column : m_columns) {
+        if (sameRateBytes(oldAt, newAt, column, m_old->rateFields(), m_new->rateFields())) continue;
+        if (column.oldIndex != kNoColumn)
+            oldAt.rates[column.oldIndex] = m_old->currentRate(column.oldIndex);
+        if (column.newIndex != kNoColumn)
+            newAt.rates[column.newIndex] = m_new->currentRate(column.newIndex);
+    }
+    return tables::Status::ok();
 }
 
 void RateTableComparison::takeOnlyOne(const KeyedRecord& record, bool inOld)
@@ -154,8 +170,8 @@ tables::Status RateTableComparison::settle()
     // listing reads the rest again, and passes over the rates that are the same.
     size_t first = 0;
     for (; first < m_changed.size(); ++first) {
-        TABLES_RETURN_IF_ERROR(m_old->readAgain(m_changed[first].first, oldAt));
-        TABLES_RETURN_IF_ERROR(m_new->readAgain(m_changed[first].second, newAt));
+        TABLES_RETURN_IF_ERROR(
+            readPair(m_changed[first].first, m_changed[first].second, oldAt, newAt));
         if (ratesDiffer(&oldAt.rates, &newAt.rates, m_columns)) break;
     }
     m_changed.erase(m_changed.begin(), m_changed.begin() + std::ptrdiff_t(first));
@@ -194,8 +210,7 @@ tables::Status RateTableComparison::forEachChange(
     KeyedRecord oldAt;
     KeyedRecord newAt;
     for (const auto& [oldRecno, newRecno] : m_changed) {
-        TABLES_RETURN_IF_ERROR(m_old->readAgain(oldRecno, oldAt));
-        TABLES_RETURN_IF_ERROR(m_new->readAgain(newRecno, newAt));
+        TABLES_RETURN_IF_ERROR(readPair(oldRecno, newRecno, oldAt, newAt));
         compareRates(oldAt.key, &oldAt.rates, &newAt.rates, m_columns, m_tallies,
                      [&take](RateChange&& change) { take(change); });
     }

@@ -42,6 +42,12 @@ private:
     tables::Status walk();
     tables::Status walkThrough(RateKeyOrder& oldOrder, RateKeyOrder& newOrder);
     void takeOnlyOne(const KeyedRecord& record, bool inOld);
+    bool sameRatesByBytes(const KeyedRecord& oldRecord, const KeyedRecord& newRecord) const;
+    // Both records of a key read again, with the rates of the columns whose
+    // bytes differ: the others are none in both, the same as far as a
+    // comparison goes.
+    tables::Status readPair(uint32_t oldRecno, uint32_t newRecno, KeyedRecord& oldAt,
+                            KeyedRecord& newAt);
     // After the walk, from the records read again: the tallies of the keys
     // only one table holds, and whether records of different bytes hold
     // different rates.

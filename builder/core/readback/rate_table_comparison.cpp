@@ -63,15 +63,10 @@ tables::Result<std::unique_ptr<RateTableComparison>> RateTableComparison::compar
 {
     std::unique_ptr<RateTableComparison> comparison(
         new RateTableComparison(std::move(oldTable), std::move(newTable)));
-    tables::Status walked = comparison->walk();
     // A tag that cannot give every key in order is left for the sorted keys,
     // and the walk starts again; nothing of it has been said yet.
-    while (walked.isUnsupported() &&
-           (comparison->m_old->throughTag() || comparison->m_new->throughTag())) {
-        comparison->m_old->leaveTag();
-        comparison->m_new->leaveTag();
-        walked = comparison->walk();
-    }
+    tables::Status walked = comparison->walk();
+    while (walked.isUnsupported() && comparison->m_leftTag) walked = comparison->walk();
     if (!walked.isOk()) return walked;
     TABLES_RETURN_IF_ERROR(comparison->settle());
     return comparison;
@@ -79,6 +74,7 @@ tables::Result<std::unique_ptr<RateTableComparison>> RateTableComparison::compar
 
 tables::Status RateTableComparison::walk()
 {
+    m_leftTag = false;
     for (ColumnTally& tally : m_outline.tallies) {
         tally.rose = tally.fell = tally.appeared = tally.vanished = 0;
         tally.largestPercent.reset();
@@ -115,8 +111,17 @@ tables::Status RateTableComparison::walkThrough(RateKeyOrder& oldOrder, RateKeyO
         if (place <= 0) oldRecord = advance(oldOrder, oldAt);
         if (place >= 0) newRecord = advance(newOrder, newAt);
     }
-    if (!oldRecord.ok()) return oldRecord.status();
-    return newRecord.ok() ? tables::Status::ok() : newRecord.status();
+    if (!oldRecord.ok()) return leaveTagAfter(oldRecord.status(), *m_old);
+    return newRecord.ok() ? tables::Status::ok() : leaveTagAfter(newRecord.status(), *m_new);
+}
+
+tables::Status RateTableComparison::leaveTagAfter(tables::Status why, KeyedRateTable& table)
+{
+    if (why.isUnsupported() && table.throughTag()) {
+        table.leaveTag();
+        m_leftTag = true;
+    }
+    return why;
 }
 
 bool RateTableComparison::sameRatesByBytes(const KeyedRecord& oldRecord,

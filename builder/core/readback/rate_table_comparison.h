@@ -41,6 +41,9 @@ private:
     // Walks both tables once; Status::unsupported from a tag the walk must leave.
     tables::Status walk();
     tables::Status walkThrough(RateKeyOrder& oldOrder, RateKeyOrder& newOrder);
+    // Passes on why the walk of `table` stopped, leaving its tag when that
+    // is what cannot go on.
+    tables::Status leaveTagAfter(tables::Status why, KeyedRateTable& table);
     void takeOnlyOne(const KeyedRecord& record, bool inOld);
     bool sameRatesByBytes(const KeyedRecord& oldRecord, const KeyedRecord& newRecord) const;
     // Both records of a key read again, with the rates of the columns whose
@@ -65,6 +68,7 @@ private:
     // whose rates differ on: empty when no rate changed.
     std::vector<std::pair<uint32_t, uint32_t>> m_changed;
     std::vector<ColumnTally> m_tallies;
+    bool m_leftTag = false;  // by the last walk, which is then made again
 };
 
 }  // namespace vessa

@@ -8,7 +8,7 @@
 #include "exit_codes.h"
 #include "missing_path.h"
 #include "open_options.h"
-#include "readback/rate_table_diff.h"
+#include "readback/rate_table_comparison.h"
 #include "table_path.h"
 
 namespace vessa::cli {
@@ -19,19 +19,29 @@ int runDiff(const DiffOptions& options, std::ostream& out, std::ostream& err)
     const std::string newPath = tablePathFor(options.newTable);
     if (saidMissing("vessa diff", oldPath, err) || saidMissing("vessa diff", newPath, err))
         return kExitUsage;
-    auto oldTable = readRateTable(oldPath, readerOptions(err));
+    auto oldTable = KeyedRateTable::open(oldPath, readerOptions(err));
     if (!oldTable.ok()) {
         err << "vessa diff: " << oldTable.status().message() << '\n';
         return kExitRunFailed;
     }
-    auto newTable = readRateTable(newPath, readerOptions(err));
+    auto newTable = KeyedRateTable::open(newPath, readerOptions(err));
     if (!newTable.ok()) {
         err << "vessa diff: " << newTable.status().message() << '\n';
         return kExitRunFailed;
     }
-    const RateTableDiff diff = diffRateTables(oldTable.value(), newTable.value());
-    writeDiffReport(diff, {oldPath, newPath, options.csv}, out, err);
-    return diff.sameRates() ? kExitOk : kExitRejected;
+    auto diff =
+        RateTableComparison::compare(std::move(oldTable).value(), std::move(newTable).value());
+    if (!diff.ok()) {
+        err << "vessa diff: " << diff.status().message() << '\n';
+        return kExitRunFailed;
+    }
+    const tables::Status written =
+        writeDiffReport(*diff.value(), {oldPath, newPath, options.csv}, out, err);
+    if (!written.isOk()) {
+        err << "vessa diff: " << written.message() << '\n';
+        return kExitRunFailed;
+    }
+    return diff.value()->sameRates() ? kExitOk : kExitRejected;
 }
 
 namespace {

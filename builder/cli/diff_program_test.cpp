@@ -26,7 +26,8 @@ struct SmallTable {
     std::vector<Row> rows;
 };
 
-void writeRateTable(const fs::path& path, const SmallTable& contents)
+// `indexed`: with the index and its KEY tag, as the builder leaves a table.
+void writeRateTable(const fs::path& path, const SmallTable& contents, bool indexed = false)
 {
     std::vector<tables::FieldInfo> fields{{"KEY", 'C', 0, 11, 0}};
     for (const std::string& column : contents.columns) fields.push_back({column, 'N', 0, 8, 2});
@@ -40,6 +41,9 @@ void writeRateTable(const fs::path& path, const SmallTable& contents)
             if (row.rates[i]) {
                 ASSERT_TRUE(table.setNumber(contents.columns[i], *row.rates[i]).isOk());
             }
+    }
+    if (indexed) {
+        ASSERT_TRUE(table.createIndex({{"KEY", "KEY", "", false, false}}).isOk());
     }
     ASSERT_TRUE(table.close().isOk());
 }
@@ -66,16 +70,22 @@ struct DiffCase {
 
 class VessaDiffTest : public VessaProgramTest, public testing::WithParamInterface<DiffCase> {};
 
+// Read through their KEY tags or, without an index, through their sorted
+// keys, the tables give the same report.
 TEST_P(VessaDiffTest, PrintsHowTheRatesDifferAndExitsOneWhenTheyDo)
 {
     const DiffCase& c = GetParam();
-    writeRateTable(m_dir / "old.dbf", c.oldTable);
-    writeRateTable(m_dir / "new.dbf", c.newTable);
-    const Outcome diff = run("diff " + c.options + quoted((m_dir / "old.dbf").string()) + " " +
-                             quoted((m_dir / "new").string()));
-    EXPECT_EQ(diff.exitCode, c.exitCode) << diff.err;
-    EXPECT_EQ(diff.out, c.out);
-    EXPECT_EQ(diff.err, "");
+    for (const bool indexed : {false, true}) {
+        const fs::path folder = m_dir / (indexed ? "indexed" : "bare");
+        fs::create_directory(folder);
+        writeRateTable(folder / "old.dbf", c.oldTable, indexed);
+        writeRateTable(folder / "new.dbf", c.newTable, indexed);
+        const Outcome diff = run("diff " + c.options + quoted((folder / "old.dbf").string()) + " " +
+                                 quoted((folder / "new").string()));
+        EXPECT_EQ(diff.exitCode, c.exitCode) << diff.err;
+        EXPECT_EQ(diff.out, c.out) << indexed;
+        EXPECT_EQ(diff.err, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,9 +30,14 @@ const char* changeName(RateChange::Kind kind)
     return "vanished";
 }
 
-std::string quotedKey(const std::string& key)
+std::string quotedKey(std::string_view key)
 {
-    return '"' + key + '"';
+    std::string quoted;
+    quoted.reserve(key.size() + 2);
+    quoted += '"';
+    quoted += key;
+    quoted += '"';
+    return quoted;
 }
 
 std::string percentText(const std::optional<double>& percent)
@@ -76,12 +81,12 @@ void writeTallyLines(const std::vector<TallyLine>& lines, std::ostream& out)
 }
 
 // The changes by service and rate kind, the columns without any left out.
-void writeTallies(const RateTableDiff& diff, std::ostream& out)
+void writeTallies(const std::vector<ColumnTally>& tallies, std::ostream& out)
 {
     std::vector<TallyLine> lines{
         {"SERVICE", "KIND", "ROSE", "FELL", "APPEARED", "VANISHED", "LARGEST"}};
     ColumnTally total;
-    for (const ColumnTally& tally : diff.tallies) {
+    for (const ColumnTally& tally : tallies) {
         if (tally.unchanged()) continue;
         // The bare columns belong to no service.
         const std::string service = serviceName(tally.servicePrefix);
@@ -92,49 +97,59 @@ void writeTallies(const RateTableDiff& diff, std::ostream& out)
     writeTallyLines(lines, out);
 }
 
-void writeText(const RateTableDiff& diff, std::ostream& out)
+using Keys = RateDiffListing::Keys;
+
+tables::Status writeText(RateDiffListing& diff, std::ostream& out)
 {
-    for (const std::string& column : diff.columnsOnlyInOld)
+    for (const std::string& column : diff.columnsOnlyInOld())
         out << "column " << column << " only in OLD\n";
-    for (const std::string& column : diff.columnsOnlyInNew)
+    for (const std::string& column : diff.columnsOnlyInNew())
         out << "column " << column << " only in NEW\n";
     if (diff.sameRates()) {
         out << "The tables hold the same rates.\n";
-        return;
+        return tables::Status::ok();
     }
-    for (const std::string& key : diff.keysOnlyInOld)
+    TABLES_RETURN_IF_ERROR(diff.forEachKey(Keys::OnlyInOld, [&out](std::string_view key) {
         out << "only in OLD: " << quotedKey(key) << '\n';
-    for (const std::string& key : diff.keysOnlyInNew)
+    }));
+    TABLES_RETURN_IF_ERROR(diff.forEachKey(Keys::OnlyInNew, [&out](std::string_view key) {
         out << "only in NEW: " << quotedKey(key) << '\n';
-    for (const RateChange& change : diff.changes)
+    }));
+    TABLES_RETURN_IF_ERROR(diff.forEachChange([&out](const RateChange& change) {
         out << quotedKey(change.key) << ' ' << change.column << ' ' << rateText(change.oldRate)
             << " -> " << rateText(change.newRate) << '\n';
+    }));
     out << '\n';
-    writeTallies(diff, out);
+    writeTallies(diff.tallies(), out);
+    return tables::Status::ok();
 }
 
-void writeCsv(const RateTableDiff& diff, std::ostream& out)
+tables::Status writeCsv(RateDiffListing& diff, std::ostream& out)
 {
     const auto csvRate = [](const std::optional<double>& rate) {
         return rate ? shortestNumberText(*rate) : std::string();
     };
     out << "change,key,column,old,new\n";
-    for (const std::string& key : diff.keysOnlyInOld)
-        out << "only-in-old," << csvField(key) << ",,,\n";
-    for (const std::string& key : diff.keysOnlyInNew)
-        out << "only-in-new," << csvField(key) << ",,,\n";
-    for (const RateChange& change : diff.changes)
+    TABLES_RETURN_IF_ERROR(diff.forEachKey(Keys::OnlyInOld, [&out](std::string_view key) {
+        out << "only-in-old," << csvField(std::string(key)) << ",,,\n";
+    }));
+    TABLES_RETURN_IF_ERROR(diff.forEachKey(Keys::OnlyInNew, [&out](std::string_view key) {
+        out << "only-in-new," << csvField(std::string(key)) << ",,,\n";
+    }));
+    return diff.forEachChange([&](const RateChange& change) {
         out << changeName(change.kind()) << ',' << csvField(change.key) << ','
             << csvField(change.column) << ',' << csvRate(change.oldRate) << ','
             << csvRate(change.newRate) << '\n';
+    });
 }
 
-void writeRepeatedKeys(const std::vector<std::string>& keys, const std::string& tableName,
-                       std::ostream& err)
+tables::Status writeRepeatedKeys(RateDiffListing& diff, Keys list, const std::string& tableName,
+                                 std::ostream& err)
 {
-    for (const std::string& key : keys)
+    return diff.forEachKey(list, [&](std::string_view key) {
         err << "vessa: " << tableName << ": the key " << quotedKey(key)
             << " is held by more than one record; the first one is compared\n";
+    });
 }
 
 }  // namespace
@@ -144,15 +159,12 @@ std::string rateText(const std::optional<double>& rate)
     return rate ? shortestNumberText(*rate) : "(none)";
 }
 
-void writeDiffReport(const RateTableDiff& diff, const DiffReport& report, std::ostream& out,
-                     std::ostream& err)
+tables::Status writeDiffReport(RateDiffListing& diff, const DiffReport& report, std::ostream& out,
+                               std::ostream& err)
 {
-    writeRepeatedKeys(diff.keysRepeatedInOld, report.oldName, err);
-    writeRepeatedKeys(diff.keysRepeatedInNew, report.newName, err);
-    if (report.csv)
-        writeCsv(diff, out);
-    else
-        writeText(diff, out);
+    TABLES_RETURN_IF_ERROR(writeRepeatedKeys(diff, Keys::RepeatedInOld, report.oldName, err));
+    TABLES_RETURN_IF_ERROR(writeRepeatedKeys(diff, Keys::RepeatedInNew, report.newName, err));
+    return report.csv ? writeCsv(diff, out) : writeText(diff, out);
 }
 
 }  // namespace vessa::cli

@@ -5,7 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "readback/rate_table_diff.h"
+#include "readback/rate_diff_listing.h"
+#include "tables/status.h"
 
 namespace vessa::cli {
 
@@ -20,13 +21,15 @@ namespace vessa::cli {
 // only-in-new, rose, fell, appeared, vanished), key, column, old, new.
 //
 // Keys held by more than one record are named on `err`, with the table's name.
+// Fails with the reason when a table cannot be read again for its part of
+// the report, which is then cut short.
 struct DiffReport {
     std::string oldName;  // the tables as the user knows them
     std::string newName;
     bool csv = false;
 };
-void writeDiffReport(const RateTableDiff& diff, const DiffReport& report, std::ostream& out,
-                     std::ostream& err);
+tables::Status writeDiffReport(RateDiffListing& diff, const DiffReport& report, std::ostream& out,
+                               std::ostream& err);
 
 // A rate as the report shows it: the shortest text that reads back as the
 // same number, "(none)" for no rate.

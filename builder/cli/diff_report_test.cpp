@@ -30,7 +30,8 @@ TEST(DiffReportTest, ChangesTableWidensItsColumnsForLargeCounts)
     diff.tallies = {halk, lun, unchanged};
 
     std::ostringstream out, err;
-    writeDiffReport(diff, {"old.dbf", "new.dbf", false}, out, err);
+    HeldRateDiff held(diff);
+    ASSERT_TRUE(writeDiffReport(held, {"old.dbf", "new.dbf", false}, out, err).isOk());
 
     const std::string table =
         "SERVICE  KIND    ROSE   FELL  APPEARED  VANISHED     LARGEST\n"

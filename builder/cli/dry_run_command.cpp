@@ -14,7 +14,7 @@
 #include "open_options.h"
 #include "rates/rate_file_name.h"
 #include "rates/rate_file_search.h"
-#include "readback/rate_table_diff.h"
+#include "readback/rate_table_comparison.h"
 #include "scratch_folder.h"
 #include "tables/file_copy.h"
 #include "tables/table.h"
@@ -44,15 +44,18 @@ tables::TableOptions predictingOptions(std::ostream& err)
 // Copies the folder's table, index and the journal of an interrupted change
 // while holding the table as a reader, so that no writer changes any of them
 // between the copies; the build in the copy then rolls that change back as
-// the build in the folder would.
-tables::Status copyTable(const std::string& folder, const std::string& copy, std::ostream& err)
+// the build in the folder would. The table stays held in `held`, as the
+// table before the build, until the dry run has compared it with the copy.
+tables::Status copyTable(const std::string& folder, const std::string& copy,
+                         std::unique_ptr<tables::Table>& held, std::ostream& err)
 {
     const std::string table = rateTablePath(folder);
     if (!nameExists(table)) return tables::Status::ok();  // the build would make it
     tables::TableOptions options = predictingOptions(err);
     options.withoutIndex = true;  // a damaged index is the build's to report
-    const auto held = tables::Table::open(table, options);
-    if (!held.ok()) return held.status();
+    auto opened = tables::Table::open(table, options);
+    if (!opened.ok()) return opened.status();
+    held = std::move(opened).value();
     tables::Status copied = tables::copyRegularFile(table, rateTablePath(copy));
     if (copied.isOk() && nameExists(rateIndexPath(folder)))
         copied = tables::copyRegularFile(rateIndexPath(folder), rateIndexPath(copy));
@@ -80,14 +83,14 @@ tables::Status copyRateFiles(const std::string& folder, const std::string& copy,
     return tables::Status::ok();
 }
 
-// The rate table at `path`; none when there is none.
-tables::Result<std::optional<RateTableContents>> readIfThere(const std::string& path,
-                                                             std::ostream& err)
+// The folder's table before the build, read key by key; none when there is none.
+tables::Result<std::unique_ptr<KeyedRateTable>> tableBefore(std::unique_ptr<tables::Table> held,
+                                                            std::ostream& err)
 {
-    if (!nameExists(path)) return std::optional<RateTableContents>();
-    auto read = readRateTable(path, predictingOptions(err));
-    if (!read.ok()) return read.status();
-    return std::optional<RateTableContents>(std::move(read).value());
+    if (!held) return std::unique_ptr<KeyedRateTable>();
+    tables::TableOptions options = predictingOptions(err);
+    options.withoutIndex = true;
+    return KeyedRateTable::adopt(std::move(held), options);
 }
 
 // Runs the build in the copy, its messages on `err` naming the folder's files.
@@ -122,7 +125,8 @@ int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ost
         return kExitRunFailed;
     };
 
-    tables::Status copied = copyTable(folder, copy, err);
+    std::unique_ptr<tables::Table> held;
+    tables::Status copied = copyTable(folder, copy, held, err);
     if (copied.isOk()) copied = copyRateFiles(folder, copy, err);
     if (!copied.isOk()) {
         // Said as it is: which file of the folder or of its copy failed.
@@ -130,24 +134,26 @@ int runDryRun(const BuildOptions& options, bool csv, std::ostream& out, std::ost
             << '\n';
         return kExitRunFailed;
     }
-    const auto before = readIfThere(rateTablePath(copy), err);
+    auto before = tableBefore(std::move(held), err);
     if (!before.ok()) return fail(before.status());
 
     const int built = buildCopy(options, copy, folder, err);
     // A build that fails before it makes the table leaves nothing to compare.
     if (!nameExists(rateTablePath(copy))) return kExitRunFailed;
-    const auto after = readRateTable(rateTablePath(copy), readerOptions(err));
+    auto after = KeyedRateTable::open(rateTablePath(copy), readerOptions(err));
     if (!after.ok()) return fail(after.status());
 
     // A folder without a table has a table of the build's columns without records.
-    RateTableContents empty;
-    empty.columns = after.value().columns;
-    const RateTableDiff diff =
-        diffRateTables(before.value() ? *before.value() : empty, after.value());
+    std::unique_ptr<KeyedRateTable> beforeTable = std::move(before).value();
+    if (!beforeTable) beforeTable = KeyedRateTable::empty(after.value()->columns());
+    auto diff = RateTableComparison::compare(std::move(beforeTable), std::move(after).value());
+    if (!diff.ok()) return fail(diff.status());
     const std::string table = rateTablePath(folder);
-    writeDiffReport(diff, {table, table + " after the build", csv}, out, err);
+    const tables::Status written =
+        writeDiffReport(*diff.value(), {table, table + " after the build", csv}, out, err);
+    if (!written.isOk()) return fail(written);
     if (built == kExitRunFailed) return kExitRunFailed;
-    return diff.sameRates() ? kExitOk : kExitRejected;
+    return diff.value()->sameRates() ? kExitOk : kExitRejected;
 }
 
 }  // namespace vessa::cli

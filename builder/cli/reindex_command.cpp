@@ -43,7 +43,11 @@ int runReindex(const std::string& tablePath, std::ostream& out, std::ostream& er
     whole.checkTableFile = true;
     whole.problemsKeptPerTag = kProblemsShown;
     {
-        auto opened = tables::Table::open(path, writerOptions(err));
+        // The rebuild reads the records in one pass and writes the index
+        // alone: a reader's cache does for the table file, whatever its size.
+        tables::TableOptions options = writerOptions(err);
+        options.memoryBudget = tables::TableOptions::kReaderCacheBytes;
+        auto opened = tables::Table::open(path, options);
         if (!opened.ok()) {
             err << "vessa reindex: " << whyNotOpened(path, opened.status()) << '\n';
             return kExitRunFailed;

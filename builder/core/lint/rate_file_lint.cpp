@@ -126,9 +126,6 @@ private:
     RunLint& m_run;
     int m_keyWidth;      // 0 when there is no table or it says nothing
     ColumnFit m_column;  // the column rates were last checked against
-    // The run's writes to the column last written, found once for its rows.
-    std::string m_writesColumn;
-    std::unordered_map<std::string, RateOrigin>* m_writes = nullptr;
     StringList m_rowFields;
     // Of the row being read: earlier lines whose rates it replaces, and how many.
     std::map<int, int> m_replaced;
@@ -245,22 +242,16 @@ bool FileLint::tableHolds(RateRowReader& reader, int position, double rate, int 
 
 void FileLint::noteWrite(const std::string& key, const std::string& column, int line)
 {
-    if (m_writesColumn != column) {
-        m_writesColumn = column;
-        m_writes = &m_run.writes[column];
-    }
-    auto [at, first] = m_writes->try_emplace(key, RateOrigin{m_file, line});
-    if (first) return;
-    const RateOrigin before = at->second;
-    at->second = {m_file, line};
-    if (before.file == m_file) {
-        if (before.line != line) ++m_replaced[before.line];
+    const std::optional<RateOrigin> before = m_run.writes.note(column, key, {m_file, line});
+    if (!before) return;
+    if (before->file == m_file) {
+        if (before->line != line) ++m_replaced[before->line];
         return;
     }
-    Collision& collision = m_collisions[{before.file, column}];
+    Collision& collision = m_collisions[{before->file, column}];
     if (collision.count++ == 0) {
         collision.line = line;
-        collision.otherLine = before.line;
+        collision.otherLine = before->line;
         collision.key = key;
     }
 }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "lint/lint_finding.h"
+#include "lint/rate_write_origins.h"
 
 namespace tables {
 class Table;
@@ -13,18 +13,11 @@ class Table;
 
 namespace vessa {
 
-// Where a run has written a rate so far: the file (its index in the run's
-// order) and the line.
-struct RateOrigin {
-    int file = 0;
-    int line = 0;
-};
-
 // What a lint carries from one file of a run to the next.
 struct RunLint {
     std::vector<std::string> paths;  // the run's files so far, in its order
-    // By rate column, then record key: where the rate now in the table came from.
-    std::unordered_map<std::string, std::unordered_map<std::string, RateOrigin>> writes;
+    // By rate column and record key: where the rate now in the table came from.
+    RateWriteOrigins writes;
     // The table the run writes into, for its KEY width, columns and field
     // widths; null when there is none to check against.
     const tables::Table* table = nullptr;

@@ -17,6 +17,8 @@ namespace vessa {
 
 namespace {
 
+constexpr size_t kVerifyingCachePages = 1024;  // 4 MiB a file
+
 LintFinding error(const std::string& file, std::string message)
 {
     return {file, 0, LintFinding::Severity::Error, std::move(message)};
@@ -32,7 +34,11 @@ bool verifyFolderTable(const std::string& folder, const tables::TableOptions& re
     tables::VerifyOptions options;
     options.problemsKeptPerTag = xbase::kProblemsNamed;
     options.checkTableFile = true;
-    const auto verified = tables::verifyTableIndex(tablePath, options, reading);
+    // The verifier reads each page once: a small cache does, and leaves no
+    // pages behind for the rest of the lint to be larger by.
+    tables::TableOptions verifying = reading;
+    verifying.cachePages = kVerifyingCachePages;
+    const auto verified = tables::verifyTableIndex(tablePath, options, verifying);
     if (!verified.ok()) {
         run.findings.push_back(error(
             tablePath, messages::cannotOpenRateTable(tablePath, verified.status().message())));

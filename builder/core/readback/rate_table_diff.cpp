@@ -10,39 +10,17 @@ namespace vessa {
 
 namespace {
 
-constexpr size_t kAbsent = static_cast<size_t>(-1);
-
-// A column of either table and where it lies in each.
-struct SharedColumn {
-    const RateColumn* column;
-    size_t oldIndex;
-    size_t newIndex;
-};
-
-size_t indexOfColumn(const RateTableContents& table, const std::string& name)
+size_t indexOfColumn(const std::vector<RateColumn>& columns, const std::string& name)
 {
-    for (size_t i = 0; i < table.columns.size(); ++i)
-        if (table.columns[i].name == name) return i;
-    return kAbsent;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name == name) return i;
+    return kNoColumn;
 }
 
-// The columns of both tables, the old table's first; those only one table has
-// are noted in `diff`.
-std::vector<SharedColumn> columnsOfBoth(const RateTableContents& oldTable,
-                                        const RateTableContents& newTable, RateTableDiff& diff)
+std::optional<double> rateAt(const RecordRates* rates, size_t column)
 {
-    std::vector<SharedColumn> columns;
-    for (size_t i = 0; i < oldTable.columns.size(); ++i) {
-        const size_t inNew = indexOfColumn(newTable, oldTable.columns[i].name);
-        if (inNew == kAbsent) diff.columnsOnlyInOld.push_back(oldTable.columns[i].name);
-        columns.push_back({&oldTable.columns[i], i, inNew});
-    }
-    for (size_t i = 0; i < newTable.columns.size(); ++i) {
-        if (indexOfColumn(oldTable, newTable.columns[i].name) != kAbsent) continue;
-        diff.columnsOnlyInNew.push_back(newTable.columns[i].name);
-        columns.push_back({&newTable.columns[i], kAbsent, i});
-    }
-    return columns;
+    if (rates == nullptr || column == kNoColumn || column >= rates->size()) return {};
+    return (*rates)[column];
 }
 
 using RecordsByKey = std::map<std::string_view, const RateRecord*>;
@@ -57,27 +35,6 @@ RecordsByKey recordsByKey(const RateTableContents& table, std::vector<std::strin
         if (!records.emplace(record.key, &record).second) again.insert(record.key);
     repeated.assign(again.begin(), again.end());
     return records;
-}
-
-std::optional<double> rateAt(const RateRecord* record, size_t column)
-{
-    if (record == nullptr || column == kAbsent || column >= record->rates.size()) return {};
-    return record->rates[column];
-}
-
-// Compares the rates of one key; either record may be missing.
-void compareRecords(std::string_view key, const RateRecord* oldRecord, const RateRecord* newRecord,
-                    const std::vector<SharedColumn>& columns, RateTableDiff& diff)
-{
-    for (size_t c = 0; c < columns.size(); ++c) {
-        const std::optional<double> oldRate = rateAt(oldRecord, columns[c].oldIndex);
-        const std::optional<double> newRate = rateAt(newRecord, columns[c].newIndex);
-        if (oldRate == newRate) continue;
-        RateChange change{std::string(key), columns[c].column->name, oldRate, newRate};
-        diff.tallies[c].count(change);
-        // A record only one table holds is listed once, not rate by rate.
-        if (oldRecord != nullptr && newRecord != nullptr) diff.changes.push_back(std::move(change));
-    }
 }
 
 void keepLargest(std::optional<double>& largest, double percent)
@@ -125,16 +82,56 @@ void ColumnTally::add(const ColumnTally& other)
     if (other.largestPercent) keepLargest(largestPercent, *other.largestPercent);
 }
 
-RateTableDiff diffRateTables(const RateTableContents& oldTable, const RateTableContents& newTable)
+std::vector<ColumnPair> pairColumns(const std::vector<RateColumn>& oldColumns,
+                                    const std::vector<RateColumn>& newColumns, RateTableDiff& diff)
 {
-    RateTableDiff diff;
-    const std::vector<SharedColumn> columns = columnsOfBoth(oldTable, newTable, diff);
-    for (const SharedColumn& column : columns) {
+    std::vector<ColumnPair> columns;
+    for (size_t i = 0; i < oldColumns.size(); ++i) {
+        const size_t inNew = indexOfColumn(newColumns, oldColumns[i].name);
+        if (inNew == kNoColumn) diff.columnsOnlyInOld.push_back(oldColumns[i].name);
+        columns.push_back({&oldColumns[i], i, inNew});
+    }
+    for (size_t i = 0; i < newColumns.size(); ++i) {
+        if (indexOfColumn(oldColumns, newColumns[i].name) != kNoColumn) continue;
+        diff.columnsOnlyInNew.push_back(newColumns[i].name);
+        columns.push_back({&newColumns[i], kNoColumn, i});
+    }
+    for (const ColumnPair& column : columns) {
         ColumnTally& tally = diff.tallies.emplace_back();
         tally.column = column.column->name;
         tally.servicePrefix = column.column->servicePrefix;
         tally.kind = column.column->kind;
     }
+    return columns;
+}
+
+bool ratesDiffer(const RecordRates* oldRates, const RecordRates* newRates,
+                 const std::vector<ColumnPair>& columns)
+{
+    for (const ColumnPair& column : columns)
+        if (rateAt(oldRates, column.oldIndex) != rateAt(newRates, column.newIndex)) return true;
+    return false;
+}
+
+void compareRates(std::string_view key, const RecordRates* oldRates, const RecordRates* newRates,
+                  const std::vector<ColumnPair>& columns, std::vector<ColumnTally>& tallies,
+                  const std::function<void(RateChange&&)>& changed)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::optional<double> oldRate = rateAt(oldRates, columns[c].oldIndex);
+        const std::optional<double> newRate = rateAt(newRates, columns[c].newIndex);
+        if (oldRate == newRate) continue;
+        RateChange change{std::string(key), columns[c].column->name, oldRate, newRate};
+        tallies[c].count(change);
+        // A record only one table holds is listed once, not rate by rate.
+        if (oldRates != nullptr && newRates != nullptr) changed(std::move(change));
+    }
+}
+
+RateTableDiff diffRateTables(const RateTableContents& oldTable, const RateTableContents& newTable)
+{
+    RateTableDiff diff;
+    const std::vector<ColumnPair> columns = pairColumns(oldTable.columns, newTable.columns, diff);
     const RecordsByKey oldRecords = recordsByKey(oldTable, diff.keysRepeatedInOld);
     const RecordsByKey newRecords = recordsByKey(newTable, diff.keysRepeatedInNew);
 
@@ -149,8 +146,9 @@ RateTableDiff diffRateTables(const RateTableContents& oldTable, const RateTableC
         const std::string_view key = takeOld ? oldAt->first : newAt->first;
         if (!takeNew) diff.keysOnlyInOld.emplace_back(key);
         if (!takeOld) diff.keysOnlyInNew.emplace_back(key);
-        compareRecords(key, takeOld ? oldAt->second : nullptr, takeNew ? newAt->second : nullptr,
-                       columns, diff);
+        compareRates(key, takeOld ? &oldAt->second->rates : nullptr,
+                     takeNew ? &newAt->second->rates : nullptr, columns, diff.tallies,
+                     [&diff](RateChange&& change) { diff.changes.push_back(std::move(change)); });
         if (takeOld) ++oldAt;
         if (takeNew) ++newAt;
     }

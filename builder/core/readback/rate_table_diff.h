@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "readback/rate_table_reader.h"
@@ -62,5 +64,31 @@ struct RateTableDiff {
 };
 
 RateTableDiff diffRateTables(const RateTableContents& oldTable, const RateTableContents& newTable);
+
+// The parts of a comparison, for one that reads its tables key by key.
+
+// A rate column of either table and where it lies in each, kNoColumn in the
+// table that lacks it.
+constexpr size_t kNoColumn = static_cast<size_t>(-1);
+struct ColumnPair {
+    const RateColumn* column;
+    size_t oldIndex;
+    size_t newIndex;
+};
+// The columns of both tables, the old table's first, in table order; those
+// only one table has are noted in `diff`, which gets a tally for each pair.
+std::vector<ColumnPair> pairColumns(const std::vector<RateColumn>& oldColumns,
+                                    const std::vector<RateColumn>& newColumns, RateTableDiff& diff);
+
+using RecordRates = std::vector<std::optional<double>>;
+// Whether the rates of one key differ: either may be null, for a key only
+// the other table holds.
+bool ratesDiffer(const RecordRates* oldRates, const RecordRates* newRates,
+                 const std::vector<ColumnPair>& columns);
+// Counts each rate of one key that differs in `tallies` (by pair) and, when
+// both tables hold the key, hands it to `changed`.
+void compareRates(std::string_view key, const RecordRates* oldRates, const RecordRates* newRates,
+                  const std::vector<ColumnPair>& columns, std::vector<ColumnTally>& tallies,
+                  const std::function<void(RateChange&&)>& changed);
 
 }  // namespace vessa

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "readback/rate_record_fields.h"
+
+#include "layout/rate_columns.h"
+#include "tables/table.h"
+
+namespace vessa {
+
+tables::Result<RateRecordFields> RateRecordFields::of(const tables::Table& table)
+{
+    const auto copied = [&table](std::string_view name) -> std::optional<tables::FieldInfo> {
+        const tables::FieldInfo* field = table.findField(name);
+        return field ? std::optional<tables::FieldInfo>(*field) : std::nullopt;
+    };
+    RateRecordFields fields;
+    const std::optional<tables::FieldInfo> key = copied("KEY");
+    if (!key) {
+        return tables::Status::invalidArgument(table.path() +
+                                               " is not a rate table: it has no KEY field");
+    }
+    fields.m_key = *key;
+    fields.m_country = copied("COUNTRY");
+    fields.m_pounds = copied("LB");
+    fields.m_zone = copied("ZONE");
+    fields.m_weight = copied("WEIGHT");
+    for (const tables::FieldInfo& field : table.layout().fields()) {
+        if (field.type != 'N' && field.type != 'F') continue;
+        if (auto named = rateColumnNamed(field.name)) {
+            fields.m_columns.push_back(
+                {field.name, named->servicePrefix, named->kind, field.decimals});
+            fields.m_rateFields.push_back(field);
+        }
+    }
+    return fields;
+}
+
+RateRecord RateRecordFields::read(const tables::Table& table) const
+{
+    RateRecord record;
+    record.key = std::string(table.text(m_key));
+    if (m_country) record.country = std::string(table.text(*m_country));
+    if (m_pounds) record.pounds = table.logical(*m_pounds);
+    if (m_zone) record.zone = static_cast<int>(table.number(*m_zone));
+    if (m_weight) record.weight = static_cast<int>(table.number(*m_weight));
+    readRates(table, record.rates);
+    return record;
+}
+
+void RateRecordFields::readRates(const tables::Table& table,
+                                 std::vector<std::optional<double>>& rates) const
+{
+    rates.resize(m_rateFields.size());
+    for (size_t i = 0; i < m_rateFields.size(); ++i) rates[i] = rate(table, i);
+}
+
+std::optional<double> RateRecordFields::rate(const tables::Table& table, size_t column) const
+{
+    const double value = table.number(m_rateFields[column]);
+    return value > 0 ? std::optional<double>(value) : std::nullopt;
+}
+
+}  // namespace vessa

@@ -38,12 +38,32 @@ RateRecord RateRecordFields::read(const tables::Table& table) const
 {
     RateRecord record;
     record.key = std::string(table.text(m_key));
-    if (m_country) record.country = std::string(table.text(*m_country));
-    if (m_pounds) record.pounds = table.logical(*m_pounds);
-    if (m_zone) record.zone = static_cast<int>(table.number(*m_zone));
-    if (m_weight) record.weight = static_cast<int>(table.number(*m_weight));
+    record.country = std::string(country(table));
+    record.pounds = pounds(table);
+    record.zone = zone(table);
+    record.weight = weight(table);
     readRates(table, record.rates);
     return record;
+}
+
+std::string_view RateRecordFields::country(const tables::Table& table) const
+{
+    return m_country ? table.text(*m_country) : std::string_view();
+}
+
+bool RateRecordFields::pounds(const tables::Table& table) const
+{
+    return m_pounds && table.logical(*m_pounds);
+}
+
+int RateRecordFields::zone(const tables::Table& table) const
+{
+    return m_zone ? static_cast<int>(table.number(*m_zone)) : 0;
+}
+
+int RateRecordFields::weight(const tables::Table& table) const
+{
+    return m_weight ? static_cast<int>(table.number(*m_weight)) : 0;
 }
 
 void RateRecordFields::readRates(const tables::Table& table,

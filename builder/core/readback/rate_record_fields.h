@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "readback/rate_table_reader.h"
@@ -30,6 +31,12 @@ public:
 
     // The current record of `table`, which must be of the file these fields are of.
     RateRecord read(const tables::Table& table) const;
+    // Where it belongs, field by field; blank, false or 0 where the table
+    // lacks the field.
+    std::string_view country(const tables::Table& table) const;
+    bool pounds(const tables::Table& table) const;
+    int zone(const tables::Table& table) const;
+    int weight(const tables::Table& table) const;
     // Its rates alone, one a column: none for a blank field and for 0 or less.
     void readRates(const tables::Table& table, std::vector<std::optional<double>>& rates) const;
     // Its rate in one column (an index of columns()).

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/messages.h"
-#include "readback/rate_table_fields.h"
+#include "readback/rate_record_fields.h"
 #include "tables/table.h"
 
 namespace vessa {
@@ -25,7 +25,7 @@ constexpr size_t kPassCachePages = 64;
 // to: a table's records of one country and unit mostly lie together.
 class IndexFiller {
 public:
-    IndexFiller(RateTableIndex& index, const RateTableFields& fields)
+    IndexFiller(RateTableIndex& index, const RateRecordFields& fields)
         : m_index(index), m_fields(fields)
     {
     }
@@ -33,9 +33,8 @@ public:
     void add(const tables::Table& table, uint32_t recno)
     {
         ++m_index.records;
-        const std::string_view country =
-            m_fields.country ? table.text(*m_fields.country) : std::string_view();
-        const bool pounds = m_fields.pounds && table.logical(*m_fields.pounds);
+        const std::string_view country = m_fields.country(table);
+        const bool pounds = m_fields.pounds(table);
         IndexedPart* part = partOf(country, pounds);
         if (part == nullptr) {
             // A part starts with its first record that holds a rate.
@@ -44,21 +43,20 @@ public:
         }
         noteRates(table, *part);
         part->recnos.push_back(recno);
-        part->zones.push_back(m_fields.zone ? static_cast<int>(table.number(*m_fields.zone)) : 0);
-        part->weights.push_back(m_fields.weight ? static_cast<int>(table.number(*m_fields.weight))
-                                                : 0);
+        part->zones.push_back(m_fields.zone(table));
+        part->weights.push_back(m_fields.weight(table));
     }
 
 private:
     // A rate is a positive number, as readRateTable reads them.
     bool holdsRate(const tables::Table& table, size_t column) const
     {
-        return table.number(*m_fields.rateFields[column]) > 0;
+        return m_fields.rate(table, column).has_value();
     }
 
     bool holdsAnyRate(const tables::Table& table) const
     {
-        for (size_t column = 0; column < m_fields.rateFields.size(); ++column)
+        for (size_t column = 0; column < m_fields.rateFields().size(); ++column)
             if (holdsRate(table, column)) return true;
         return false;
     }
@@ -67,7 +65,7 @@ private:
     // records, most of a record's fields are not looked at.
     void noteRates(const tables::Table& table, IndexedPart& part) const
     {
-        for (size_t column = 0; column < m_fields.rateFields.size(); ++column) {
+        for (size_t column = 0; column < m_fields.rateFields().size(); ++column) {
             if (!part.columnsWithRates[column] && holdsRate(table, column))
                 part.columnsWithRates[column] = true;
         }
@@ -88,13 +86,13 @@ private:
         IndexedPart& part = m_index.parts[{std::string(country), pounds}];
         part.country = std::string(country);
         part.pounds = pounds;
-        part.columnsWithRates.assign(m_fields.rateFields.size(), false);
+        part.columnsWithRates.assign(m_fields.rateFields().size(), false);
         m_last = &part;
         return part;
     }
 
     RateTableIndex& m_index;
-    const RateTableFields& m_fields;
+    const RateRecordFields& m_fields;
     IndexedPart* m_last = nullptr;
 };
 
@@ -124,7 +122,7 @@ std::vector<Stretch> stretchesOf(uint32_t total, unsigned threads)
 // Reads the stretch's records of `table`. Every kProgressStep records it
 // notes how far it came, and stops when `stop` is set or `report` answers
 // false; a failure sets `stop` for the other stretches.
-tables::Status readStretch(tables::Table& table, const RateTableFields& fields, Stretch& stretch,
+tables::Status readStretch(tables::Table& table, const RateRecordFields& fields, Stretch& stretch,
                            std::atomic<bool>& stop, const std::function<bool()>& report)
 {
     IndexFiller filler(stretch.index, fields);
@@ -159,7 +157,7 @@ tables::Status readStretchApart(const std::string& dbfPath, const tables::TableO
     auto opened = tables::Table::open(dbfPath, options);
     tables::Status status = opened.status();
     if (opened.ok()) {
-        auto fields = findRateTableFields(*opened.value(), dbfPath);
+        auto fields = RateRecordFields::of(*opened.value());
         if (fileStampOf(dbfPath) != stamp)
             status = tables::Status::invalidArgument(messages::rateTableChanged(dbfPath));
         else if (!fields.ok())
@@ -227,7 +225,7 @@ tables::Result<RateTableIndex> indexRateTable(const std::string& dbfPath,
     auto opened = tables::Table::open(dbfPath, options);
     if (!opened.ok()) return opened.status();
     tables::Table& table = *opened.value();
-    auto fields = findRateTableFields(table, dbfPath);
+    auto fields = RateRecordFields::of(table);
     if (!fields.ok()) return fields.status();
     // Taken under the table's lock, so no writer came between it and the records.
     const std::optional<FileStamp> stamp = fileStampOf(dbfPath);
@@ -252,7 +250,7 @@ tables::Result<RateTableIndex> indexRateTable(const std::string& dbfPath,
     for (std::thread& helper : helpers) helper.join();
 
     RateTableIndex index;
-    index.columns = fields.value().columns;
+    index.columns = fields.value().columns();
     index.lastUpdate = table.lastUpdate();
     index.stamp = *stamp;
     // A stretch's own failure says more than the stop it caused in the others.

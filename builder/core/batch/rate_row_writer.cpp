@@ -81,15 +81,12 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
 {
     m_line = lineNumber;
     m_reader.read(line, row);
-    // The rate columns are found again only when the row's column changes.
-    if (m_reader.column() != m_columnFound) {
-        m_columnFound = m_reader.column();
-        m_columnField = xbase::d4field(m_table, m_columnFound);
-    }
-    if (!m_reader.pakColumn().empty() && m_reader.pakColumn() != m_pakFound) {
-        m_pakFound = m_reader.pakColumn();
-        m_pakField = xbase::d4field(m_table, m_pakFound);
-    }
+    // The rate columns are looked up again only when the row's column changes.
+    if (m_column == kNoColumn || m_reader.column() != m_columns[size_t(m_column)].name)
+        m_column = columnNamed(m_reader.column());
+    if (!m_reader.pakColumn().empty() &&
+        (m_pakColumn == kNoColumn || m_reader.pakColumn() != m_columns[size_t(m_pakColumn)].name))
+        m_pakColumn = columnNamed(m_reader.pakColumn());
 
     for (int position = RateRowReader::kFirstRateField; position < m_reader.fieldCount();
          ++position) {
@@ -101,6 +98,15 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
     }
 }
 
+int RateRowWriter::columnNamed(const std::string& name)
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].name == name) return int(i);
+    }
+    m_columns.push_back({name, xbase::d4field(m_table, name)});
+    return int(m_columns.size() - 1);
+}
+
 RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateText) const
 {
     Cell cell;
@@ -108,12 +114,8 @@ RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateTe
     cell.order = m_order;
     cell.rate = rate;
     cell.rateText = rateText;
-    cell.columnField = m_columnField;
-    cell.column = m_reader.column();
-    if (m_reader.pakCopied()) {
-        cell.pakField = m_pakField;
-        cell.pakColumn = m_reader.pakColumn();
-    }
+    cell.column = m_column;
+    if (m_reader.pakCopied()) cell.pakColumn = m_pakColumn;
     cell.description = DescribedRecords::of(m_reader.country(), m_reader.traits().unitLetter,
                                             m_reader.zone(), m_reader.weight());
     return cell;
@@ -150,8 +152,13 @@ void RateRowWriter::writeCell(double rate, std::string_view rateText)
 
 void RateRowWriter::finish()
 {
-    std::stable_sort(m_updates.begin(), m_updates.end(),
-                     [](const Cell& a, const Cell& b) { return a.recno < b.recno; });
+    // A record's cells keep the file's order; rows that follow the table's
+    // order, as a file like the one before it does, need no sorting.
+    const auto byRecord = [](const Cell& a, const Cell& b) {
+        return a.recno < b.recno || (a.recno == b.recno && a.order < b.order);
+    };
+    if (!std::is_sorted(m_updates.begin(), m_updates.end(), byRecord))
+        std::sort(m_updates.begin(), m_updates.end(), byRecord);
     for (const Cell& cell : m_updates) {
         check(xbase::d4go(m_table, cell.recno));
         writeValues(cell);
@@ -168,13 +175,12 @@ void RateRowWriter::writeValues(const Cell& cell)
 {
     m_line = cell.line;
     m_order = cell.order;
-    if (!stored(putNumber(m_table, cell.columnField, cell.column, cell.rate), cell.column,
-                cell.rateText))
-        ++m_ratesNotStored;
-    if (!cell.pakColumn.empty() &&
-        !stored(putNumber(m_table, cell.pakField, cell.pakColumn, cell.rate), cell.pakColumn,
-                cell.rateText)) {
-        ++m_ratesNotStored;
+    for (const int written : {cell.column, cell.pakColumn}) {
+        if (written == kNoColumn) continue;
+        const Column& column = m_columns[size_t(written)];
+        if (!stored(putNumber(m_table, column.field, column.name, cell.rate), column.name,
+                    cell.rateText))
+            ++m_ratesNotStored;
     }
     if (m_described.holds(cell.recno, cell.description)) return;
     if (describe(cell.description)) m_described.note(cell.recno, cell.description);

@@ -60,19 +60,25 @@ public:
     int keyWidth() const { return m_keyWidth; }
 
 private:
-    // One cell's values, to write into its record.
+    // A rate column the file writes, by name and as found in the table.
+    struct Column {
+        std::string name;
+        const xbase::FIELD4* field = nullptr;  // null when the table lacks it
+    };
+    static constexpr int kNoColumn = -1;
+    // One cell's values, to write into its record. Plain bytes, so that
+    // putting a file's updates in record order moves no strings.
     struct Cell {
         uint32_t recno = 0;
         int line = 0;
         long order = 0;
         double rate = 0;
         std::string_view rateText;
-        const xbase::FIELD4* columnField = nullptr;
-        std::string column;
-        const xbase::FIELD4* pakField = nullptr;
-        std::string pakColumn;  // empty when the rate is not copied
+        int column = kNoColumn;     // in m_columns
+        int pakColumn = kNoColumn;  // kNoColumn when the rate is not copied
         DescribedRecords::Description description;
     };
+    int columnNamed(const std::string& name);
     Cell cellHere(double rate, std::string_view rateText) const;
     void writeValues(const Cell& cell);
     void writeCell(double rate, std::string_view rateText);
@@ -95,11 +101,11 @@ private:
     const xbase::FIELD4* m_poundsField;
     const xbase::FIELD4* m_zoneField;
     const xbase::FIELD4* m_weightField;
-    // The row's rate column and PAK column, and the names they were found by.
-    const xbase::FIELD4* m_columnField = nullptr;
-    const xbase::FIELD4* m_pakField = nullptr;
-    std::string m_columnFound;
-    std::string m_pakFound;
+    // The rate columns of the file, each found once; the row's rate column
+    // and PAK column among them.
+    std::vector<Column> m_columns;
+    int m_column = kNoColumn;
+    int m_pakColumn = kNoColumn;
     int m_line = 0;               // the line being written
     long m_order = 0;             // the cell being written, counted in the file's order
     std::vector<Cell> m_updates;  // cells of records that existed, for finish()

@@ -63,17 +63,25 @@ Status DbfFile::readRecord(uint32_t recno, char* out)
 
 Status DbfFile::writeRecord(uint32_t recno, const char* record, size_t from, size_t to)
 {
-    if (recno < 1 || recno > recordCount()) {
-        return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
-    }
-    if (from >= to || to > recordLength()) {
+    if (from >= to) {
         return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(from) +
                                        " to " + std::to_string(to) + " in a record");
     }
+    return writeRecordBytes(recno, from, record + from, to - from);
+}
+
+Status DbfFile::writeRecordBytes(uint32_t recno, size_t at, const char* bytes, size_t n)
+{
+    if (recno < 1 || recno > recordCount()) {
+        return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
+    }
+    if (n == 0 || at > recordLength() || n > recordLength() - at) {
+        return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(at) +
+                                       " to " + std::to_string(at + n) + " in a record");
+    }
     // A record written back unchanged leaves the table, and its date, as they were.
     bool changed = false;
-    TABLES_RETURN_IF_ERROR(
-        m_file->write(recordOffset(recno) + from, record + from, to - from, &changed));
+    TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recno) + at, bytes, n, &changed));
     m_changed = m_changed || changed;
     return Status::ok();
 }

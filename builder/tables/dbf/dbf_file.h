@@ -32,6 +32,8 @@ public:
     // Writes bytes [from, to) of the record, which holds recordLength() bytes:
     // the caller knows which of them it changed.
     Status writeRecord(uint32_t recno, const char* record, size_t from, size_t to);
+    // Writes the `n` bytes at `bytes` into the record from its byte `at` on.
+    Status writeRecordBytes(uint32_t recno, size_t at, const char* bytes, size_t n);
     // Adds a record after the last one; the count grows at once.
     Status appendRecord(const char* record);
 

@@ -379,6 +379,14 @@ Result<bool> Table::go(uint32_t recno)
     return load(recno);
 }
 
+Result<bool> Table::goLazily(uint32_t recno)
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    m_keys->setPositionKnown(false);
+    return load(recno, false);
+}
+
 Status Table::appendBlank()
 {
     TABLES_RETURN_IF_ERROR(writable());

@@ -22,11 +22,11 @@ const char* const kNoRecord = "(no record)";
 
 }  // namespace
 
-// Inline: the usual write, to a field that exists of a record already read,
+// Inline: the usual write, to a field that exists of a current record,
 // settles in a few compares.
 inline const FieldInfo* Table::fieldToWrite(std::string_view name, Status* why)
 {
-    if (m_recno != 0 && m_loaded && !m_closed && !m_readOnly && m_failure.isOk()) {
+    if (m_recno != 0 && !m_closed && !m_readOnly && m_failure.isOk()) {
         if (const FieldInfo* field = m_files->fields().find(name)) return field;
     }
     return fieldToWriteChecked(name, why);
@@ -35,8 +35,8 @@ inline const FieldInfo* Table::fieldToWrite(std::string_view name, Status* why)
 // Inline as the write by name is: a field already found needs only the checks.
 inline const FieldInfo* Table::fieldToWrite(const FieldInfo& field, Status* why)
 {
-    if (m_recno != 0 && m_loaded && !m_closed && !m_readOnly && m_failure.isOk() &&
-        &field >= m_firstField && &field < m_endField) {
+    if (m_recno != 0 && !m_closed && !m_readOnly && m_failure.isOk() && &field >= m_firstField &&
+        &field < m_endField) {
         return &field;
     }
     return fieldToWriteChecked(field, why);
@@ -78,10 +78,6 @@ const FieldInfo* Table::fieldToWriteChecked(std::string_view name, Status* why)
                                 : Status::invalidArgument(path() + ": no current record");
         return nullptr;
     }
-    if (!recordReady()) {
-        *why = m_failure;
-        return nullptr;
-    }
     return field;
 }
 
@@ -102,17 +98,30 @@ void Table::noteChange(size_t from, size_t to)
 
 // The one write of a field's value, whichever way the field is given: the
 // codec's bytes for the value, compared with the field's own and taken when
-// they differ.
+// they differ. A record not read yet (after seek() or goLazily()) is read
+// only for a field some tag reads, whose keys may move; any other field's
+// bytes go straight to the record's page, compared there.
 template <typename Field, typename Value>
 [[gnu::always_inline]] inline Status Table::writeField(const Field& which, const Value& value)
 {
     Status why;
     const FieldInfo* field = fieldToWrite(which, &why);
     if (field == nullptr) return why;
-    const FieldRefusal refused =
-        m_values->encode(*field, fieldPosition(*field), value, m_fieldBytes);
+    const size_t position = fieldPosition(*field);
+    const bool throughToPage = !m_loaded && !m_keys->tagsRead(position);
+    if (!throughToPage && !recordReady()) return m_failure;
+    const FieldRefusal refused = m_values->encode(*field, position, value, m_fieldBytes);
     if (refused != FieldRefusal::None) return refusal(*field, refused);
+    if (throughToPage) return writeThrough(*field);
     finishFieldWrite(*field);
+    return Status::ok();
+}
+
+Status Table::writeThrough(const FieldInfo& field)
+{
+    Status written =
+        m_files->dbf().writeRecordBytes(m_recno, field.offset, m_fieldBytes, field.width);
+    if (!written.isOk()) return fail(written);
     return Status::ok();
 }
 
@@ -213,10 +222,6 @@ const FieldInfo* Table::fieldToWriteChecked(const FieldInfo& field, Status* why)
     if (m_recno == 0) {
         ++m_missingWrites[kNoRecord];
         *why = Status::invalidArgument(path() + ": no current record");
-        return nullptr;
-    }
-    if (!recordReady()) {
-        *why = m_failure;
         return nullptr;
     }
     return &field;

@@ -186,7 +186,7 @@ TEST_F(TableIndexTest, EveryTagStaysRightWhileRecordsAreAppendedAndChanged)
         ASSERT_TRUE(table && table->selectTag("KEY").isOk());
         for (int i = 0; i < 300; ++i) {
             const uint32_t r = 1 + random() % table->recordCount();
-            ASSERT_TRUE(table->go(r).value());
+            ASSERT_TRUE((i % 2 ? table->go(r) : table->goLazily(r)).value());
             const int zone = int(random() % 99);
             const int weight = int(random() % 40);
             char key[16];
@@ -228,7 +228,8 @@ TEST_F(TableIndexTest, EveryTagStaysRightWhileRecordsAreAppendedAndChanged)
 
 // Key upkeep follows writes in any order: fields no tag reads, then key
 // fields, deletions under a FOR condition on the deletion flag, or no key
-// field at all. The FOR tag holds exactly the live records afterwards.
+// field at all, to records read or not yet read. The FOR tag holds exactly
+// the live records afterwards.
 TEST_F(TableIndexTest, TagsFollowKeyWritesAndDeletionsInAnyOrder)
 {
     const std::string p = copyFixture("keyed");
@@ -240,7 +241,8 @@ TEST_F(TableIndexTest, TagsFollowKeyWritesAndDeletionsInAnyOrder)
             table->addMissingTags({{"LIVE", "KEY", ".NOT. DELETED()", false, false}}).isOk());
         ASSERT_TRUE(table->selectTag("KEY").isOk());
         for (int i = 0; i < 400; ++i) {
-            ASSERT_TRUE(table->go(1 + random() % table->recordCount()).value());
+            const uint32_t r = 1 + random() % table->recordCount();
+            ASSERT_TRUE((i % 3 ? table->goLazily(r) : table->go(r)).value());
             const int order = int(random() % 4);
             if (order != 1) {
                 ASSERT_TRUE(table->setNumber("LUN_SGL", double(random() % 1000)).isOk());

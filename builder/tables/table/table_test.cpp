@@ -221,33 +221,83 @@ TEST_F(TableTest, ChangesPersistWhenAnotherRecordBecomesCurrentAndAtClose)
 
 // A record is written back from its first changed byte to its last: fields
 // far apart both arrive, and a field changed and changed back in one visit
-// arrives as it was.
+// arrives as it was. The same when the record is reached without reading it:
+// fields no tag reads (YEAR, PAK) go straight to its page, and the first field
+// a tag reads (ZONE, COUNTRY) reads the record with them.
 TEST_F(TableTest, EveryChangedFieldOfARecordIsStored)
 {
-    const std::string p = copyFixture("multitag", false);
-    std::string expected;
-    {
+    for (const bool lazily : {false, true}) {
+        SCOPED_TRACE(lazily ? "reached lazily" : "reached and read");
+        const std::string p = copyFixture("multitag");
+        std::string expected;
+        {
+            auto table = openTable(p);
+            ASSERT_TRUE(table);
+            ASSERT_TRUE(table->go(2).value());
+            expected = std::string(table->record());
+            ASSERT_TRUE(table->go(1).value());
+            ASSERT_TRUE((lazily ? table->goLazily(2) : table->go(2)).value());
+            const FieldInfo& year = table->layout().fields()[2];
+            const FieldInfo& pak = table->layout().fields().back();
+            ASSERT_EQ(year.name, "YEAR");
+            ASSERT_EQ(pak.name, "PAK");
+            expected.replace(year.offset, year.width, "  97");
+            expected.replace(pak.offset, pak.width, std::string(pak.width - 4, ' ') + "3.50");
+            EXPECT_TRUE(table->setInteger("YEAR", 97).isOk());
+            EXPECT_TRUE(table->setNumber("ZONE", 1).isOk());
+            EXPECT_TRUE(table->setText("COUNTRY", "USA").isOk());
+            EXPECT_TRUE(table->setNumber("PAK", 3.5).isOk());
+            EXPECT_TRUE(table->setNumber("ZONE", 92).isOk());
+            EXPECT_EQ(table->record(), expected);
+            ASSERT_TRUE(table->top().value());
+        }
+        EXPECT_INDEX_OK(p);
         auto table = openTable(p);
         ASSERT_TRUE(table);
         ASSERT_TRUE(table->go(2).value());
-        expected = std::string(table->record());
-        const FieldInfo& year = table->layout().fields()[2];
-        const FieldInfo& pak = table->layout().fields().back();
-        ASSERT_EQ(year.name, "YEAR");
-        ASSERT_EQ(pak.name, "PAK");
-        expected.replace(year.offset, year.width, "  97");
-        expected.replace(pak.offset, pak.width, std::string(pak.width - 4, ' ') + "3.50");
-        EXPECT_TRUE(table->setInteger("YEAR", 97).isOk());
-        EXPECT_TRUE(table->setNumber("ZONE", 1).isOk());
-        EXPECT_TRUE(table->setText("COUNTRY", "USA").isOk());
-        EXPECT_TRUE(table->setNumber("PAK", 3.5).isOk());
-        EXPECT_TRUE(table->setNumber("ZONE", 92).isOk());
-        ASSERT_TRUE(table->top().value());
+        EXPECT_EQ(table->record(), expected);
+        table.reset();
+        fs::remove(p);
+        fs::remove(p.substr(0, p.size() - 4) + ".cdx");
     }
-    auto table = openTable(p);
-    ASSERT_TRUE(table);
-    ASSERT_TRUE(table->go(2).value());
-    EXPECT_EQ(table->record(), expected);
+}
+
+// A record reached without reading it takes writes to fields no tag reads
+// in its page: another record current in between, the values are there,
+// and writing them again, or the values it had, changes nothing on disk.
+TEST_F(TableTest, WritesToARecordNotReadReachItsPage)
+{
+    const std::string p = copyFixture("keyed");
+    const std::string before = readFile(p);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->go(3000).value());
+        const std::string original(table->record());
+        // A rate column the record holds a rate in, and its country.
+        const FieldInfo* column = nullptr;
+        for (const FieldInfo& field : table->layout().fields()) {
+            if (field.decimals == 2 && !table->text(field).empty()) column = &field;
+        }
+        ASSERT_NE(column, nullptr);
+        const double rate = table->number(*column);
+        const std::string country(table->text("COUNTRY"));
+        ASSERT_NE(country, "XYZ");
+        ASSERT_TRUE(table->goLazily(3000).value());
+        EXPECT_TRUE(table->setNumber(*column, 12.5).isOk());
+        EXPECT_TRUE(table->setText("COUNTRY", "XYZ").isOk());
+        ASSERT_TRUE(table->goLazily(7).value());
+        ASSERT_TRUE(table->goLazily(3000).value());
+        EXPECT_EQ(table->number(*column), 12.5);
+        EXPECT_EQ(table->text("COUNTRY"), "XYZ");
+        ASSERT_TRUE(table->goLazily(3000).value());
+        EXPECT_TRUE(table->setNumber(*column, 12.5).isOk());
+        EXPECT_TRUE(table->setNumber(*column, rate).isOk());
+        EXPECT_TRUE(table->setText("COUNTRY", country).isOk());
+        EXPECT_EQ(table->record(), original);
+        EXPECT_TRUE(table->close().isOk());
+    }
+    EXPECT_EQ(readFile(p), before);
 }
 
 // Rewriting every field of a record with the value it holds changes nothing:

@@ -287,7 +287,7 @@ int d4go(DATA4* data, long recno)
 {
     if (!usable(data)) return r4error;
     if (recno < 1 || recno > long(UINT32_MAX)) return r4eof;
-    return moved(data, data->table->go(uint32_t(recno)), r4eof);
+    return moved(data, data->table->goLazily(uint32_t(recno)), r4eof);
 }
 
 long d4recNo(DATA4* data)

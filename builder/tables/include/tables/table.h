@@ -117,6 +117,10 @@ public:
     // Moves `count` records on (back when negative) in the current order.
     Result<bool> skip(long count = 1);
     Result<bool> go(uint32_t recno);
+    // The same, with the record's bytes read when first used, as after
+    // seek(): a caller that only writes some of its fields spares reading the
+    // record, and those fields no tag reads go straight to its page.
+    Result<bool> goLazily(uint32_t recno);
     // Adds an all-blank record at the end and makes it current.
     Status appendBlank();
 
@@ -194,6 +198,8 @@ private:
     // record write, and a changed record is written back from its first
     // changed byte to its last.
     void finishFieldWrite(const FieldInfo& field);
+    // The field's new bytes into the page of a record not read yet.
+    Status writeThrough(const FieldInfo& field);
     void takeFieldWrite(const FieldInfo& field);
     size_t fieldPosition(const FieldInfo& field) const;
     void noteChange(size_t from, size_t to);

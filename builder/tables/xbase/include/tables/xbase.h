@@ -112,7 +112,8 @@ int d4skip(DATA4* data, long count);
 int d4close(DATA4* data);
 // The current record's number; 0 when there is none.
 long d4recNo(DATA4* data);
-// Makes record `recno` current: r4success, or r4eof when there is none.
+// Makes record `recno` current: r4success, or r4eof when there is none. As
+// after d4seek, its bytes are read when first used.
 int d4go(DATA4* data, long recno);
 
 // Field writes answer r4success, r4noField, r4tooWide, or r4error when the

@@ -338,6 +338,12 @@ Result<bool> Table::seek(std::string_view key)
     return load(*found.value(), false);
 }
 
+bool Table::seeksByField(std::string_view name) const
+{
+    const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
+    return m_tag != nullptr && field != nullptr && m_tag->keysAreField(*field);
+}
+
 Result<bool> Table::top()
 {
     TABLES_RETURN_IF_ERROR(usable());

@@ -129,6 +129,32 @@ TEST_F(TableIndexTest, ReadOnlyOpenReadsTheSampleInPlace)
     EXPECT_TRUE(table.value()->close().isOk());
 }
 
+// Seeks go by a field's bytes as they stand only under a tag whose key is
+// that character field alone, whatever its order or uniqueness, without a
+// FOR condition.
+TEST_F(TableIndexTest, SeeksGoByAFieldOnlyUnderATagOfThatFieldAlone)
+{
+    auto table = openTable(copyFixture("multitag"));
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->seeksByField("KEY"));  // no tag chosen
+    const struct {
+        const char* tag;
+        const char* field;
+        bool seeksByField;
+    } cases[] = {
+        {"KEY", "KEY", true},     {"KEY", "key", true},     {"KEY", "COUNTRY", false},
+        {"KEY", "NOSUCH", false}, {"KD", "KEY", true},      {"KU", "KEY", true},
+        {"KF", "KEY", false},     {"CZ", "COUNTRY", false}, {"UC", "COUNTRY", false},
+        {"WT", "WEIGHT", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(table->selectTag(c.tag).isOk());
+        EXPECT_EQ(table->seeksByField(c.field), c.seeksByField) << c.tag << " " << c.field;
+    }
+    ASSERT_TRUE(table->selectTag("").isOk());
+    EXPECT_FALSE(table->seeksByField("KEY"));
+}
+
 TEST_F(TableIndexTest, TagNamesAreMatchedWithoutRegardToCase)
 {
     auto table = openTable(copyFixture("keyed"));

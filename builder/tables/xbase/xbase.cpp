@@ -265,6 +265,16 @@ int d4seek(DATA4* data, const char* key)
     return moved(data, data->table->seek(key), r4notFound);
 }
 
+bool d4seeksByField(const DATA4* data, const std::string& field)
+{
+    return usable(data) && data->table->seeksByField(field);
+}
+
+long d4recCount(const DATA4* data)
+{
+    return usable(data) ? long(data->table->recordCount()) : 0;
+}
+
 int d4appendBlank(DATA4* data)
 {
     if (!usable(data)) return r4error;

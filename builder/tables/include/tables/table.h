@@ -113,6 +113,13 @@ public:
     // The first record whose key under the chosen tag equals `key`. A character
     // key is blank padded (and cut) to the tag's key length, as keys are stored.
     Result<bool> seek(std::string_view key);
+    // Whether seek() finds records by the bytes of the character field `name`
+    // as they stand: the chosen tag's key is that field alone, as wide, with
+    // no FOR condition. While no record's `name` is written but that of a
+    // record just appended, what seek() answered for a key then stays its
+    // answer, and a record appended with a key that no record had becomes the
+    // answer for that key: a caller that holds the table may keep them.
+    bool seeksByField(std::string_view name) const;
     Result<bool> top();
     // Moves `count` records on (back when negative) in the current order.
     Result<bool> skip(long count = 1);

@@ -106,6 +106,11 @@ int VerifyIndex(CODE4* code, const std::string& basePath);
 constexpr size_t kProblemsNamed = 3;
 
 int d4seek(DATA4* data, const char* key);
+// Whether d4seek finds records by the bytes of `field` as they stand, so that
+// its answers can be kept (tables::Table::seeksByField).
+bool d4seeksByField(const DATA4* data, const std::string& field);
+// The number of records in the table, deleted ones included; 0 for none.
+long d4recCount(const DATA4* data);
 int d4appendBlank(DATA4* data);
 int d4top(DATA4* data);
 int d4skip(DATA4* data, long count);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "batch/described_records.h"
 #include "batch/front_end.h"
+#include "batch/run_records.h"
 #include "common/run_error.h"
 
 namespace xbase {
@@ -71,10 +71,9 @@ private:
     xbase::CODE4* m_code;
     std::string m_appPath;
     RunSummary m_summary;
-    // What the run has written to each record's descriptive fields, and which
-    // run: a conversion outside it (the table let go in between) knows nothing.
-    DescribedRecords m_described;
-    uint64_t m_describedRun = 0;
+    // What the run knows of the table's records: a conversion outside it
+    // (the table let go in between) knows nothing.
+    RunRecords m_records;
 };
 
 }  // namespace vessa

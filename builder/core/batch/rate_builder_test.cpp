@@ -140,6 +140,65 @@ TEST_F(BatchRunTest, TheSameFolderTwiceReusesTheTable)
     expectTableAndIndexValid();
 }
 
+// A run seeks each key once and keeps the answer, and the records it
+// appends: every file writes the record a seek finds, the first one where
+// two records hold the key.
+TEST_F(BatchRunTest, EveryFileOfARunWritesTheRecordASeekFinds)
+{
+    ASSERT_TRUE(prepare());
+    xbase::DATA4* table = xbase::mOpen(code, work.path() + "vessa", "key");
+    ASSERT_NE(table, nullptr);
+    for (int copy = 0; copy < 2; ++copy) {
+        ASSERT_EQ(xbase::d4appendBlank(table), xbase::r4success);
+        ASSERT_EQ(xbase::replace(table, "KEY", "USA96T 2  1"), xbase::r4success);
+    }
+    ASSERT_EQ(xbase::d4close(table), xbase::r4success);
+    work.write("USA_KOV_LB.CSV", "FROM,TO,M,TIER,102,103\n1,1,,,5,8\n1,1,,,6\n");
+    work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,203\n1,1,,,7,9\n");
+    frontEnd.input = work.path() + "USA_LUN_LB.CSV";
+    const RunSummary summary = builder->runBatch();
+
+    const auto stored = testing::dumpTable(tablePath());
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0]["KOV_SGL"], "6.00");
+    EXPECT_EQ(stored[0]["LUN_SGL"], "7.00");
+    EXPECT_EQ(stored[1]["KOV_SGL"], "");
+    EXPECT_EQ(stored[1]["LUN_SGL"], "");
+    EXPECT_EQ(stored[2]["KEY"], "USA96T 3  1");
+    EXPECT_EQ(stored[2]["KOV_SGL"], "8.00");
+    EXPECT_EQ(stored[2]["LUN_SGL"], "9.00");
+    EXPECT_EQ(summary.recordsAdded, 1);
+    EXPECT_EQ(summary.recordsUpdated, 4);
+    expectTableAndIndexValid();
+}
+
+// Under a KEY tag whose keys are more than the KEY field a seek's answer may
+// change as the run writes, so every cell seeks: here none is ever found, as
+// the tag's keys hold the country too, and each cell appends a record.
+TEST_F(BatchRunTest, UnderATagOfMoreThanTheKeyFieldEveryCellSeeks)
+{
+    ASSERT_TRUE(prepare());
+    fs::remove(work.path() + "vessa.cdx");
+    xbase::TAG4INFO tags[3] = {};
+    tags[0].name = "KEY";
+    tags[0].expression = "KEY+COUNTRY";
+    ASSERT_EQ(xbase::CreateIndex(code, work.path() + "vessa", tags), xbase::r4success);
+    work.write("USA_KOV_LB.CSV", "FROM,TO,M,TIER,102\n1,1,,,5\n1,1,,,6\n");
+    work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,7\n");
+    frontEnd.input = work.path() + "USA_LUN_LB.CSV";
+    const RunSummary summary = builder->runBatch();
+
+    const auto stored = testing::dumpTable(tablePath());
+    ASSERT_EQ(stored.size(), 3u);
+    for (const auto& record : stored) EXPECT_EQ(record["KEY"], "USA96T 2  1");
+    EXPECT_EQ(stored[0]["KOV_SGL"], "5.00");
+    EXPECT_EQ(stored[1]["KOV_SGL"], "6.00");
+    EXPECT_EQ(stored[2]["LUN_SGL"], "7.00");
+    EXPECT_EQ(summary.recordsAdded, 3);
+    EXPECT_EQ(summary.recordsUpdated, 0);
+    expectTableAndIndexValid();
+}
+
 TEST_F(BatchRunTest, TheMultiPiecePassRunsLastWhenChosen)
 {
     copyBatchFolder();

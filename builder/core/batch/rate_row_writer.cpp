@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/run_error.h"
+#include "layout/rate_columns.h"
 
 namespace vessa {
 
@@ -42,9 +43,10 @@ int putText(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& 
 }  // namespace
 
 RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header,
-                             DescribedRecords& described)
+                             RunRecords& records)
     : m_table(table),
-      m_described(described),
+      m_records(records),
+      m_described(records.described()),
       m_reader(std::move(traits), header),
       m_keyWidth(xbase::fieldWidth(table, kKeyField)),
       m_countryField(xbase::d4field(table, kCountryField)),
@@ -124,30 +126,63 @@ RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateTe
 void RateRowWriter::writeCell(double rate, std::string_view rateText)
 {
     ++m_order;
-    const std::string& key = m_reader.key();
+    // The key's number, when the run keeps keys and it has one: its text is
+    // then made only for a record to append.
+    const std::optional<uint32_t> number =
+        m_records.keysKept() ? shortRateKeyNumber(m_reader.country(), m_reader.traits().unitLetter,
+                                                  m_reader.zone(), m_reader.weight())
+                             : std::nullopt;
     // A cut key would be another record's key: the cell is not stored at all.
-    if (m_keyWidth > 0 && key.size() > size_t(m_keyWidth)) {
-        m_keysTooLong.push_back({m_line, kKeyField, key, m_order});
+    if (m_keyWidth > 0 && !(number && size_t(m_keyWidth) >= kShortRateKeyLength) &&
+        m_reader.key().size() > size_t(m_keyWidth)) {
+        m_keysTooLong.push_back({m_line, kKeyField, m_reader.key(), m_order});
         ++m_ratesNotStored;
         return;
     }
-
-    const int found = xbase::d4seek(m_table, key.c_str());
-    if (found == xbase::r4success) {
+    if (const uint32_t recno = recordOfKey(number)) {
         ++m_updated;
         m_updates.push_back(cellHere(rate, rateText));
-        m_updates.back().recno = uint32_t(xbase::d4recNo(m_table));
+        m_updates.back().recno = recno;
         return;
     }
-    check(found);
     // A new record is made only for a rate it can hold.
     if (!newRecordFits(rate, rateText)) return;
     check(xbase::d4appendBlank(m_table));
-    check(xbase::replace(m_table, kKeyField, key));
+    check(xbase::replace(m_table, kKeyField, m_reader.key()));
     ++m_added;
     Cell cell = cellHere(rate, rateText);
     cell.recno = uint32_t(xbase::d4recNo(m_table));
+    noteKey(number, cell.recno);
     writeValues(cell);
+}
+
+// The record of the cell's key, 0 when the table has none: from the run's
+// keys, or sought (and then kept) unless the run's keys are complete.
+uint32_t RateRowWriter::recordOfKey(std::optional<uint32_t> number)
+{
+    if (m_records.keysKept()) {
+        const KeyDirectory& keys = m_records.keys();
+        const uint32_t known = number ? keys.find(*number) : keys.find(m_reader.key());
+        if (known != 0 || keys.complete()) return known;
+    }
+    const int found = xbase::d4seek(m_table, m_reader.key().c_str());
+    if (found != xbase::r4success) {
+        check(found);
+        return 0;
+    }
+    const auto recno = uint32_t(xbase::d4recNo(m_table));
+    noteKey(number, recno);
+    return recno;
+}
+
+void RateRowWriter::noteKey(std::optional<uint32_t> number, uint32_t recno)
+{
+    if (!m_records.keysKept()) return;
+    if (number) {
+        m_records.keys().note(*number, recno);
+    } else {
+        m_records.keys().note(m_reader.key(), recno);
+    }
 }
 
 void RateRowWriter::finish()

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "batch/described_records.h"
+#include "batch/run_records.h"
 #include "rates/rate_row_reader.h"
 #include "rates/string_list.h"
 #include "tables/xbase.h"
@@ -30,17 +31,19 @@ struct UnstoredValue {
 // for its field leaves the field as it was, and a cell whose key is longer
 // than the KEY field writes nothing; both are listed for the file's message.
 //
-// A cell of a record that does not exist yet appends it at once, in the
-// file's order; a cell of a record that exists is written at finish(), in
-// record order, the cells of one record in the file's order: the table is
-// then walked once, page after page, whichever order the rows give. The
-// table ends the same either way, and the lists of values not stored keep
-// the file's order.
+// A key is sought in the table once per run: the run's records remember
+// what was found or appended for it. A cell of a record that does not exist
+// yet appends it at once, in the file's order; a cell of a record that
+// exists is written at finish(), in record order, the cells of one record in
+// the file's order: the table is then walked once, page after page,
+// whichever order the rows give. The table ends the same either way, and the
+// lists of values not stored keep the file's order.
 class RateRowWriter {
 public:
-    // `described` lasts as long as the table stays locked by the writer's run.
+    // `records` lasts as long as the table stays locked by the writer's run,
+    // and was started for this file (RunRecords::startFile).
     RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header,
-                  DescribedRecords& described);
+                  RunRecords& records);
 
     // Splits `line` (line `lineNumber` of the file) and writes its cells;
     // `rowFields` is the caller's reusable list, for rows with quotes. The
@@ -82,6 +85,8 @@ private:
     Cell cellHere(double rate, std::string_view rateText) const;
     void writeValues(const Cell& cell);
     void writeCell(double rate, std::string_view rateText);
+    uint32_t recordOfKey(std::optional<uint32_t> number);
+    void noteKey(std::optional<uint32_t> number, uint32_t recno);
     bool newRecordFits(double rate, std::string_view rateText);
     // Checks a field write's status: a failed table raises, a value too wide
     // is listed; answers whether the value was stored.
@@ -92,6 +97,7 @@ private:
     bool describe(const DescribedRecords::Description& description);
 
     xbase::DATA4* m_table;
+    RunRecords& m_records;
     DescribedRecords& m_described;
     RateRowReader m_reader;
     int m_keyWidth = 0;  // 0: the table does not say, keys are not checked

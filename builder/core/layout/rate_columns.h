@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +44,31 @@ std::string formatRateKey(std::string_view country, char unitLetter, int zone, i
 // The same, into `key`, reusing its storage.
 void formatRateKey(std::string_view country, char unitLetter, int zone, int weight,
                    std::string& key);
+
+// The keys of zones 0 to 99 and weights 0 to 999 are 11 characters long. For
+// the cell countries CAN, USA, INT and MEX and the unit letters T and F they
+// are numbered from 0 to kShortRateKeys - 1, each key a number of its own: a
+// country and unit's weights one after another, a weight's zones side by
+// side, as a rate file's rows and cells come. Any other key differs from all
+// of them (it is longer, holds a minus sign, or has another beginning).
+constexpr size_t kShortRateKeyLength = 11;
+constexpr uint32_t kShortRateKeys = 4 * 2 * 1000 * 100;
+// The number of formatRateKey(country, unitLetter, zone, weight); none for a
+// key that has none.
+inline std::optional<uint32_t> shortRateKeyNumber(std::string_view country, char unitLetter,
+                                                  int zone, int weight)
+{
+    static constexpr std::string_view kCountries[] = {"CAN", "USA", "INT", "MEX"};
+    if (zone < 0 || zone > 99 || weight < 0 || weight > 999) return std::nullopt;
+    if (unitLetter != 'T' && unitLetter != 'F') return std::nullopt;
+    for (uint32_t c = 0; c < std::size(kCountries); ++c) {
+        if (country == kCountries[c]) {
+            const uint32_t countryAndUnit = 2 * c + (unitLetter == 'F' ? 1 : 0);
+            return (countryAndUnit * 1000 + uint32_t(weight)) * 100 + uint32_t(zone);
+        }
+    }
+    return std::nullopt;
+}
 
 // A rate column's name split into what it holds: "LUN_SGL" is the service
 // prefix "LUN_" and the rate kind "SGL"; a bare "PKG" has an empty prefix.

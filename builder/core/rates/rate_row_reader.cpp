@@ -102,8 +102,17 @@ void RateRowReader::place(int position)
     m_zone = zoneOf(columnCode(position));
     m_country =
         cellCountry(m_zone, m_traits.countryCode) == "MEX" ? &m_mexico : &m_traits.countryCode;
-    formatRateKey(*m_country, m_traits.unitLetter, m_zone, m_weight, m_key);
+    m_keyMade = false;
     m_pakCopied = !m_pakColumn.empty() && pakCopyAllowed(*m_country, m_traits.servicePrefix);
+}
+
+const std::string& RateRowReader::key() const
+{
+    if (!m_keyMade) {
+        formatRateKey(*m_country, m_traits.unitLetter, m_zone, m_weight, m_key);
+        m_keyMade = true;
+    }
+    return m_key;
 }
 
 }  // namespace vessa

@@ -70,7 +70,9 @@ public:
     void place(int position);
     int zone() const { return m_zone; }
     const std::string& country() const { return *m_country; }
-    const std::string& key() const { return m_key; }
+    // Made when first asked for: a writer that knows the record by the
+    // key's parts needs no key text.
+    const std::string& key() const;
     // Whether the cell's rate is also written to pakColumn().
     bool pakCopied() const { return m_pakCopied; }
 
@@ -86,7 +88,8 @@ private:
     int m_zone = 0;
     const std::string* m_country = nullptr;
     std::string m_mexico = "MEX";
-    std::string m_key;
+    mutable std::string m_key;
+    mutable bool m_keyMade = false;
     bool m_pakCopied = false;
 };
 

@@ -25,9 +25,14 @@ void PageOriginals::keep(const uint8_t* page, size_t from, size_t to)
     if (from >= to) return;
     for (size_t piece = from / kPiece; piece <= (to - 1) / kPiece && piece < m_pieces; ++piece) {
         if (kept(piece)) continue;
-        const auto at = m_bytes.begin() + std::ptrdiff_t(rank(piece) * kPiece);
+        // Writes mostly come in page order: a piece after every kept one goes
+        // last, without counting the others.
+        const bool last = m_bytes.empty() || piece > m_highest;
+        const auto at =
+            last ? m_bytes.end() : m_bytes.begin() + std::ptrdiff_t(rank(piece) * kPiece);
         m_bytes.insert(at, page + piece * kPiece, page + (piece + 1) * kPiece);
         m_kept[piece / 64] |= uint64_t(1) << (piece % 64);
+        if (last) m_highest = piece;
     }
 }
 

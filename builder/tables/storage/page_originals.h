@@ -41,6 +41,7 @@ private:
     size_t rank(size_t piece) const;
 
     size_t m_pieces;
+    size_t m_highest = 0;          // the last piece kept, when any is
     std::vector<uint64_t> m_kept;  // a bit per piece
     std::vector<uint8_t> m_bytes;  // the kept pieces, in page order
 };

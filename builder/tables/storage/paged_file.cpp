@@ -180,7 +180,7 @@ Status PagedFile::read(uint64_t offset, void* out, size_t n)
     return Status::ok();
 }
 
-Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* changed)
+Status PagedFile::writeSpread(uint64_t offset, const void* data, size_t n, bool* changed)
 {
     if (m_readOnly) return Status::invalidArgument(m_path + ": opened read-only");
     if (changed != nullptr) *changed = offset + n > m_size;

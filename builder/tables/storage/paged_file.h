@@ -11,6 +11,7 @@
 #include "storage/page_map.h"
 #include "storage/page_originals.h"
 #include "tables/status.h"
+#include "util/short_bytes.h"
 
 namespace tables {
 
@@ -63,7 +64,18 @@ public:
     Status read(uint64_t offset, void* out, size_t n);
     // Writes n bytes at offset, growing the file when the range runs past its end.
     // `changed`, when given, is set to whether any byte took a new value.
-    Status write(uint64_t offset, const void* data, size_t n, bool* changed = nullptr);
+    // Inline for the usual write of a field into the page used last.
+    Status write(uint64_t offset, const void* data, size_t n, bool* changed = nullptr)
+    {
+        if (n <= kShortWrite && m_lastPage != nullptr && !m_readOnly) {
+            const uint64_t pageNo = offset / m_pageSize;
+            const auto inPage = static_cast<size_t>(offset - pageNo * m_pageSize);
+            if (pageNo == m_lastPageNo && inPage + n <= m_pageSize && offset + n <= m_size) {
+                return writeShort(*m_lastPage, inPage, static_cast<const char*>(data), n, changed);
+            }
+        }
+        return writeSpread(offset, data, n, changed);
+    }
 
     // --- used by Journal ---
     uint64_t sizeAtTransactionStart() const { return m_startSize; }
@@ -97,8 +109,28 @@ private:
         bool referenced = false;  // used since the clock hand last passed
     };
 
+    static constexpr size_t kShortWrite = 16;
+
     PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
               bool created);
+    // Any write: page by page, each page's changed bytes from the first that
+    // differs to the last.
+    Status writeSpread(uint64_t offset, const void* data, size_t n, bool* changed);
+    // Up to kShortWrite bytes within a page of the file: a rewrite of the
+    // bytes there changes nothing, and a page already changed takes them at
+    // once; a page's first change takes the long way, which marks it.
+    Status writeShort(Page& page, size_t inPage, const char* bytes, size_t n, bool* changed)
+    {
+        char* at = reinterpret_cast<char*>(page.data.get()) + inPage;
+        page.referenced = true;
+        const bool differs = !sameShortBytes(at, bytes, n);
+        if (changed != nullptr) *changed = differs;
+        if (!differs) return Status::ok();
+        if (!page.dirty) return writeSpread(page.pageNo * m_pageSize + inPage, bytes, n, changed);
+        if (page.originals) page.originals->keep(page.data.get(), inPage, inPage + n);
+        copyShortBytes(at, bytes, n);
+        return Status::ok();
+    }
     Result<Page*> page(uint64_t pageNo);
     Status loadPage(uint64_t pageNo, uint8_t* into);
     Status readPageFromDisk(uint64_t pageNo, uint8_t* into);

@@ -86,12 +86,11 @@ Status DbfFile::writeRecordBytes(uint32_t recno, size_t at, const char* bytes, s
     return Status::ok();
 }
 
-Status DbfFile::appendRecord(const char* record)
+Status DbfFile::addRecord()
 {
     if (recordCount() == UINT32_MAX)
         return Status::invalidArgument(m_file->path() + ": table is full");
     m_changed = true;
-    TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recordCount() + 1), record, recordLength()));
     m_header.setRecordCount(recordCount() + 1);
     return Status::ok();
 }

@@ -34,8 +34,9 @@ public:
     Status writeRecord(uint32_t recno, const char* record, size_t from, size_t to);
     // Writes the `n` bytes at `bytes` into the record from its byte `at` on.
     Status writeRecordBytes(uint32_t recno, size_t at, const char* bytes, size_t n);
-    // Adds a record after the last one; the count grows at once.
-    Status appendRecord(const char* record);
+    // Adds a record after the last one; the count grows at once. Its bytes
+    // are its caller's to write (writeRecord), before anything reads it.
+    Status addRecord();
 
     bool hasIndexFlag() const;
     void setIndexFlag(bool on);

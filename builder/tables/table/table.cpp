@@ -399,15 +399,17 @@ Status Table::appendBlank()
     TABLES_RETURN_IF_ERROR(storeCurrent());
     m_record.assign(m_files->dbf().recordLength(), ' ');
     m_loaded = true;
-    Status added = m_files->dbf().appendRecord(m_record.data());
+    Status added = m_files->dbf().addRecord();
     if (!added.isOk()) {
         m_recno = 0;
         return fail(added);
     }
     m_recno = m_files->dbf().recordCount();
     m_keys->setPositionKnown(false);
-    // Its keys go into the tags when the record is stored, by then with its values.
+    // Its bytes are written once, whole, when it is stored, and its keys go
+    // into the tags then, by then with its values.
     m_dirty = true;
+    noteChange(0, m_record.size());
     m_appended = true;
     return Status::ok();
 }

@@ -20,11 +20,20 @@ const std::string kWeightFieldName = "WEIGHT";
 constexpr int kRateYear = 96;
 
 // Writes through the field found once; by name when the table lacks it, so
-// that the table counts the missing field as for any write by name.
-int putNumber(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
-              double value)
+// that the table counts the missing field as for any write by name. A rate
+// goes with the text it was read from, which the field takes as it is when
+// it needs no formatting.
+int putRate(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, double value,
+            std::string_view text)
 {
-    return field ? xbase::dreplace(table, *field, value) : xbase::dreplace(table, name, value);
+    return field ? xbase::dreplace(table, *field, value, text)
+                 : xbase::dreplace(table, name, value);
+}
+bool rateFits(const xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
+              double value, std::string_view text)
+{
+    return field ? xbase::numberFits(table, *field, value, text)
+                 : xbase::numberFits(table, name, value);
 }
 int putInteger(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, int value)
 {
@@ -213,8 +222,8 @@ void RateRowWriter::writeValues(const Cell& cell)
     for (const int written : {cell.column, cell.pakColumn}) {
         if (written == kNoColumn) continue;
         const Column& column = m_columns[size_t(written)];
-        if (!stored(putNumber(m_table, column.field, column.name, cell.rate), column.name,
-                    cell.rateText))
+        if (!stored(putRate(m_table, column.field, column.name, cell.rate, cell.rateText),
+                    column.name, cell.rateText))
             ++m_ratesNotStored;
     }
     if (m_described.holds(cell.recno, cell.description)) return;
@@ -238,16 +247,16 @@ bool RateRowWriter::describe(const DescribedRecords::Description& d)
 
 bool RateRowWriter::newRecordFits(double rate, std::string_view rateText)
 {
-    const std::string& column = m_reader.column();
-    const std::string* pakColumn = m_reader.pakCopied() ? &m_reader.pakColumn() : nullptr;
+    const Column& column = m_columns[size_t(m_column)];
+    const Column* pakColumn = m_reader.pakCopied() ? &m_columns[size_t(m_pakColumn)] : nullptr;
     const std::string* tooWide = nullptr;
-    if (!xbase::numberFits(m_table, column, rate))
-        tooWide = &column;
-    else if (pakColumn && !xbase::numberFits(m_table, *pakColumn, rate))
-        tooWide = pakColumn;
+    if (!rateFits(m_table, column.field, column.name, rate, rateText))
+        tooWide = &column.name;
+    else if (pakColumn && !rateFits(m_table, pakColumn->field, pakColumn->name, rate, rateText))
+        tooWide = &pakColumn->name;
     if (tooWide != nullptr) {
         m_tooWide.push_back({m_line, *tooWide, std::string(rateText), m_order});
-    } else if (!xbase::numberFits(m_table, kWeightFieldName, m_reader.weight())) {
+    } else if (!rateFits(m_table, m_weightField, kWeightFieldName, m_reader.weight(), {})) {
         m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(m_reader.weight()), m_order});
     } else {
         return true;

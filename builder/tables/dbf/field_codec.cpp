@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "util/short_bytes.h"
+
 namespace tables::codec {
 
 void putText(const FieldInfo& field, std::string_view text, char* out)
@@ -218,6 +220,46 @@ bool putInteger(const FieldInfo& field, int64_t value, char* out)
     }
     putDigitsBefore(end, magnitude, digits);
     if (value < 0) end[-1 - static_cast<ptrdiff_t>(digits)] = '-';
+    return true;
+}
+
+namespace {
+
+// Adds the decimal digits of [from, to) to `digits`; false at anything else.
+bool addDigits(const char* from, const char* to, uint64_t& digits)
+{
+    for (const char* p = from; p < to; ++p) {
+        const unsigned digit = unsigned(*p) - '0';
+        if (digit > 9) return false;
+        digits = digits * 10 + digit;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool putNumberFromText(const FieldInfo& field, double value, std::string_view text, char* out)
+{
+    // At most 15 digits and the point: the digits make an exact integer.
+    constexpr size_t kLongest = 16;
+    const size_t width = field.width;
+    const size_t decimals = field.decimals;
+    const size_t size = text.size();
+    if (size > width || size > kLongest || decimals >= std::size(kPowersOfTen) || !(value >= 0))
+        return false;
+    if (decimals > 0 ? size < decimals + 2 : size == 0) return false;
+    const size_t whole = decimals > 0 ? size - decimals - 1 : size;
+    const char* p = text.data();
+    if ((p[0] == '0' && whole > 1) || (decimals > 0 && p[whole] != '.')) return false;
+    // The digits as one integer: 12.50 is 1250 hundredths.
+    uint64_t digits = 0;
+    if (!addDigits(p, p + whole, digits) || !addDigits(p + whole + 1, p + size, digits))
+        return false;
+    // They are the integer putNearInteger() would lay out, so its text is this one.
+    const double scaled = value * kPowersOfTen[decimals];
+    if (!(scaled < 1e12) || std::fabs(scaled - double(digits)) > 0.25) return false;
+    fillSpaces(out, width - size);
+    copyShortBytes(out + (width - size), p, size);
     return true;
 }
 

@@ -141,6 +141,10 @@ Status Table::setNumber(const FieldInfo& field, double value)
 {
     return writeField(field, value);
 }
+Status Table::setNumber(const FieldInfo& field, double value, std::string_view text)
+{
+    return writeField(field, NumberRead{value, text});
+}
 Status Table::setInteger(std::string_view field, int64_t value)
 {
     return writeField(field, value);
@@ -195,6 +199,14 @@ bool Table::numberFits(std::string_view name, double value) const
     if (field == nullptr || (field->type != 'N' && field->type != 'F')) return true;
     char scratch[sizeof m_fieldBytes];
     return codec::putNumber(*field, value, scratch);
+}
+
+bool Table::numberFits(const FieldInfo& field, double value, std::string_view text) const
+{
+    if (field.type != 'N' && field.type != 'F') return true;
+    char scratch[sizeof m_fieldBytes];
+    return codec::putNumberFromText(field, value, text, scratch) ||
+           codec::putNumber(field, value, scratch);
 }
 
 int Table::fieldWidth(std::string_view name) const

@@ -368,22 +368,29 @@ TEST_F(TableTest, WritesToMissingFieldsAreCountedAndHarmless)
 
 // Writes through a field found once store what the same writes by name
 // store, with the same answers and counts, with and without a current record;
-// a field of another table is refused.
+// a field of another table is refused. So do numbers given with the text they
+// were read from, whether or not it is the field's form of them.
 TEST_F(TableTest, WritesByFoundFieldMatchWritesByName)
 {
     struct Write {
         const char* field;
-        char kind;  // t text, n number, i integer, l logical
+        char kind;  // t text, n number, r number read from text, i integer, l logical
         std::string text;
         double value;
     };
     const Write writes[] = {
-        {"KEY", 't', "ABC", 0}, {"KEY", 'n', "", 12.5},  {"KEY", 'i', "", -7},
-        {"KEY", 'l', "", 1},    {"AMT", 'n', "", 13.09}, {"AMT", 'n', "", 1000.0},
-        {"AMT", 'i', "", 42},   {"AMT", 'i', "", 1000},  {"AMT", 't', " 3.5", 0},
-        {"AMT", 'l', "", 1},    {"OK", 'l', "", 0},      {"OK", 't', "Y", 0},
-        {"OK", 'n', "", 2},     {"OK", 'i', "", 0},      {"DT", 't', "20240229", 0},
-        {"DT", 'n', "", 1},     {"DT", 'l', "", 1},      {"AMT", 'n', "", -0.5},
+        {"KEY", 't', "ABC", 0},       {"KEY", 'n', "", 12.5},
+        {"KEY", 'i', "", -7},         {"KEY", 'l', "", 1},
+        {"AMT", 'n', "", 13.09},      {"AMT", 'n', "", 1000.0},
+        {"AMT", 'i', "", 42},         {"AMT", 'i', "", 1000},
+        {"AMT", 't', " 3.5", 0},      {"AMT", 'l', "", 1},
+        {"OK", 'l', "", 0},           {"OK", 't', "Y", 0},
+        {"OK", 'n', "", 2},           {"OK", 'i', "", 0},
+        {"DT", 't', "20240229", 0},   {"DT", 'n', "", 1},
+        {"DT", 'l', "", 1},           {"AMT", 'n', "", -0.5},
+        {"AMT", 'r', "13.09", 13.09}, {"AMT", 'r', "1000.00", 1000.0},
+        {"AMT", 'r', "2.5", 2.5},     {"KEY", 'r', "12.50", 12.5},
+        {"OK", 'r', "1.00", 1},       {"DT", 'r', "1.00", 1},
     };
     auto byName = newTable(path("a.dbf"), smallFields());
     auto byField = newTable(path("b.dbf"), smallFields());
@@ -397,6 +404,9 @@ TEST_F(TableTest, WritesByFoundFieldMatchWritesByName)
                 return found ? table.setText(*field, w.text) : table.setText(w.field, w.text);
             case 'n':
                 return found ? table.setNumber(*field, w.value) : table.setNumber(w.field, w.value);
+            case 'r':
+                return found ? table.setNumber(*field, w.value, w.text)
+                             : table.setNumber(w.field, w.value);
             case 'i':
                 return found ? table.setInteger(*field, int64_t(w.value))
                              : table.setInteger(w.field, int64_t(w.value));
@@ -421,7 +431,7 @@ TEST_F(TableTest, WritesByFoundFieldMatchWritesByName)
     EXPECT_EQ(byName->missingFieldWrites(), byField->missingFieldWrites());
     EXPECT_EQ(byName->overflowWrites(), byField->overflowWrites());
     EXPECT_EQ(byField->missingFieldWrites().at("(no record)"), long(std::size(writes)));
-    EXPECT_EQ(byField->overflowWrites().at("AMT"), 2);
+    EXPECT_EQ(byField->overflowWrites().at("AMT"), 3);
 
     const std::string before(byField->record());
     EXPECT_TRUE(byField->setNumber(*byName->findField("AMT"), 1.0).isInvalidArgument());

@@ -374,6 +374,12 @@ int dreplace(DATA4* data, const FIELD4& field, double value)
     return reportWrite(data, data->table->setNumber(field, value));
 }
 
+int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setNumber(field, value, text));
+}
+
 double dfetch(DATA4* data, const std::string& field)
 {
     if (!usable(data)) return 0.0;
@@ -407,6 +413,11 @@ const std::string& lastErrorOf(const DATA4* data)
 bool numberFits(const DATA4* data, const std::string& field, double value)
 {
     return !usable(data) || data->table->numberFits(field, value);
+}
+
+bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text)
+{
+    return !usable(data) || data->table->numberFits(field, value, text);
 }
 
 int fieldWidth(const DATA4* data, const std::string& field)

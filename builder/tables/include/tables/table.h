@@ -156,12 +156,18 @@ public:
     const FieldInfo* findField(std::string_view name) const;
     Status setText(const FieldInfo& field, std::string_view text);
     Status setNumber(const FieldInfo& field, double value);
+    // The same for a number read from the decimal text `text`: a text already
+    // in the field's form of the number ("12.50" in N(12,2)) is stored as it
+    // is, the bytes setNumber(field, value) stores, without formatting.
+    Status setNumber(const FieldInfo& field, double value, std::string_view text);
     Status setInteger(const FieldInfo& field, int64_t value);
     Status setLogical(const FieldInfo& field, bool value);
     Status setDeleted(bool deleted);
     // Whether setNumber() would store `value` in the field; a field the table
     // lacks, or one that does not hold numbers, answers true (the write decides).
     bool numberFits(std::string_view field, double value) const;
+    // The same for a field found once, and a number read from `text`.
+    bool numberFits(const FieldInfo& field, double value, std::string_view text) const;
     // The field's width in bytes, 0 when the table lacks it.
     int fieldWidth(std::string_view field) const;
 

@@ -137,6 +137,9 @@ int replace(DATA4* data, const FIELD4& field, std::string_view text);
 int ireplace(DATA4* data, const FIELD4& field, int32_t value);
 int treplace(DATA4* data, const FIELD4& field, bool value);
 int dreplace(DATA4* data, const FIELD4& field, double value);
+// A number read from the decimal text `text`, which the field takes as it is
+// when it is its form of the number already (tables::Table::setNumber).
+int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text);
 
 // The destination appears only as a whole, checked copy, and never replaces a
 // file: one there already answers r4exists. With a context, a failure's reason
@@ -156,6 +159,7 @@ const std::string& lastError(const CODE4* code);
 const std::string& lastErrorOf(const DATA4* data);  // of the context the table was opened under
 // Whether dreplace() would store `value` in the field (true for a field the table lacks).
 bool numberFits(const DATA4* data, const std::string& field, double value);
+bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text);
 // The field's width in characters, 0 when the table lacks it.
 int fieldWidth(const DATA4* data, const std::string& field);
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data);

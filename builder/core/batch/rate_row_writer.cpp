@@ -58,6 +58,7 @@ RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const S
       m_described(records.described()),
       m_reader(std::move(traits), header),
       m_keyWidth(xbase::fieldWidth(table, kKeyField)),
+      m_keyField(xbase::d4field(table, kKeyField)),
       m_countryField(xbase::d4field(table, kCountryField)),
       m_yearField(xbase::d4field(table, kYearField)),
       m_poundsField(xbase::d4field(table, kPoundsField)),
@@ -157,7 +158,7 @@ void RateRowWriter::writeCell(double rate, std::string_view rateText)
     // A new record is made only for a rate it can hold.
     if (!newRecordFits(rate, rateText)) return;
     check(xbase::d4appendBlank(m_table));
-    check(xbase::replace(m_table, kKeyField, m_reader.key()));
+    check(putText(m_table, m_keyField, kKeyField, m_reader.key()));
     ++m_added;
     Cell cell = cellHere(rate, rateText);
     cell.recno = uint32_t(xbase::d4recNo(m_table));

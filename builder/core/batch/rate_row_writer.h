@@ -102,6 +102,7 @@ private:
     RateRowReader m_reader;
     int m_keyWidth = 0;  // 0: the table does not say, keys are not checked
     // Fields written for every cell, found once; null when the table lacks one.
+    const xbase::FIELD4* m_keyField;
     const xbase::FIELD4* m_countryField;
     const xbase::FIELD4* m_yearField;
     const xbase::FIELD4* m_poundsField;

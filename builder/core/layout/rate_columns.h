@@ -58,11 +58,13 @@ constexpr uint32_t kShortRateKeys = 4 * 2 * 1000 * 100;
 inline std::optional<uint32_t> shortRateKeyNumber(std::string_view country, char unitLetter,
                                                   int zone, int weight)
 {
-    static constexpr std::string_view kCountries[] = {"CAN", "USA", "INT", "MEX"};
+    // Asked once per cell: the countries are told apart by their letters.
+    static constexpr char kCountries[][4] = {"CAN", "USA", "INT", "MEX"};
     if (zone < 0 || zone > 99 || weight < 0 || weight > 999) return std::nullopt;
-    if (unitLetter != 'T' && unitLetter != 'F') return std::nullopt;
+    if ((unitLetter != 'T' && unitLetter != 'F') || country.size() != 3) return std::nullopt;
     for (uint32_t c = 0; c < std::size(kCountries); ++c) {
-        if (country == kCountries[c]) {
+        if (country[0] == kCountries[c][0] && country[1] == kCountries[c][1] &&
+            country[2] == kCountries[c][2]) {
             const uint32_t countryAndUnit = 2 * c + (unitLetter == 'F' ? 1 : 0);
             return (countryAndUnit * 1000 + uint32_t(weight)) * 100 + uint32_t(zone);
         }

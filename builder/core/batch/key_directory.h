@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +48,14 @@ public:
         m_short[shortNumber] = recno;
     }
     void note(const std::string& key, uint32_t recno) { m_long[key] = recno; }
+
+    // Learns the keys of a whole table whose seeks go by its KEY field, from
+    // an index known to agree with its records: each key's first record, as
+    // a seek finds it. `keyOf` gives record `recno`'s key as stored, without
+    // trailing blanks, and false when it cannot be read; so does this, which
+    // then knows nothing. Complete afterwards.
+    bool learnAll(uint32_t records,
+                  const std::function<bool(uint32_t recno, std::string_view& key)>& keyOf);
 
 private:
     std::vector<uint32_t> m_short;  // by short number; 0 where not known

@@ -5,15 +5,41 @@
 
 namespace vessa {
 
+namespace {
+const std::string kKeyField = "KEY";
+}  // namespace
+
 void RunRecords::startFile(uint64_t run, xbase::DATA4* table)
 {
     const bool sameRun = run != 0 && run == m_run;
     m_run = run;
-    const bool kept = xbase::d4seeksByField(table, "KEY");
+    const bool kept = xbase::d4seeksByField(table, kKeyField);
     if (!sameRun) m_described.clear();
     // Keys not kept for one file would be missing for the next.
-    if (!sameRun || !kept) m_keys.startOver(kept && xbase::d4recCount(table) == 0);
+    if (!sameRun || !kept) startKeys(kept, run, table);
     m_keysKept = kept;
+}
+
+// A table without records, or one verified in this run, is known whole from
+// the start: a key not known is in no record, and none is sought.
+void RunRecords::startKeys(bool kept, uint64_t run, xbase::DATA4* table)
+{
+    const long records = xbase::d4recCount(table);
+    if (!kept || records == 0 || run == 0 || run != m_verifiedRun) {
+        m_keys.startOver(kept && records == 0);
+        return;
+    }
+    const xbase::FIELD4* keyField = xbase::d4field(table, kKeyField);
+    // A record that cannot be read leaves the keys to be sought, which meet
+    // the table's failure as any seek would. A seek pads its key with blanks.
+    m_keys.learnAll(uint32_t(records), [&](uint32_t recno, std::string_view& key) {
+        if (xbase::d4go(table, long(recno)) != xbase::r4success) return false;
+        const std::string_view record = xbase::d4record(table);
+        if (record.size() < size_t(keyField->offset) + keyField->width) return false;
+        key = record.substr(keyField->offset, keyField->width);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        return true;
+    });
 }
 
 }  // namespace vessa

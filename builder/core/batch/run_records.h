@@ -22,6 +22,10 @@ public:
     // `table`, opened under its KEY tag. The keys are kept only while the
     // table's seeks go by its KEY field as it stands.
     void startFile(uint64_t run, xbase::DATA4* table);
+    // The table was verified sound in run `run` (not 0), which holds it
+    // since: its index agrees with its records, so that the records of its
+    // keys can be read off the records themselves.
+    void tableVerified(uint64_t run) { m_verifiedRun = run; }
 
     // Whether keys() may be asked and told: false, every key is sought.
     bool keysKept() const { return m_keysKept; }
@@ -29,7 +33,10 @@ public:
     DescribedRecords& described() { return m_described; }
 
 private:
+    void startKeys(bool kept, uint64_t run, xbase::DATA4* table);
+
     uint64_t m_run = 0;
+    uint64_t m_verifiedRun = 0;
     bool m_keysKept = false;
     KeyDirectory m_keys;
     DescribedRecords m_described;

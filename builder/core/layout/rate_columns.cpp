@@ -117,6 +117,27 @@ std::optional<RateColumnName> rateColumnNamed(std::string_view fieldName)
     return std::nullopt;
 }
 
+std::optional<uint32_t> shortRateKeyNumber(std::string_view key)
+{
+    if (key.size() != kShortRateKeyLength) return std::nullopt;
+    // The zone and weight as their places read, then checked by making the key again.
+    int numbers[2] = {0, 0};
+    for (size_t at = 6; at < kShortRateKeyLength; ++at) {
+        const char c = key[at];
+        if (c >= '0' && c <= '9') {
+            int& number = numbers[at < 8 ? 0 : 1];
+            number = number * 10 + (c - '0');
+        } else if (c != ' ') {
+            return std::nullopt;
+        }
+    }
+    const std::optional<uint32_t> number =
+        shortRateKeyNumber(key.substr(0, 3), key[5], numbers[0], numbers[1]);
+    if (!number || formatRateKey(key.substr(0, 3), key[5], numbers[0], numbers[1]) != key)
+        return std::nullopt;
+    return number;
+}
+
 std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight)
 {
     std::string key;

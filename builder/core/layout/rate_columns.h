@@ -71,6 +71,9 @@ inline std::optional<uint32_t> shortRateKeyNumber(std::string_view country, char
     }
     return std::nullopt;
 }
+// The number of a key given as its text, as a table holds it (without
+// trailing blanks); none for a key that has none.
+std::optional<uint32_t> shortRateKeyNumber(std::string_view key);
 
 // A rate column's name split into what it holds: "LUN_SGL" is the service
 // prefix "LUN_" and the rate kind "SGL"; a bare "PKG" has an empty prefix.

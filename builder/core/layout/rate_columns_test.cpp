@@ -95,6 +95,15 @@ TEST(RateKeyTest, ShortKeysAreNumberedOneByOne)
     }
     const std::set<std::string> shortKeys(keyOf.begin(), keyOf.end());
     EXPECT_EQ(shortKeys.size(), size_t(kShortRateKeys));
+    // Read back from its text, a key has the same number.
+    for (uint32_t number = 0; number < kShortRateKeys; number += 7) {
+        ASSERT_EQ(shortRateKeyNumber(keyOf[number]), number) << keyOf[number];
+    }
+    for (const char* text :
+         {"USA96T 2  1 ", "USA96T02  1", "USA96T 2 01", "USA96T 2 1 ", "USA96X 2  1", "USA97T 2  1",
+          "XYZ96T 2  1", "USA96T 2 -1", "USA96T 21000", ""}) {
+        EXPECT_FALSE(shortRateKeyNumber(text).has_value()) << '"' << text << '"';
+    }
     const struct {
         const char* country;
         char unit;

@@ -305,6 +305,11 @@ long d4recNo(DATA4* data)
     return usable(data) ? long(data->table->recno()) : 0;
 }
 
+std::string_view d4record(DATA4* data)
+{
+    return usable(data) ? data->table->record() : std::string_view();
+}
+
 int d4close(DATA4* data)
 {
     if (data == nullptr) return r4error;

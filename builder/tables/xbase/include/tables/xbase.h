@@ -117,6 +117,10 @@ int d4skip(DATA4* data, long count);
 int d4close(DATA4* data);
 // The current record's number; 0 when there is none.
 long d4recNo(DATA4* data);
+// The current record's bytes, deletion flag first, as stored (a field's at
+// its FIELD4 offset); empty without a record or when it cannot be read.
+// Valid until another record becomes current.
+std::string_view d4record(DATA4* data);
 // Makes record `recno` current: r4success, or r4eof when there is none. As
 // after d4seek, its bytes are read when first used.
 int d4go(DATA4* data, long recno);

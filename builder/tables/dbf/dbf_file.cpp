@@ -48,11 +48,6 @@ Result<std::unique_ptr<DbfFile>> DbfFile::create(std::unique_ptr<PagedFile> file
     return dbf;
 }
 
-uint64_t DbfFile::recordOffset(uint32_t recno) const
-{
-    return uint64_t(m_header.headerLength()) + uint64_t(recno - 1) * m_header.recordLength();
-}
-
 Status DbfFile::readRecord(uint32_t recno, char* out)
 {
     if (recno < 1 || recno > recordCount()) {
@@ -70,20 +65,13 @@ Status DbfFile::writeRecord(uint32_t recno, const char* record, size_t from, siz
     return writeRecordBytes(recno, from, record + from, to - from);
 }
 
-Status DbfFile::writeRecordBytes(uint32_t recno, size_t at, const char* bytes, size_t n)
+Status DbfFile::refuseRecordBytes(uint32_t recno, size_t at, size_t n) const
 {
     if (recno < 1 || recno > recordCount()) {
         return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
     }
-    if (n == 0 || at > recordLength() || n > recordLength() - at) {
-        return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(at) +
-                                       " to " + std::to_string(at + n) + " in a record");
-    }
-    // A record written back unchanged leaves the table, and its date, as they were.
-    bool changed = false;
-    TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recno) + at, bytes, n, &changed));
-    m_changed = m_changed || changed;
-    return Status::ok();
+    return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(at) + " to " +
+                                   std::to_string(at + n) + " in a record");
 }
 
 Status DbfFile::addRecord()

@@ -33,7 +33,19 @@ public:
     // the caller knows which of them it changed.
     Status writeRecord(uint32_t recno, const char* record, size_t from, size_t to);
     // Writes the `n` bytes at `bytes` into the record from its byte `at` on.
-    Status writeRecordBytes(uint32_t recno, size_t at, const char* bytes, size_t n);
+    // Inline: a field written straight to its record's page comes here.
+    Status writeRecordBytes(uint32_t recno, size_t at, const char* bytes, size_t n)
+    {
+        if (recno < 1 || recno > recordCount() || n == 0 || at > recordLength() ||
+            n > recordLength() - at) {
+            return refuseRecordBytes(recno, at, n);
+        }
+        // A record written back unchanged leaves the table, and its date, as they were.
+        bool changed = false;
+        TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recno) + at, bytes, n, &changed));
+        m_changed = m_changed || changed;
+        return Status::ok();
+    }
     // Adds a record after the last one; the count grows at once. Its bytes
     // are its caller's to write (writeRecord), before anything reads it.
     Status addRecord();
@@ -49,7 +61,11 @@ public:
 
 private:
     DbfFile(std::unique_ptr<PagedFile> file, DbfHeader header);
-    uint64_t recordOffset(uint32_t recno) const;
+    uint64_t recordOffset(uint32_t recno) const
+    {
+        return uint64_t(m_header.headerLength()) + uint64_t(recno - 1) * m_header.recordLength();
+    }
+    Status refuseRecordBytes(uint32_t recno, size_t at, size_t n) const;
 
     std::unique_ptr<PagedFile> m_file;
     DbfHeader m_header;

@@ -96,6 +96,14 @@ void Table::noteChange(size_t from, size_t to)
     m_changedTo = std::max(m_changedTo, to);
 }
 
+inline Status Table::writeThrough(const FieldInfo& field)
+{
+    Status written =
+        m_files->dbf().writeRecordBytes(m_recno, field.offset, m_fieldBytes, field.width);
+    if (!written.isOk()) return fail(written);
+    return Status::ok();
+}
+
 // The one write of a field's value, whichever way the field is given: the
 // codec's bytes for the value, compared with the field's own and taken when
 // they differ. A record not read yet (after seek() or goLazily()) is read
@@ -114,14 +122,6 @@ template <typename Field, typename Value>
     if (refused != FieldRefusal::None) return refusal(*field, refused);
     if (throughToPage) return writeThrough(*field);
     finishFieldWrite(*field);
-    return Status::ok();
-}
-
-Status Table::writeThrough(const FieldInfo& field)
-{
-    Status written =
-        m_files->dbf().writeRecordBytes(m_recno, field.offset, m_fieldBytes, field.width);
-    if (!written.isOk()) return fail(written);
     return Status::ok();
 }
 

@@ -21,6 +21,18 @@ const char* skipBlanks(const char* p, const char* end)
     return p;
 }
 
+// Adds the decimal digits from `p` on to `mantissa` (which wraps around past
+// 19 of them); where they end. Once per cell of a rate file.
+const char* addDigits(const char* p, const char* end, uint64_t& mantissa)
+{
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(*p) - '0';
+        if (digit > 9) break;
+        mantissa = mantissa * 10 + digit;
+    }
+    return p;
+}
+
 // Where the first significant digit of the decimal text [p, end) stands: 1
 // for the units, 2 for the tens, 0 for the tenths, -1 for the hundredths, and
 // so on, exponent included. Only its sign is used, so it saturates.
@@ -93,15 +105,14 @@ double atod(std::string_view text)
         static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         uint64_t mantissa = 0;
-        int digits = 0;
+        const char* q = addDigits(p, end, mantissa);
+        int digits = int(q - p);
         int fraction = 0;
-        const char* q = p;
-        for (; q < end && *q >= '0' && *q <= '9'; ++q, ++digits)
-            mantissa = mantissa * 10 + uint64_t(*q - '0');
         if (q < end && *q == '.') {
-            for (++q; q < end && *q >= '0' && *q <= '9'; ++q, ++digits, ++fraction) {
-                mantissa = mantissa * 10 + uint64_t(*q - '0');
-            }
+            const char* first = ++q;
+            q = addDigits(first, end, mantissa);
+            fraction = int(q - first);
+            digits += fraction;
         }
         if (digits <= 15 && !(q < end && (*q == 'e' || *q == 'E'))) {
             const double value = double(mantissa) / kPowersOfTen[fraction];

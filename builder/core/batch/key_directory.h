@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,13 +53,30 @@ public:
     // a seek finds it. `keyOf` gives record `recno`'s key as stored, without
     // trailing blanks, and false when it cannot be read; so does this, which
     // then knows nothing. Complete afterwards.
-    bool learnAll(uint32_t records,
-                  const std::function<bool(uint32_t recno, std::string_view& key)>& keyOf);
+    template <typename KeyOf>
+    bool learnAll(uint32_t records, KeyOf keyOf);
 
 private:
+    void learn(std::string_view key, uint32_t recno);
+
     std::vector<uint32_t> m_short;  // by short number; 0 where not known
     std::unordered_map<std::string, uint32_t> m_long;
     bool m_complete = false;
 };
+
+template <typename KeyOf>
+bool KeyDirectory::learnAll(uint32_t records, KeyOf keyOf)
+{
+    startOver(true);
+    std::string_view key;
+    for (uint32_t recno = 1; recno <= records; ++recno) {
+        if (!keyOf(recno, key)) {
+            startOver(false);
+            return false;
+        }
+        learn(key, recno);
+    }
+    return true;
+}
 
 }  // namespace vessa

@@ -16,7 +16,7 @@ namespace {
 TEST(KeyDirectoryTest, LearnsEachKeysFirstRecord)
 {
     const std::map<uint32_t, std::string> keys = {
-        {1, "USA96T 2  1"}, {2, "CAN96F45 68"}, {3, "USA96T 2  1"}, {4, ""},
+        {1, "USA96T 2  1"},  {2, "CAN96F45 68"},  {3, "USA96T 2  1"}, {4, ""},
         {5, "INT96T 71000"}, {6, "INT96T 71000"}, {7, "USA96T-5-12"}};
     KeyDirectory directory;
     ASSERT_TRUE(directory.learnAll(7, [&](uint32_t recno, std::string_view& key) {
@@ -31,11 +31,10 @@ TEST(KeyDirectoryTest, LearnsEachKeysFirstRecord)
     EXPECT_EQ(directory.find(std::string("USA96T-5-12")), 7u);
     EXPECT_EQ(directory.find(std::string("USA96T 2  1")), 0u);  // a short key goes by its number
 
-    EXPECT_FALSE(directory.learnAll(
-        7, [&](uint32_t recno, std::string_view& key) {
-            key = keys.at(recno);
-            return recno < 4;
-        }));
+    EXPECT_FALSE(directory.learnAll(7, [&](uint32_t recno, std::string_view& key) {
+        key = keys.at(recno);
+        return recno < 4;
+    }));
     EXPECT_FALSE(directory.complete());
     EXPECT_EQ(directory.find(*shortRateKeyNumber("USA", 'T', 2, 1)), 0u);
 }

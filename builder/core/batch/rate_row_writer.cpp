@@ -195,15 +195,48 @@ void RateRowWriter::noteKey(std::optional<uint32_t> number, uint32_t recno)
     }
 }
 
-void RateRowWriter::finish()
+// Puts the cells in record order, a record's cells in the file's order. Rows
+// mostly follow the table's order, as a file like the one before it does:
+// the cells that come after all those before them stay as they are, and the
+// others (a file's zones of another country's records, say) are sorted alone
+// and merged in.
+void RateRowWriter::orderByRecord()
 {
-    // A record's cells keep the file's order; rows that follow the table's
-    // order, as a file like the one before it does, need no sorting.
     const auto byRecord = [](const Cell& a, const Cell& b) {
         return a.recno < b.recno || (a.recno == b.recno && a.order < b.order);
     };
-    if (!std::is_sorted(m_updates.begin(), m_updates.end(), byRecord))
-        std::sort(m_updates.begin(), m_updates.end(), byRecord);
+    const auto byRecno = [](const Cell& a, const Cell& b) { return a.recno < b.recno; };
+    const auto firstOut = std::is_sorted_until(m_updates.begin(), m_updates.end(), byRecno);
+    if (firstOut == m_updates.end()) return;
+    size_t inOrder = size_t(firstOut - m_updates.begin());
+    uint32_t highest = m_updates[inOrder - 1].recno;
+    m_later.clear();
+    for (size_t i = inOrder; i < m_updates.size(); ++i) {
+        const Cell& cell = m_updates[i];
+        if (cell.recno >= highest) {
+            highest = cell.recno;
+            m_updates[inOrder++] = cell;
+        } else {
+            m_later.push_back(cell);
+        }
+    }
+    m_updates.resize(inOrder);
+    std::sort(m_later.begin(), m_later.end(), byRecord);
+    // Merged from the back, into the room behind the cells in order.
+    m_updates.resize(inOrder + m_later.size());
+    size_t next = inOrder, nextLater = m_later.size(), to = m_updates.size();
+    while (nextLater > 0) {
+        if (next > 0 && byRecord(m_later[nextLater - 1], m_updates[next - 1])) {
+            m_updates[--to] = m_updates[--next];
+        } else {
+            m_updates[--to] = m_later[--nextLater];
+        }
+    }
+}
+
+void RateRowWriter::finish()
+{
+    orderByRecord();
     for (const Cell& cell : m_updates) {
         check(xbase::d4go(m_table, cell.recno));
         writeValues(cell);

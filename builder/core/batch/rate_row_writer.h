@@ -84,6 +84,7 @@ private:
     int columnNamed(const std::string& name);
     Cell cellHere(double rate, std::string_view rateText) const;
     void writeValues(const Cell& cell);
+    void orderByRecord();
     void writeCell(double rate, std::string_view rateText);
     uint32_t recordOfKey(std::optional<uint32_t> number);
     void noteKey(std::optional<uint32_t> number, uint32_t recno);
@@ -116,6 +117,7 @@ private:
     int m_line = 0;               // the line being written
     long m_order = 0;             // the cell being written, counted in the file's order
     std::vector<Cell> m_updates;  // cells of records that existed, for finish()
+    std::vector<Cell> m_later;    // of those, the ones out of record order
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;

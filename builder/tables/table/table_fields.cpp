@@ -193,6 +193,40 @@ Status Table::refusal(const FieldInfo& field, FieldRefusal refused)
     return Status::invalidArgument(named + " cannot be written");
 }
 
+Status Table::setNumbers(const FieldInfo& field, const NumberWrite* writes, size_t count,
+                         std::vector<size_t>& tooWide)
+{
+    TABLES_RETURN_IF_ERROR(writable());
+    if (&field < m_firstField || &field >= m_endField) {
+        return Status::invalidArgument(path() + ": field " + field.name + " is not of this table");
+    }
+    const size_t position = fieldPosition(field);
+    for (size_t i = 0; i < count; ++i) {
+        const NumberWrite& write = writes[i];
+        // As goLazily(): the record current, its bytes not read.
+        TABLES_RETURN_IF_ERROR(storeCurrent());
+        m_keys->setPositionKnown(false);
+        if (!load(write.recno, false).value()) {
+            return Status::invalidArgument(path() + ": no record " + std::to_string(write.recno));
+        }
+        Status written = Status::ok();
+        if (m_keys->tagsRead(position)) {
+            written = writeField(field, NumberRead{write.value, write.text});
+        } else {
+            // As setNumber() writes to a record not read: straight to its page.
+            const FieldRefusal refused = m_values->encode(
+                field, position, NumberRead{write.value, write.text}, m_fieldBytes);
+            written = refused == FieldRefusal::None ? writeThrough(field) : refusal(field, refused);
+        }
+        if (written.isOutOfRange()) {
+            tooWide.push_back(i);
+        } else if (!written.isOk()) {
+            return written;
+        }
+    }
+    return Status::ok();
+}
+
 bool Table::numberFits(std::string_view name, double value) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);

@@ -385,6 +385,13 @@ int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view te
     return reportWrite(data, data->table->setNumber(field, value, text));
 }
 
+int dreplaceAll(DATA4* data, const FIELD4& field, const tables::NumberWrite* writes, size_t count,
+                std::vector<size_t>& tooWide)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->setNumbers(field, writes, count, tooWide));
+}
+
 double dfetch(DATA4* data, const std::string& field)
 {
     if (!usable(data)) return 0.0;

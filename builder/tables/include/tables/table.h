@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/number_write.h"
 #include "tables/record_layout.h"
 #include "tables/status.h"
 #include "tables/table_date.h"
@@ -160,6 +161,14 @@ public:
     // in the field's form of the number ("12.50" in N(12,2)) is stored as it
     // is, the bytes setNumber(field, value) stores, without formatting.
     Status setNumber(const FieldInfo& field, double value, std::string_view text);
+    // Each number into the field of its record, as goLazily(recno) and then
+    // setNumber(field, value, text) for one after another would, the last
+    // record current afterwards: a caller with many records to write one
+    // field of spares the calls. The indexes of the numbers too wide for the
+    // field, not stored and counted, go to `tooWide`. Stops at the first
+    // failure, which it answers, as at a record the table lacks.
+    Status setNumbers(const FieldInfo& field, const NumberWrite* writes, size_t count,
+                      std::vector<size_t>& tooWide);
     Status setInteger(const FieldInfo& field, int64_t value);
     Status setLogical(const FieldInfo& field, bool value);
     Status setDeleted(bool deleted);

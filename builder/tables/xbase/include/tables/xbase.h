@@ -14,7 +14,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tables/number_write.h"
 #include "tables/record_layout.h"
 #include "tables/table_options.h"
 
@@ -144,6 +146,12 @@ int dreplace(DATA4* data, const FIELD4& field, double value);
 // A number read from the decimal text `text`, which the field takes as it is
 // when it is its form of the number already (tables::Table::setNumber).
 int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text);
+// Each number into the field of its record, as d4go and dreplace with its
+// text would for one after another (tables::Table::setNumbers): r4success,
+// with the indexes of the numbers too wide for the field in `tooWide`, or
+// r4error when the table failed or lacks a record (lastError says why).
+int dreplaceAll(DATA4* data, const FIELD4& field, const tables::NumberWrite* writes, size_t count,
+                std::vector<size_t>& tooWide);
 
 // The destination appears only as a whole, checked copy, and never replaces a
 // file: one there already answers r4exists. With a context, a failure's reason

@@ -237,14 +237,70 @@ void RateRowWriter::orderByRecord()
 void RateRowWriter::finish()
 {
     orderByRecord();
-    for (const Cell& cell : m_updates) {
-        check(xbase::d4go(m_table, cell.recno));
-        writeValues(cell);
-    }
+    writeUpdatedRates();
+    describeUpdated();
     m_updates.clear();
     std::stable_sort(
         m_tooWide.begin(), m_tooWide.end(),
         [](const UnstoredValue& a, const UnstoredValue& b) { return a.cell < b.cell; });
+}
+
+// The rates and PAK copies of the cells of records that existed, column by
+// column, each column's in record order: the same values as cell by cell,
+// since a record's cells keep the file's order within each column, without
+// a call per cell.
+void RateRowWriter::writeUpdatedRates()
+{
+    m_columnWrites.resize(m_columns.size());
+    m_columnCells.resize(m_columns.size());
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        m_columnWrites[c].clear();
+        m_columnCells[c].clear();
+    }
+    for (size_t i = 0; i < m_updates.size(); ++i) {
+        const Cell& cell = m_updates[i];
+        for (const int written : {cell.column, cell.pakColumn}) {
+            if (written == kNoColumn) continue;
+            m_columnWrites[size_t(written)].push_back({cell.recno, cell.rate, cell.rateText});
+            m_columnCells[size_t(written)].push_back(i);
+        }
+    }
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const Column& column = m_columns[c];
+        const std::vector<tables::NumberWrite>& writes = m_columnWrites[c];
+        if (column.field == nullptr) {
+            // The table lacks the column: every write is counted by its name.
+            for (size_t i = 0; i < writes.size(); ++i) {
+                const Cell& cell = m_updates[m_columnCells[c][i]];
+                m_line = cell.line;
+                m_order = cell.order;
+                if (!stored(xbase::dreplace(m_table, column.name, cell.rate), column.name,
+                            cell.rateText))
+                    ++m_ratesNotStored;
+            }
+            continue;
+        }
+        m_refused.clear();
+        check(xbase::dreplaceAll(m_table, *column.field, writes.data(), writes.size(), m_refused));
+        for (const size_t i : m_refused) {
+            const Cell& cell = m_updates[m_columnCells[c][i]];
+            m_tooWide.push_back({cell.line, column.name, std::string(cell.rateText), cell.order});
+            ++m_ratesNotStored;
+        }
+    }
+}
+
+// The descriptive fields of the records the cells of records that existed
+// met, each record's once, in record order.
+void RateRowWriter::describeUpdated()
+{
+    for (const Cell& cell : m_updates) {
+        if (m_described.holds(cell.recno, cell.description)) continue;
+        m_line = cell.line;
+        m_order = cell.order;
+        check(xbase::d4go(m_table, cell.recno));
+        if (describe(cell.description)) m_described.note(cell.recno, cell.description);
+    }
 }
 
 // Writes a cell's rate, its PAK copy and its record's descriptive fields

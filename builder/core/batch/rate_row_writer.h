@@ -85,6 +85,8 @@ private:
     Cell cellHere(double rate, std::string_view rateText) const;
     void writeValues(const Cell& cell);
     void orderByRecord();
+    void writeUpdatedRates();
+    void describeUpdated();
     void writeCell(double rate, std::string_view rateText);
     uint32_t recordOfKey(std::optional<uint32_t> number);
     void noteKey(std::optional<uint32_t> number, uint32_t recno);
@@ -118,6 +120,10 @@ private:
     long m_order = 0;             // the cell being written, counted in the file's order
     std::vector<Cell> m_updates;  // cells of records that existed, for finish()
     std::vector<Cell> m_later;    // of those, the ones out of record order
+    // By column: its writes of those cells, and whose they are (in m_updates).
+    std::vector<std::vector<tables::NumberWrite>> m_columnWrites;
+    std::vector<std::vector<size_t>> m_columnCells;
+    std::vector<size_t> m_refused;  // of a column's writes, those too wide
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;

@@ -439,6 +439,61 @@ TEST_F(TableTest, WritesByFoundFieldMatchWritesByName)
     EXPECT_EQ(byField->findField("NOPE"), nullptr);
 }
 
+// Many numbers written into one field in one call store what going to each
+// record and writing it stores: into a field no tag reads and into one a tag
+// reads, records repeated, texts in the field's form or not, values too wide
+// refused and counted. The files end byte for byte the same.
+TEST_F(TableTest, NumbersWrittenAllAtOnceAreStoredAsOneByOne)
+{
+    const std::vector<NumberWrite> writes = {
+        {7, 12.5, "12.50"}, {3, 1.25, "1.25"}, {7, 99.5, "99.5"}, {390, 7, "7"},
+        {1, 1e12, "1e12"},  {3, 0.05, "0.05"}, {200, 12.5, ""},   {390, 3.5, "3.50"}};
+    for (const char* field : {"LUN_MTL", "ZONE"}) {
+        SCOPED_TRACE(field);
+        const std::string one = copyFixture("multitag");
+        const std::string all = path("all.dbf");
+        fs::copy_file(one, all);
+        fs::copy_file(one.substr(0, one.size() - 4) + ".cdx", path("all.cdx"));
+        {
+            auto byOne = openTable(one);
+            auto byAll = openTable(all);
+            ASSERT_TRUE(byOne && byAll);
+            std::vector<size_t> refusedOneByOne;
+            for (size_t i = 0; i < writes.size(); ++i) {
+                ASSERT_TRUE(byOne->goLazily(writes[i].recno).value());
+                const Status written =
+                    byOne->setNumber(*byOne->findField(field), writes[i].value, writes[i].text);
+                if (written.isOutOfRange()) refusedOneByOne.push_back(i);
+                EXPECT_TRUE(written.isOk() || written.isOutOfRange()) << written.message();
+            }
+            EXPECT_FALSE(refusedOneByOne.empty());  // 1e12 fits neither field
+            std::vector<size_t> tooWide;
+            EXPECT_TRUE(
+                byAll->setNumbers(*byAll->findField(field), writes.data(), writes.size(), tooWide)
+                    .isOk());
+            EXPECT_EQ(tooWide, refusedOneByOne);
+            EXPECT_EQ(byAll->recno(), byOne->recno());
+            EXPECT_EQ(byAll->overflowWrites(), byOne->overflowWrites());
+            EXPECT_TRUE(byOne->close().isOk());
+            EXPECT_TRUE(byAll->close().isOk());
+        }
+        EXPECT_EQ(readFile(all), readFile(one));
+        EXPECT_EQ(readFile(path("all.cdx")), readFile(one.substr(0, one.size() - 4) + ".cdx"));
+        EXPECT_INDEX_OK(all);
+        std::vector<size_t> none;
+        auto table = openTable(all);
+        ASSERT_TRUE(table);
+        const NumberWrite past{391, 1, "1"};
+        EXPECT_TRUE(
+            table->setNumbers(*table->findField(field), &past, 1, none).isInvalidArgument());
+        table.reset();
+        fs::remove(all);
+        fs::remove(path("all.cdx"));
+        fs::remove(one);
+        fs::remove(one.substr(0, one.size() - 4) + ".cdx");
+    }
+}
+
 TEST_F(TableTest, NumbersTooWideAreNotStoredAndCounted)
 {
     auto table = newTable(path("t.dbf"), smallFields());

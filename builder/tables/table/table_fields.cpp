@@ -243,6 +243,29 @@ bool Table::numberFits(const FieldInfo& field, double value, std::string_view te
            codec::putNumber(field, value, scratch);
 }
 
+namespace {
+// The bytes a value takes in a field, as any write of it would give them.
+template <typename Value>
+bool bytesOf(const FieldInfo& field, const Value& value, char* out)
+{
+    FieldValueCodec codec;  // remembers no texts: a field's bytes for this value alone
+    return codec.encode(field, 0, value, out) == FieldRefusal::None;
+}
+}  // namespace
+
+bool Table::textBytes(const FieldInfo& field, std::string_view text, char* out) const
+{
+    return bytesOf(field, text, out);
+}
+bool Table::integerBytes(const FieldInfo& field, int64_t value, char* out) const
+{
+    return bytesOf(field, value, out);
+}
+bool Table::logicalBytes(const FieldInfo& field, bool value, char* out) const
+{
+    return bytesOf(field, value, out);
+}
+
 int Table::fieldWidth(std::string_view name) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);

@@ -437,6 +437,19 @@ int fieldWidth(const DATA4* data, const std::string& field)
     return usable(data) ? data->table->fieldWidth(field) : 0;
 }
 
+bool f4textBytes(const DATA4* data, const FIELD4& field, std::string_view text, char* out)
+{
+    return usable(data) && data->table->textBytes(field, text, out);
+}
+bool f4integerBytes(const DATA4* data, const FIELD4& field, int32_t value, char* out)
+{
+    return usable(data) && data->table->integerBytes(field, value, out);
+}
+bool f4logicalBytes(const DATA4* data, const FIELD4& field, bool value, char* out)
+{
+    return usable(data) && data->table->logicalBytes(field, value, out);
+}
+
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data)
 {
     static const std::map<std::string, long> none;

@@ -179,6 +179,13 @@ public:
     bool numberFits(const FieldInfo& field, double value, std::string_view text) const;
     // The field's width in bytes, 0 when the table lacks it.
     int fieldWidth(std::string_view field) const;
+    // The bytes setText(), setInteger() or setLogical() would store in the
+    // field for the value, into `out` (field.width of them); false when they
+    // would store none (a number too wide, a field that takes no such value).
+    // A caller may then tell whether a record holds the value already.
+    bool textBytes(const FieldInfo& field, std::string_view text, char* out) const;
+    bool integerBytes(const FieldInfo& field, int64_t value, char* out) const;
+    bool logicalBytes(const FieldInfo& field, bool value, char* out) const;
 
     // Field reads; a missing field or no current record reads as 0 / false / empty.
     double number(std::string_view field) const;

@@ -174,6 +174,12 @@ bool numberFits(const DATA4* data, const std::string& field, double value);
 bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text);
 // The field's width in characters, 0 when the table lacks it.
 int fieldWidth(const DATA4* data, const std::string& field);
+// The bytes replace(), ireplace() or treplace() would store in the field for
+// the value, into `out` (the field's width of them); false when they would
+// store none (tables::Table::textBytes and the others).
+bool f4textBytes(const DATA4* data, const FIELD4& field, std::string_view text, char* out);
+bool f4integerBytes(const DATA4* data, const FIELD4& field, int32_t value, char* out);
+bool f4logicalBytes(const DATA4* data, const FIELD4& field, bool value, char* out);
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data);
 // Numbers too wide for their field (not stored), by field name.
 const std::map<std::string, long>& overflowWrites(const DATA4* data);

@@ -172,6 +172,48 @@ TEST_F(BatchRunTest, EveryFileOfARunWritesTheRecordASeekFinds)
     expectTableAndIndexValid();
 }
 
+// A run reads a verified table's records once, and each that holds what its
+// key says in its descriptive fields needs them written no more; one that
+// does not has them written when a rate reaches it.
+TEST_F(BatchRunTest, RecordsThatDifferFromTheirKeysAreDescribedAnew)
+{
+    ASSERT_TRUE(prepare());
+    xbase::DATA4* table = xbase::mOpen(code, work.path() + "vessa", "key");
+    ASSERT_NE(table, nullptr);
+    const struct {
+        const char* key;
+        const char* country;
+        int year, zone, weight;
+        bool pounds;
+    } made[] = {{"USA96T 2  1", "USA", 96, 2, 1, true}, {"USA96T 3  1", "XXX", 95, 4, 7, false}};
+    for (const auto& r : made) {
+        ASSERT_EQ(xbase::d4appendBlank(table), xbase::r4success);
+        ASSERT_EQ(xbase::replace(table, "KEY", r.key), xbase::r4success);
+        ASSERT_EQ(xbase::replace(table, "COUNTRY", r.country), xbase::r4success);
+        ASSERT_EQ(xbase::ireplace(table, "YEAR", r.year), xbase::r4success);
+        ASSERT_EQ(xbase::treplace(table, "LB", r.pounds), xbase::r4success);
+        ASSERT_EQ(xbase::ireplace(table, "ZONE", r.zone), xbase::r4success);
+        ASSERT_EQ(xbase::ireplace(table, "WEIGHT", r.weight), xbase::r4success);
+    }
+    ASSERT_EQ(xbase::d4close(table), xbase::r4success);
+    work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,203\n1,1,,,7,9\n");
+    frontEnd.input = work.path() + "USA_LUN_LB.CSV";
+    builder->runBatch();
+
+    const auto stored = records();
+    for (const char* key : {"USA96T 2  1", "USA96T 3  1"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(stored.at(key)["COUNTRY"], "USA");
+        EXPECT_EQ(stored.at(key)["YEAR"], "96");
+        EXPECT_EQ(stored.at(key)["LB"], "T");
+        EXPECT_EQ(stored.at(key)["WEIGHT"], "1");
+    }
+    EXPECT_EQ(stored.at("USA96T 2  1")["ZONE"], "2");
+    EXPECT_EQ(stored.at("USA96T 3  1")["ZONE"], "3");
+    EXPECT_EQ(stored.at("USA96T 3  1")["LUN_SGL"], "9.00");
+    expectTableAndIndexValid();
+}
+
 // Under a KEY tag whose keys are more than the KEY field a seek's answer may
 // change as the run writes, so every cell seeks: here none is ever found, as
 // the tag's keys hold the country too, and each cell appends a record.

@@ -12,12 +12,12 @@ namespace vessa {
 namespace {
 
 const std::string kKeyField = "KEY";
-const std::string kCountryField = "COUNTRY";
-const std::string kYearField = "YEAR";
-const std::string kPoundsField = "LB";
-const std::string kZoneField = "ZONE";
-const std::string kWeightFieldName = "WEIGHT";
-constexpr int kRateYear = 96;
+const std::string& kCountryField = DescriptiveFields::kCountry;
+const std::string& kYearField = DescriptiveFields::kYear;
+const std::string& kPoundsField = DescriptiveFields::kPounds;
+const std::string& kZoneField = DescriptiveFields::kZone;
+const std::string& kWeightFieldName = DescriptiveFields::kWeight;
+constexpr int kRateYear = DescriptiveFields::kRateYear;
 
 // Writes through the field found once; by name when the table lacks it, so
 // that the table counts the missing field as for any write by name. A rate
@@ -59,11 +59,7 @@ RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const S
       m_reader(std::move(traits), header),
       m_keyWidth(xbase::fieldWidth(table, kKeyField)),
       m_keyField(xbase::d4field(table, kKeyField)),
-      m_countryField(xbase::d4field(table, kCountryField)),
-      m_yearField(xbase::d4field(table, kYearField)),
-      m_poundsField(xbase::d4field(table, kPoundsField)),
-      m_zoneField(xbase::d4field(table, kZoneField)),
-      m_weightField(xbase::d4field(table, kWeightFieldName))
+      m_fields(table)
 {
 }
 
@@ -324,14 +320,15 @@ void RateRowWriter::writeValues(const Cell& cell)
 bool RateRowWriter::describe(const DescribedRecords::Description& d)
 {
     const std::string country(d.country, strnlen(d.country, sizeof d.country));
-    bool all =
-        stored(putText(m_table, m_countryField, kCountryField, country), kCountryField, country);
-    all &= stored(putInteger(m_table, m_yearField, kYearField, kRateYear), kYearField, kRateYear);
+    bool all = stored(putText(m_table, m_fields.country(), kCountryField, country), kCountryField,
+                      country);
     all &=
-        stored(putLogical(m_table, m_poundsField, kPoundsField, d.unit == 'T'), kPoundsField, "");
-    all &= stored(putInteger(m_table, m_zoneField, kZoneField, d.zone), kZoneField, d.zone);
-    all &= stored(putInteger(m_table, m_weightField, kWeightFieldName, d.weight), kWeightFieldName,
-                  d.weight);
+        stored(putInteger(m_table, m_fields.year(), kYearField, kRateYear), kYearField, kRateYear);
+    all &= stored(putLogical(m_table, m_fields.pounds(), kPoundsField, d.unit == 'T'), kPoundsField,
+                  "");
+    all &= stored(putInteger(m_table, m_fields.zone(), kZoneField, d.zone), kZoneField, d.zone);
+    all &= stored(putInteger(m_table, m_fields.weight(), kWeightFieldName, d.weight),
+                  kWeightFieldName, d.weight);
     return all;
 }
 
@@ -346,7 +343,7 @@ bool RateRowWriter::newRecordFits(double rate, std::string_view rateText)
         tooWide = &pakColumn->name;
     if (tooWide != nullptr) {
         m_tooWide.push_back({m_line, *tooWide, std::string(rateText), m_order});
-    } else if (!rateFits(m_table, m_weightField, kWeightFieldName, m_reader.weight(), {})) {
+    } else if (!rateFits(m_table, m_fields.weight(), kWeightFieldName, m_reader.weight(), {})) {
         m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(m_reader.weight()), m_order});
     } else {
         return true;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/descriptive_fields.h"
 #include "batch/run_records.h"
 #include "rates/rate_row_reader.h"
 #include "rates/string_list.h"
@@ -106,11 +107,7 @@ private:
     int m_keyWidth = 0;  // 0: the table does not say, keys are not checked
     // Fields written for every cell, found once; null when the table lacks one.
     const xbase::FIELD4* m_keyField;
-    const xbase::FIELD4* m_countryField;
-    const xbase::FIELD4* m_yearField;
-    const xbase::FIELD4* m_poundsField;
-    const xbase::FIELD4* m_zoneField;
-    const xbase::FIELD4* m_weightField;
+    DescriptiveFields m_fields;
     // The rate columns of the file, each found once; the row's rate column
     // and PAK column among them.
     std::vector<Column> m_columns;

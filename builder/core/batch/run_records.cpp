@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "batch/run_records.h"
 
+#include "batch/descriptive_fields.h"
+#include "layout/rate_columns.h"
 #include "tables/xbase.h"
 
 namespace vessa {
@@ -21,7 +23,8 @@ void RunRecords::startFile(uint64_t run, xbase::DATA4* table)
 }
 
 // A table without records, or one verified in this run, is known whole from
-// the start: a key not known is in no record, and none is sought.
+// the start: a key not known is in no record, and none is sought. A record
+// that holds the description its key gives needs none written.
 void RunRecords::startKeys(bool kept, uint64_t run, xbase::DATA4* table)
 {
     const long records = xbase::d4recCount(table);
@@ -30,16 +33,25 @@ void RunRecords::startKeys(bool kept, uint64_t run, xbase::DATA4* table)
         return;
     }
     const xbase::FIELD4* keyField = xbase::d4field(table, kKeyField);
+    DescriptiveFields fields(table);
     // A record that cannot be read leaves the keys to be sought, which meet
     // the table's failure as any seek would. A seek pads its key with blanks.
-    m_keys.learnAll(uint32_t(records), [&](uint32_t recno, std::string_view& key) {
-        if (xbase::d4go(table, long(recno)) != xbase::r4success) return false;
-        const std::string_view record = xbase::d4record(table);
-        if (record.size() < size_t(keyField->offset) + keyField->width) return false;
-        key = record.substr(keyField->offset, keyField->width);
-        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-        return true;
-    });
+    const bool learnt =
+        m_keys.learnAll(uint32_t(records), [&](uint32_t recno, std::string_view& key) {
+            if (xbase::d4go(table, long(recno)) != xbase::r4success) return false;
+            const std::string_view record = xbase::d4record(table);
+            if (record.size() < size_t(keyField->offset) + keyField->width) return false;
+            key = record.substr(keyField->offset, keyField->width);
+            while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+            if (const std::optional<uint32_t> number = shortRateKeyNumber(key)) {
+                const auto held =
+                    DescribedRecords::of(key.substr(0, 3), key[5], shortRateKeyZone(*number),
+                                         shortRateKeyWeight(*number));
+                if (fields.heldIn(record, held)) m_described.note(recno, held);
+            }
+            return true;
+        });
+    if (!learnt) m_described.clear();
 }
 
 }  // namespace vessa

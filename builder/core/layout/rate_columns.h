@@ -74,6 +74,15 @@ inline std::optional<uint32_t> shortRateKeyNumber(std::string_view country, char
 // The number of a key given as its text, as a table holds it (without
 // trailing blanks); none for a key that has none.
 std::optional<uint32_t> shortRateKeyNumber(std::string_view key);
+// The zone and the weight of the short key numbered `number`.
+inline int shortRateKeyZone(uint32_t number)
+{
+    return int(number % 100);
+}
+inline int shortRateKeyWeight(uint32_t number)
+{
+    return int(number / 100 % 1000);
+}
 
 // A rate column's name split into what it holds: "LUN_SGL" is the service
 // prefix "LUN_" and the rate kind "SGL"; a bare "PKG" has an empty prefix.

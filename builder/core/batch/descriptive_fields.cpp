@@ -55,7 +55,8 @@ bool DescriptiveFields::heldIn(std::string_view record, const DescribedRecords::
         m_zones.resize(kUsualZones);
         m_weights.resize(kUsualWeights);
         m_yearBytes.bytes.assign(m_year->width, ' ');
-        m_yearBytes.stored = xbase::f4integerBytes(m_table, *m_year, kRateYear, m_yearBytes.bytes.data());
+        m_yearBytes.stored =
+            xbase::f4integerBytes(m_table, *m_year, kRateYear, m_yearBytes.bytes.data());
         for (const bool pounds : {true, false}) {
             Bytes& unit = m_units[pounds ? 0 : 1];
             unit.bytes.assign(m_pounds->width, ' ');

@@ -73,7 +73,7 @@ void putDigitsBefore(char* end, uint64_t n, size_t count)
 // Fills a field of n bytes with spaces: word stores for the narrow fields
 // numbers live in. Its branches follow the field's width alone, which a
 // caller writing the same fields over and over repeats.
-void fillSpaces(char* out, size_t n)
+inline void fillSpaces(char* out, size_t n)
 {
     constexpr uint64_t kEight = 0x2020202020202020u;
     constexpr uint32_t kFour = 0x20202020u;
@@ -223,21 +223,6 @@ bool putInteger(const FieldInfo& field, int64_t value, char* out)
     return true;
 }
 
-namespace {
-
-// Adds the decimal digits of [from, to) to `digits`; false at anything else.
-bool addDigits(const char* from, const char* to, uint64_t& digits)
-{
-    for (const char* p = from; p < to; ++p) {
-        const unsigned digit = unsigned(*p) - '0';
-        if (digit > 9) return false;
-        digits = digits * 10 + digit;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool putNumberFromText(const FieldInfo& field, double value, std::string_view text, char* out)
 {
     // At most 15 digits and the point: the digits make an exact integer.
@@ -251,10 +236,17 @@ bool putNumberFromText(const FieldInfo& field, double value, std::string_view te
     const size_t whole = decimals > 0 ? size - decimals - 1 : size;
     const char* p = text.data();
     if ((p[0] == '0' && whole > 1) || (decimals > 0 && p[whole] != '.')) return false;
-    // The digits as one integer: 12.50 is 1250 hundredths.
-    uint64_t digits = 0;
-    if (!addDigits(p, p + whole, digits) || !addDigits(p + whole + 1, p + size, digits))
-        return false;
+    // The digits as one integer: 12.50 is 1250 hundredths. The point, already
+    // found where it belongs, is the one place a digit may be missing.
+    int64_t digits = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned digit = unsigned(p[i]) - '0';
+        if (digit > 9) {
+            if (i == whole && decimals > 0) continue;
+            return false;
+        }
+        digits = digits * 10 + int64_t(digit);
+    }
     // They are the integer putNearInteger() would lay out, so its text is this one.
     const double scaled = value * kPowersOfTen[decimals];
     if (!(scaled < 1e12) || std::fabs(scaled - double(digits)) > 0.25) return false;

@@ -201,14 +201,18 @@ Status Table::setNumbers(const FieldInfo& field, const NumberWrite* writes, size
         return Status::invalidArgument(path() + ": field " + field.name + " is not of this table");
     }
     const size_t position = fieldPosition(field);
+    const uint32_t records = m_files->dbf().recordCount();
     for (size_t i = 0; i < count; ++i) {
         const NumberWrite& write = writes[i];
         // As goLazily(): the record current, its bytes not read.
-        TABLES_RETURN_IF_ERROR(storeCurrent());
+        if (m_dirty) TABLES_RETURN_IF_ERROR(storeCurrent());
         m_keys->setPositionKnown(false);
-        if (!load(write.recno, false).value()) {
+        m_loaded = false;
+        if (write.recno < 1 || write.recno > records) {
+            m_recno = 0;
             return Status::invalidArgument(path() + ": no record " + std::to_string(write.recno));
         }
+        m_recno = write.recno;
         Status written = Status::ok();
         if (m_keys->tagsRead(position)) {
             written = writeField(field, NumberRead{write.value, write.text});

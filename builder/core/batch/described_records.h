@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +26,12 @@ public:
     static Description of(std::string_view country, char unit, int zone, int weight)
     {
         Description d;
-        for (size_t i = 0; i < sizeof d.country && i < country.size(); ++i)
-            d.country[i] = country[i];
+        if (country.size() == sizeof d.country) {
+            std::memcpy(d.country, country.data(), sizeof d.country);
+        } else {
+            for (size_t i = 0; i < sizeof d.country && i < country.size(); ++i)
+                d.country[i] = country[i];
+        }
         d.unit = unit;
         d.zone = zone;
         d.weight = weight;

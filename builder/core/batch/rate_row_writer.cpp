@@ -102,7 +102,7 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
         const double rate = xbase::atod(rateText);
         if (!(rate > 0)) continue;
         m_reader.place(position);
-        writeCell(rate, rateText);
+        writeCell(position, rate, rateText);
     }
 }
 
@@ -129,15 +129,29 @@ RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateTe
     return cell;
 }
 
-void RateRowWriter::writeCell(double rate, std::string_view rateText)
+// The number of the key of the cell at `position`, whose country, unit and
+// zone are the column's, when it has one.
+std::optional<uint32_t> RateRowWriter::keyNumber(int position)
+{
+    if (m_keysOfWeightZero.size() <= size_t(position))
+        m_keysOfWeightZero.resize(size_t(position) + 1, kNotWorkedOut);
+    int64_t& ofWeightZero = m_keysOfWeightZero[size_t(position)];
+    if (ofWeightZero == kNotWorkedOut) {
+        const std::optional<uint32_t> number = shortRateKeyNumber(
+            m_reader.country(), m_reader.traits().unitLetter, m_reader.zone(), 0);
+        ofWeightZero = number ? int64_t(*number) : kNoNumber;
+    }
+    if (ofWeightZero == kNoNumber) return std::nullopt;
+    return shortRateKeyNumber(uint32_t(ofWeightZero), m_reader.weight());
+}
+
+void RateRowWriter::writeCell(int position, double rate, std::string_view rateText)
 {
     ++m_order;
     // The key's number, when the run keeps keys and it has one: its text is
     // then made only for a record to append.
     const std::optional<uint32_t> number =
-        m_records.keysKept() ? shortRateKeyNumber(m_reader.country(), m_reader.traits().unitLetter,
-                                                  m_reader.zone(), m_reader.weight())
-                             : std::nullopt;
+        m_records.keysKept() ? keyNumber(position) : std::nullopt;
     // A cut key would be another record's key: the cell is not stored at all.
     if (m_keyWidth > 0 && !(number && size_t(m_keyWidth) >= kShortRateKeyLength) &&
         m_reader.key().size() > size_t(m_keyWidth)) {

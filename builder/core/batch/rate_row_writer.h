@@ -88,7 +88,8 @@ private:
     void orderByRecord();
     void writeUpdatedRates();
     void describeUpdated();
-    void writeCell(double rate, std::string_view rateText);
+    void writeCell(int position, double rate, std::string_view rateText);
+    std::optional<uint32_t> keyNumber(int position);
     uint32_t recordOfKey(std::optional<uint32_t> number);
     void noteKey(std::optional<uint32_t> number, uint32_t recno);
     bool newRecordFits(double rate, std::string_view rateText);
@@ -113,6 +114,10 @@ private:
     std::vector<Column> m_columns;
     int m_column = kNoColumn;
     int m_pakColumn = kNoColumn;
+    // By position: the number of the column's key of weight 0, kNoNumber
+    // when its keys have none.
+    static constexpr int64_t kNotWorkedOut = -2, kNoNumber = -1;
+    std::vector<int64_t> m_keysOfWeightZero;
     int m_line = 0;               // the line being written
     long m_order = 0;             // the cell being written, counted in the file's order
     std::vector<Cell> m_updates;  // cells of records that existed, for finish()

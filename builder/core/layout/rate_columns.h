@@ -71,6 +71,13 @@ inline std::optional<uint32_t> shortRateKeyNumber(std::string_view country, char
     }
     return std::nullopt;
 }
+// The number of the key of the same country, unit and zone as the key of
+// weight 0 numbered `ofWeightZero`, with weight `weight`; none when it has none.
+inline std::optional<uint32_t> shortRateKeyNumber(uint32_t ofWeightZero, int weight)
+{
+    if (weight < 0 || weight > 999) return std::nullopt;
+    return ofWeightZero + uint32_t(weight) * 100;
+}
 // The number of a key given as its text, as a table holds it (without
 // trailing blanks); none for a key that has none.
 std::optional<uint32_t> shortRateKeyNumber(std::string_view key);

@@ -79,8 +79,10 @@ public:
 private:
     RateFileTraits m_traits;
     const StringList& m_header;
-    std::vector<int> m_headerCodes;         // the column code of each header field, by position
-    std::vector<std::string_view> m_cells;  // the fields of the row being read
+    std::vector<int> m_headerCodes;  // the column code of each header field, by position
+    std::vector<int> m_zones;        // the zone of each, by position
+    std::vector<const std::string*> m_countries;  // the cell country of each, by position
+    std::vector<std::string_view> m_cells;        // the fields of the row being read
     int m_weight = 0;
     bool m_special = false;
     std::string m_column;

@@ -32,7 +32,7 @@ bool DescriptiveFields::same(std::string_view record, const tables::FieldInfo& f
                              const Bytes& value) const
 {
     return value.stored && record.size() >= size_t(field.offset) + field.width &&
-           record.substr(field.offset, field.width) == value.bytes;
+           std::memcmp(record.data() + field.offset, value.bytes.data(), field.width) == 0;
 }
 
 const DescriptiveFields::Bytes& DescriptiveFields::integer(std::vector<Bytes>& known,
@@ -63,16 +63,21 @@ bool DescriptiveFields::heldIn(std::string_view record, const DescribedRecords::
             unit.stored = xbase::f4logicalBytes(m_table, *m_pounds, pounds, unit.bytes.data());
         }
     }
+    // Records of one country come together: the last one's bytes are tried first.
     const std::string_view code(d.country, strnlen(d.country, sizeof d.country));
-    auto country = m_countries.begin();
-    while (country != m_countries.end() && country->first != code) ++country;
-    if (country == m_countries.end()) {
-        Bytes bytes;
-        bytes.bytes.assign(m_country->width, ' ');
-        bytes.stored = xbase::f4textBytes(m_table, *m_country, code, bytes.bytes.data());
-        country = m_countries.insert(m_countries.end(), {std::string(code), bytes});
+    if (m_lastCountry >= m_countries.size() || m_countries[m_lastCountry].first != code) {
+        m_lastCountry = 0;
+        while (m_lastCountry < m_countries.size() && m_countries[m_lastCountry].first != code)
+            ++m_lastCountry;
+        if (m_lastCountry == m_countries.size()) {
+            Bytes bytes;
+            bytes.bytes.assign(m_country->width, ' ');
+            bytes.stored = xbase::f4textBytes(m_table, *m_country, code, bytes.bytes.data());
+            m_countries.emplace_back(std::string(code), bytes);
+        }
     }
-    return same(record, *m_country, country->second) && same(record, *m_year, m_yearBytes) &&
+    return same(record, *m_country, m_countries[m_lastCountry].second) &&
+           same(record, *m_year, m_yearBytes) &&
            same(record, *m_pounds, m_units[d.unit == 'T' ? 0 : 1]) &&
            same(record, *m_zone, integer(m_zones, *m_zone, d.zone)) &&
            same(record, *m_weight, integer(m_weights, *m_weight, d.weight));

@@ -55,6 +55,7 @@ private:
     const tables::FieldInfo* m_zone;
     const tables::FieldInfo* m_weight;
     std::vector<std::pair<std::string, Bytes>> m_countries;
+    size_t m_lastCountry = 0;
     std::array<Bytes, 2> m_units;  // pounds, kilograms
     Bytes m_yearBytes;
     std::vector<Bytes> m_zones, m_weights;  // by value, for the usual ones

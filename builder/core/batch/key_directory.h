@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,13 +52,14 @@ public:
     // Learns the keys of a whole table whose seeks go by its KEY field, from
     // an index known to agree with its records: each key's first record, as
     // a seek finds it. `keyOf` gives record `recno`'s key as stored, without
-    // trailing blanks, and false when it cannot be read; so does this, which
-    // then knows nothing. Complete afterwards.
+    // trailing blanks, and its short number when it has one; false when the
+    // record cannot be read, and so does this, which then knows nothing.
+    // Complete afterwards.
     template <typename KeyOf>
     bool learnAll(uint32_t records, KeyOf keyOf);
 
 private:
-    void learn(std::string_view key, uint32_t recno);
+    void learn(std::string_view key, std::optional<uint32_t> number, uint32_t recno);
 
     std::vector<uint32_t> m_short;  // by short number; 0 where not known
     std::unordered_map<std::string, uint32_t> m_long;
@@ -69,12 +71,13 @@ bool KeyDirectory::learnAll(uint32_t records, KeyOf keyOf)
 {
     startOver(true);
     std::string_view key;
+    std::optional<uint32_t> number;
     for (uint32_t recno = 1; recno <= records; ++recno) {
-        if (!keyOf(recno, key)) {
+        if (!keyOf(recno, key, number)) {
             startOver(false);
             return false;
         }
-        learn(key, recno);
+        learn(key, number, recno);
     }
     return true;
 }

@@ -19,10 +19,13 @@ TEST(KeyDirectoryTest, LearnsEachKeysFirstRecord)
         {1, "USA96T 2  1"},  {2, "CAN96F45 68"},  {3, "USA96T 2  1"}, {4, ""},
         {5, "INT96T 71000"}, {6, "INT96T 71000"}, {7, "USA96T-5-12"}};
     KeyDirectory directory;
-    ASSERT_TRUE(directory.learnAll(7, [&](uint32_t recno, std::string_view& key) {
+    uint32_t readable = 7;
+    const auto keyOf = [&](uint32_t recno, std::string_view& key, std::optional<uint32_t>& number) {
         key = keys.at(recno);
-        return true;
-    }));
+        number = shortRateKeyNumber(key);
+        return recno <= readable;
+    };
+    ASSERT_TRUE(directory.learnAll(7, keyOf));
     EXPECT_TRUE(directory.complete());
     EXPECT_EQ(directory.find(*shortRateKeyNumber("USA", 'T', 2, 1)), 1u);
     EXPECT_EQ(directory.find(*shortRateKeyNumber("CAN", 'F', 45, 68)), 2u);
@@ -31,10 +34,8 @@ TEST(KeyDirectoryTest, LearnsEachKeysFirstRecord)
     EXPECT_EQ(directory.find(std::string("USA96T-5-12")), 7u);
     EXPECT_EQ(directory.find(std::string("USA96T 2  1")), 0u);  // a short key goes by its number
 
-    EXPECT_FALSE(directory.learnAll(7, [&](uint32_t recno, std::string_view& key) {
-        key = keys.at(recno);
-        return recno < 4;
-    }));
+    readable = 3;
+    EXPECT_FALSE(directory.learnAll(7, keyOf));
     EXPECT_FALSE(directory.complete());
     EXPECT_EQ(directory.find(*shortRateKeyNumber("USA", 'T', 2, 1)), 0u);
 }

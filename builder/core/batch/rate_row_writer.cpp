@@ -261,19 +261,27 @@ void RateRowWriter::finish()
 // a call per cell.
 void RateRowWriter::writeUpdatedRates()
 {
+    // Counted first, so that each column's writes take their room at once.
+    std::vector<size_t> counts(m_columns.size(), 0);
+    for (const Cell& cell : m_updates) {
+        ++counts[size_t(cell.column)];
+        if (cell.pakColumn != kNoColumn) ++counts[size_t(cell.pakColumn)];
+    }
     m_columnWrites.resize(m_columns.size());
     m_columnCells.resize(m_columns.size());
     for (size_t c = 0; c < m_columns.size(); ++c) {
         m_columnWrites[c].clear();
+        m_columnWrites[c].reserve(counts[c]);
         m_columnCells[c].clear();
+        m_columnCells[c].reserve(counts[c]);
     }
     for (size_t i = 0; i < m_updates.size(); ++i) {
         const Cell& cell = m_updates[i];
-        for (const int written : {cell.column, cell.pakColumn}) {
-            if (written == kNoColumn) continue;
-            m_columnWrites[size_t(written)].push_back({cell.recno, cell.rate, cell.rateText});
-            m_columnCells[size_t(written)].push_back(i);
-        }
+        m_columnWrites[size_t(cell.column)].push_back({cell.recno, cell.rate, cell.rateText});
+        m_columnCells[size_t(cell.column)].push_back(i);
+        if (cell.pakColumn == kNoColumn) continue;
+        m_columnWrites[size_t(cell.pakColumn)].push_back({cell.recno, cell.rate, cell.rateText});
+        m_columnCells[size_t(cell.pakColumn)].push_back(i);
     }
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const Column& column = m_columns[c];

@@ -36,21 +36,21 @@ void RunRecords::startKeys(bool kept, uint64_t run, xbase::DATA4* table)
     DescriptiveFields fields(table);
     // A record that cannot be read leaves the keys to be sought, which meet
     // the table's failure as any seek would. A seek pads its key with blanks.
-    const bool learnt =
-        m_keys.learnAll(uint32_t(records), [&](uint32_t recno, std::string_view& key) {
-            if (xbase::d4go(table, long(recno)) != xbase::r4success) return false;
-            const std::string_view record = xbase::d4record(table);
-            if (record.size() < size_t(keyField->offset) + keyField->width) return false;
-            key = record.substr(keyField->offset, keyField->width);
-            while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-            if (const std::optional<uint32_t> number = shortRateKeyNumber(key)) {
-                const auto held =
-                    DescribedRecords::of(key.substr(0, 3), key[5], shortRateKeyZone(*number),
-                                         shortRateKeyWeight(*number));
-                if (fields.heldIn(record, held)) m_described.note(recno, held);
-            }
-            return true;
-        });
+    const auto keyOf = [&](uint32_t recno, std::string_view& key, std::optional<uint32_t>& number) {
+        if (xbase::d4go(table, long(recno)) != xbase::r4success) return false;
+        const std::string_view record = xbase::d4record(table);
+        if (record.size() < size_t(keyField->offset) + keyField->width) return false;
+        key = record.substr(keyField->offset, keyField->width);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        number = shortRateKeyNumber(key);
+        if (number) {
+            const auto held = DescribedRecords::of(
+                key.substr(0, 3), key[5], shortRateKeyZone(*number), shortRateKeyWeight(*number));
+            if (fields.heldIn(record, held)) m_described.note(recno, held);
+        }
+        return true;
+    };
+    const bool learnt = m_keys.learnAll(uint32_t(records), keyOf);
     if (!learnt) m_described.clear();
 }
 

@@ -78,6 +78,7 @@ void RateBuilder::ConvertRateFile()
 
     m_records.startFile(xbase::code4runNumber(m_code), table.get());
     RateRowWriter writer(table.get(), frame.traits, frame.header, m_records);
+    writer.expectRows(lines.count() - 1);
     // Closing stores the file's records (within a run, for the run's commit);
     // a table that fails rolls them back, and the run must not go on as if
     // they were there.

@@ -61,6 +61,15 @@ RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const S
       m_keyField(xbase::d4field(table, kKeyField)),
       m_fields(table)
 {
+    // Each column's keys of weight 0, numbered once per file.
+    for (int position = 0; position < m_reader.headerFieldCount(); ++position) {
+        const std::optional<uint32_t> number =
+            position < RateRowReader::kFirstRateField
+                ? std::nullopt
+                : shortRateKeyNumber(m_reader.countryAt(position), m_reader.traits().unitLetter,
+                                     m_reader.zoneAt(position), 0);
+        m_keysOfWeightZero.push_back(number ? int64_t(*number) : kNoNumber);
+    }
 }
 
 void RateRowWriter::check(int status)
@@ -129,20 +138,20 @@ RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateTe
     return cell;
 }
 
-// The number of the key of the cell at `position`, whose country, unit and
-// zone are the column's, when it has one.
-std::optional<uint32_t> RateRowWriter::keyNumber(int position)
+// The number of the key of the cell at `position` (placed already), whose
+// country, unit and zone are the column's, when it has one.
+std::optional<uint32_t> RateRowWriter::keyNumber(int position) const
 {
-    if (m_keysOfWeightZero.size() <= size_t(position))
-        m_keysOfWeightZero.resize(size_t(position) + 1, kNotWorkedOut);
-    int64_t& ofWeightZero = m_keysOfWeightZero[size_t(position)];
-    if (ofWeightZero == kNotWorkedOut) {
-        const std::optional<uint32_t> number = shortRateKeyNumber(
-            m_reader.country(), m_reader.traits().unitLetter, m_reader.zone(), 0);
-        ofWeightZero = number ? int64_t(*number) : kNoNumber;
-    }
+    const int64_t ofWeightZero = m_keysOfWeightZero[size_t(position)];
     if (ofWeightZero == kNoNumber) return std::nullopt;
     return shortRateKeyNumber(uint32_t(ofWeightZero), m_reader.weight());
+}
+
+void RateRowWriter::expectRows(int rows)
+{
+    m_updates.reserve(
+        size_t(std::max(rows, 0)) *
+        size_t(std::max(m_reader.headerFieldCount() - RateRowReader::kFirstRateField, 0)));
 }
 
 void RateRowWriter::writeCell(int position, double rate, std::string_view rateText)

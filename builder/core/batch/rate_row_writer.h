@@ -53,6 +53,8 @@ public:
     // Writes the cells of records that existed; once, after the last row
     // written (after a row that raised too).
     void finish();
+    // Makes room for the cells of `rows` rows at once.
+    void expectRows(int rows);
 
     long recordsAdded() const { return m_added; }
     long recordsUpdated() const { return m_updated; }
@@ -89,7 +91,7 @@ private:
     void writeUpdatedRates();
     void describeUpdated();
     void writeCell(int position, double rate, std::string_view rateText);
-    std::optional<uint32_t> keyNumber(int position);
+    std::optional<uint32_t> keyNumber(int position) const;
     uint32_t recordOfKey(std::optional<uint32_t> number);
     void noteKey(std::optional<uint32_t> number, uint32_t recno);
     bool newRecordFits(double rate, std::string_view rateText);
@@ -116,7 +118,7 @@ private:
     int m_pakColumn = kNoColumn;
     // By position: the number of the column's key of weight 0, kNoNumber
     // when its keys have none.
-    static constexpr int64_t kNotWorkedOut = -2, kNoNumber = -1;
+    static constexpr int64_t kNoNumber = -1;
     std::vector<int64_t> m_keysOfWeightZero;
     int m_line = 0;               // the line being written
     long m_order = 0;             // the cell being written, counted in the file's order

@@ -64,6 +64,10 @@ public:
     // where a positive rate has no column.
     int columnCode(int position);
     int headerFieldCount() const { return static_cast<int>(m_headerCodes.size()); }
+    // The zone and cell country of the header field at `position`, which
+    // place() gives a cell there.
+    int zoneAt(int position) const { return m_zones[size_t(position)]; }
+    const std::string& countryAt(int position) const { return *m_countries[size_t(position)]; }
 
     // Settles where the cell at `position` goes; then zone(), country(),
     // key() and pakCopied() tell it. RunError past the header's end.

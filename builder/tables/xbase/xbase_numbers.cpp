@@ -15,9 +15,8 @@ namespace {
 
 const char* skipBlanks(const char* p, const char* end)
 {
-    while (p < end &&
-           (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
-        ++p;
+    // Space, or tab to carriage return.
+    while (p < end && (*p == ' ' || unsigned(*p - '\t') <= unsigned('\r' - '\t'))) ++p;
     return p;
 }
 

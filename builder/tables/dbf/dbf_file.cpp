@@ -56,6 +56,17 @@ Status DbfFile::readRecord(uint32_t recno, char* out)
     return m_file->read(recordOffset(recno), out, recordLength());
 }
 
+Result<const char*> DbfFile::viewRecord(uint32_t recno, char* spare)
+{
+    if (recno < 1 || recno > recordCount()) {
+        return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
+    }
+    Result<const uint8_t*> bytes =
+        m_file->view(recordOffset(recno), recordLength(), reinterpret_cast<uint8_t*>(spare));
+    if (!bytes.ok()) return bytes.status();
+    return reinterpret_cast<const char*>(bytes.value());
+}
+
 Status DbfFile::writeRecord(uint32_t recno, const char* record, size_t from, size_t to)
 {
     if (from >= to) {

@@ -29,6 +29,10 @@ public:
 
     // Requires: 1 <= recno <= recordCount(); `out` holds recordLength() bytes.
     Status readRecord(uint32_t recno, char* out);
+    // The record's bytes where they lie in the cache, or copied into `spare`
+    // (recordLength() bytes) when they cross a page; valid until the next
+    // call on the file. Requires: 1 <= recno <= recordCount().
+    Result<const char*> viewRecord(uint32_t recno, char* spare);
     // Writes bytes [from, to) of the record, which holds recordLength() bytes:
     // the caller knows which of them it changed.
     Status writeRecord(uint32_t recno, const char* record, size_t from, size_t to);

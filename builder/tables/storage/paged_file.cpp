@@ -180,6 +180,19 @@ Status PagedFile::read(uint64_t offset, void* out, size_t n)
     return Status::ok();
 }
 
+Result<const uint8_t*> PagedFile::view(uint64_t offset, size_t n, uint8_t* spare)
+{
+    const uint64_t pageNo = offset / m_pageSize;
+    const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+    if (inPage + n > m_pageSize || offset > m_size || n > m_size - offset) {
+        TABLES_RETURN_IF_ERROR(read(offset, spare, n));
+        return static_cast<const uint8_t*>(spare);
+    }
+    Result<Page*> page = this->page(pageNo);
+    if (!page.ok()) return page.status();
+    return static_cast<const uint8_t*>(page.value()->data.get() + inPage);
+}
+
 Status PagedFile::writeSpread(uint64_t offset, const void* data, size_t n, bool* changed)
 {
     if (m_readOnly) return Status::invalidArgument(m_path + ": opened read-only");

@@ -62,6 +62,10 @@ public:
 
     // Reads n bytes at offset; an error when the range runs past size().
     Status read(uint64_t offset, void* out, size_t n);
+    // The n bytes at offset where they lie in the cache, when they lie
+    // within one page (else what read() copies into `spare`, which holds n
+    // bytes). Valid until the next call on the file.
+    Result<const uint8_t*> view(uint64_t offset, size_t n, uint8_t* spare);
     // Writes n bytes at offset, growing the file when the range runs past its end.
     // `changed`, when given, is set to whether any byte took a new value.
     // Inline for the usual write of a field into the page used last.

@@ -385,6 +385,21 @@ Result<bool> Table::go(uint32_t recno)
     return load(recno);
 }
 
+Status Table::visitRecords(
+    const std::function<bool(uint32_t recno, std::string_view record)>& visit)
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    DbfFile& dbf = m_files->dbf();
+    std::string spare(dbf.recordLength(), ' ');
+    for (uint32_t recno = 1; recno <= dbf.recordCount(); ++recno) {
+        Result<const char*> bytes = dbf.viewRecord(recno, spare.data());
+        if (!bytes.ok()) return fail(bytes.status());
+        if (!visit(recno, std::string_view(bytes.value(), dbf.recordLength()))) break;
+    }
+    return Status::ok();
+}
+
 Result<bool> Table::goLazily(uint32_t recno)
 {
     TABLES_RETURN_IF_ERROR(usable());

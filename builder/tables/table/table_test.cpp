@@ -494,6 +494,66 @@ TEST_F(TableTest, NumbersWrittenAllAtOnceAreStoredAsOneByOne)
     }
 }
 
+// Visited one after another, the records are handed over as a walk that
+// makes each current reads them, the current record's own change among
+// them; a visit that answers false ends the walk there.
+TEST_F(TableTest, VisitingTheRecordsHandsEachOverAsStored)
+{
+    auto table = openTable(copyFixture("keyed"));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->go(5).value());
+    ASSERT_TRUE(table->setText("COUNTRY", "XYZ").isOk());
+    std::vector<std::string> walked;
+    for (uint32_t r = 1; r <= table->recordCount(); ++r) {
+        ASSERT_TRUE(table->go(r).value());
+        walked.emplace_back(table->record());
+    }
+    ASSERT_TRUE(table->go(5).value());
+    std::vector<std::string> visited;
+    EXPECT_TRUE(table
+                    ->visitRecords([&](uint32_t recno, std::string_view record) {
+                        EXPECT_EQ(recno, visited.size() + 1);
+                        visited.emplace_back(record);
+                        return true;
+                    })
+                    .isOk());
+    EXPECT_EQ(visited, walked);
+    EXPECT_EQ(table->recno(), 5u);
+    uint32_t last = 0;
+    EXPECT_TRUE(table
+                    ->visitRecords([&](uint32_t recno, std::string_view) {
+                        last = recno;
+                        return recno < 10;
+                    })
+                    .isOk());
+    EXPECT_EQ(last, 10u);
+}
+
+// The bytes a value would take in a field are the bytes its write stores,
+// and none for a value the field would not store.
+TEST_F(TableTest, TheBytesOfAValueAreWhatItsWriteStores)
+{
+    auto table = newTable(path("t.dbf"), smallFields());
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->appendBlank().isOk());
+    const FieldInfo& key = *table->findField("KEY");
+    const FieldInfo& amount = *table->findField("AMT");
+    const FieldInfo& ok = *table->findField("OK");
+    char bytes[16];
+    ASSERT_TRUE(table->textBytes(key, "ABC", bytes));
+    ASSERT_TRUE(table->setText(key, "ABC").isOk());
+    EXPECT_EQ(std::string_view(bytes, key.width), table->record().substr(key.offset, key.width));
+    ASSERT_TRUE(table->integerBytes(amount, 42, bytes));
+    ASSERT_TRUE(table->setInteger(amount, 42).isOk());
+    EXPECT_EQ(std::string_view(bytes, amount.width),
+              table->record().substr(amount.offset, amount.width));
+    ASSERT_TRUE(table->logicalBytes(ok, true, bytes));
+    ASSERT_TRUE(table->setLogical(ok, true).isOk());
+    EXPECT_EQ(bytes[0], table->record()[ok.offset]);
+    EXPECT_FALSE(table->integerBytes(amount, 1000, bytes));  // N(6,2) holds no 1000.00
+    EXPECT_FALSE(table->logicalBytes(*table->findField("DT"), true, bytes));
+}
+
 TEST_F(TableTest, NumbersTooWideAreNotStoredAndCounted)
 {
     auto table = newTable(path("t.dbf"), smallFields());

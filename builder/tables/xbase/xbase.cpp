@@ -310,6 +310,14 @@ std::string_view d4record(DATA4* data)
     return usable(data) ? data->table->record() : std::string_view();
 }
 
+int d4visit(DATA4* data, const std::function<bool(long recno, std::string_view record)>& visit)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->visitRecords([&](uint32_t recno, std::string_view record) {
+        return visit(long(recno), record);
+    }));
+}
+
 int d4close(DATA4* data)
 {
     if (data == nullptr) return r4error;

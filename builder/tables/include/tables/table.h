@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,6 +126,12 @@ public:
     // Moves `count` records on (back when negative) in the current order.
     Result<bool> skip(long count = 1);
     Result<bool> go(uint32_t recno);
+    // Hands every record, in record order, to `visit` with its bytes as
+    // stored (deletion flag first), valid for that call, until `visit`
+    // answers false: a caller reading a whole table once spares making each
+    // record current. The current record is stored first and stays current;
+    // `visit` must not use the table. A failure to read stops the table.
+    Status visitRecords(const std::function<bool(uint32_t recno, std::string_view record)>& visit);
     // The same, with the record's bytes read when first used, as after
     // seek(): a caller that only writes some of its fields spares reading the
     // record, and those fields no tag reads go straight to its page.

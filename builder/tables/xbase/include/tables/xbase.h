@@ -123,6 +123,10 @@ long d4recNo(DATA4* data);
 // its FIELD4 offset); empty without a record or when it cannot be read.
 // Valid until another record becomes current.
 std::string_view d4record(DATA4* data);
+// Hands every record in record order to `visit` with its bytes as stored,
+// until it answers false; `visit` must not use the table
+// (tables::Table::visitRecords). r4success, or r4error with lastError.
+int d4visit(DATA4* data, const std::function<bool(long recno, std::string_view record)>& visit);
 // Makes record `recno` current: r4success, or r4eof when there is none. As
 // after d4seek, its bytes are read when first used.
 int d4go(DATA4* data, long recno);

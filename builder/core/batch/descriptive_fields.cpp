@@ -31,8 +31,13 @@ DescriptiveFields::DescriptiveFields(xbase::DATA4* table)
 bool DescriptiveFields::same(std::string_view record, const tables::FieldInfo& field,
                              const Bytes& value) const
 {
-    return value.stored && record.size() >= size_t(field.offset) + field.width &&
-           std::memcmp(record.data() + field.offset, value.bytes.data(), field.width) == 0;
+    if (!value.stored || record.size() < size_t(field.offset) + field.width) return false;
+    // A few bytes each: compared in place, without a call.
+    const char* stored = record.data() + field.offset;
+    for (size_t i = 0; i < field.width; ++i) {
+        if (stored[i] != value.bytes[i]) return false;
+    }
+    return true;
 }
 
 const DescriptiveFields::Bytes& DescriptiveFields::integer(std::vector<Bytes>& known,

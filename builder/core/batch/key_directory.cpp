@@ -3,7 +3,6 @@
 
 namespace vessa {
 
-// The first record of a key is what a seek finds; later ones are not.
 void KeyDirectory::learn(std::string_view key, std::optional<uint32_t> number, uint32_t recno)
 {
     if (number) {

@@ -49,37 +49,17 @@ public:
     }
     void note(const std::string& key, uint32_t recno) { m_long[key] = recno; }
 
-    // Learns the keys of a whole table whose seeks go by its KEY field, from
-    // an index known to agree with its records: each key's first record, as
-    // a seek finds it. `keyOf` gives record `recno`'s key as stored, without
-    // trailing blanks, and its short number when it has one; false when the
-    // record cannot be read, and so does this, which then knows nothing.
-    // Complete afterwards.
-    template <typename KeyOf>
-    bool learnAll(uint32_t records, KeyOf keyOf);
-
-private:
+    // Learns a key of a table whose seeks go by its KEY field, from an index
+    // known to agree with its records, read off record `recno` (its key as
+    // stored, without trailing blanks, and its short number when it has
+    // one): the first record of a key is what a seek finds, later ones are
+    // not. Started over as complete, the directory learns every record so.
     void learn(std::string_view key, std::optional<uint32_t> number, uint32_t recno);
 
+private:
     std::vector<uint32_t> m_short;  // by short number; 0 where not known
     std::unordered_map<std::string, uint32_t> m_long;
     bool m_complete = false;
 };
-
-template <typename KeyOf>
-bool KeyDirectory::learnAll(uint32_t records, KeyOf keyOf)
-{
-    startOver(true);
-    std::string_view key;
-    std::optional<uint32_t> number;
-    for (uint32_t recno = 1; recno <= records; ++recno) {
-        if (!keyOf(recno, key, number)) {
-            startOver(false);
-            return false;
-        }
-        learn(key, number, recno);
-    }
-    return true;
-}
 
 }  // namespace vessa

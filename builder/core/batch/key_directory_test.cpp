@@ -11,21 +11,16 @@ namespace vessa {
 namespace {
 
 // A table's keys, learnt whole: each key answers its first record, short
-// keys by their number and the others by their text; a record that cannot
-// be read leaves nothing known, and the keys to be sought.
+// keys by their number and the others by their text; started over, nothing
+// is known.
 TEST(KeyDirectoryTest, LearnsEachKeysFirstRecord)
 {
     const std::map<uint32_t, std::string> keys = {
         {1, "USA96T 2  1"},  {2, "CAN96F45 68"},  {3, "USA96T 2  1"}, {4, ""},
         {5, "INT96T 71000"}, {6, "INT96T 71000"}, {7, "USA96T-5-12"}};
     KeyDirectory directory;
-    uint32_t readable = 7;
-    const auto keyOf = [&](uint32_t recno, std::string_view& key, std::optional<uint32_t>& number) {
-        key = keys.at(recno);
-        number = shortRateKeyNumber(key);
-        return recno <= readable;
-    };
-    ASSERT_TRUE(directory.learnAll(7, keyOf));
+    directory.startOver(true);
+    for (const auto& [recno, key] : keys) directory.learn(key, shortRateKeyNumber(key), recno);
     EXPECT_TRUE(directory.complete());
     EXPECT_EQ(directory.find(*shortRateKeyNumber("USA", 'T', 2, 1)), 1u);
     EXPECT_EQ(directory.find(*shortRateKeyNumber("CAN", 'F', 45, 68)), 2u);
@@ -34,8 +29,7 @@ TEST(KeyDirectoryTest, LearnsEachKeysFirstRecord)
     EXPECT_EQ(directory.find(std::string("USA96T-5-12")), 7u);
     EXPECT_EQ(directory.find(std::string("USA96T 2  1")), 0u);  // a short key goes by its number
 
-    readable = 3;
-    EXPECT_FALSE(directory.learnAll(7, keyOf));
+    directory.startOver(false);
     EXPECT_FALSE(directory.complete());
     EXPECT_EQ(directory.find(*shortRateKeyNumber("USA", 'T', 2, 1)), 0u);
 }

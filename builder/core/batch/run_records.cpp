@@ -34,24 +34,27 @@ void RunRecords::startKeys(bool kept, uint64_t run, xbase::DATA4* table)
     }
     const xbase::FIELD4* keyField = xbase::d4field(table, kKeyField);
     DescriptiveFields fields(table);
-    // A record that cannot be read leaves the keys to be sought, which meet
-    // the table's failure as any seek would. A seek pads its key with blanks.
-    const auto keyOf = [&](uint32_t recno, std::string_view& key, std::optional<uint32_t>& number) {
-        if (xbase::d4go(table, long(recno)) != xbase::r4success) return false;
-        const std::string_view record = xbase::d4record(table);
+    m_keys.startOver(true);
+    const auto learn = [&](long recno, std::string_view record) {
         if (record.size() < size_t(keyField->offset) + keyField->width) return false;
-        key = record.substr(keyField->offset, keyField->width);
+        // A seek pads its key with blanks.
+        std::string_view key = record.substr(keyField->offset, keyField->width);
         while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-        number = shortRateKeyNumber(key);
+        const std::optional<uint32_t> number = shortRateKeyNumber(key);
+        m_keys.learn(key, number, uint32_t(recno));
         if (number) {
             const auto held = DescribedRecords::of(
                 key.substr(0, 3), key[5], shortRateKeyZone(*number), shortRateKeyWeight(*number));
-            if (fields.heldIn(record, held)) m_described.note(recno, held);
+            if (fields.heldIn(record, held)) m_described.note(uint32_t(recno), held);
         }
         return true;
     };
-    const bool learnt = m_keys.learnAll(uint32_t(records), keyOf);
-    if (!learnt) m_described.clear();
+    // A table that cannot be read leaves the keys to be sought, which meet
+    // its failure as any seek would.
+    if (xbase::d4visit(table, learn) != xbase::r4success) {
+        m_keys.startOver(false);
+        m_described.clear();
+    }
 }
 
 }  // namespace vessa

@@ -17,15 +17,22 @@ void PageOriginals::keep(const uint8_t* page, size_t from, size_t to)
     for (size_t piece = from / kPiece; piece <= (to - 1) / kPiece && piece < m_pieces; ++piece) {
         if (m_slot[piece] != kNotKept) continue;
         // A page that changes mostly changes a field in each of its records:
-        // room for a few of them at once, rather than growing piece by piece.
-        constexpr size_t kFirstPieces = 16;
-        if (m_bytes.empty()) m_bytes.reserve(kFirstPieces * kPiece);
+        // room for a few of them at once, then twice as much as it fills.
+        if (m_kept == m_room) {
+            constexpr size_t kFirstPieces = 16;
+            const size_t room = std::min(m_pieces, m_room == 0 ? kFirstPieces : 2 * m_room);
+            std::unique_ptr<uint8_t[]> bytes(new uint8_t[room * kPiece]);
+            if (m_kept > 0) std::memcpy(bytes.get(), m_bytes.get(), m_kept * kPiece);
+            m_bytes = std::move(bytes);
+            m_room = room;
+        }
         // Each new piece goes last, however the writes come: the order is
         // put right once, for changes().
-        if (!m_bytes.empty() && piece < m_highest) m_inPageOrder = false;
+        if (m_kept > 0 && piece < m_highest) m_inPageOrder = false;
         m_highest = piece;
-        m_slot[piece] = uint16_t(m_bytes.size() / kPiece);
-        m_bytes.insert(m_bytes.end(), page + piece * kPiece, page + (piece + 1) * kPiece);
+        m_slot[piece] = uint16_t(m_kept);
+        std::memcpy(m_bytes.get() + m_kept * kPiece, page + piece * kPiece, kPiece);
+        ++m_kept;
     }
 }
 
@@ -33,9 +40,7 @@ bool PageOriginals::sameAs(const uint8_t* page) const
 {
     for (size_t piece = 0; piece < m_pieces; ++piece) {
         if (m_slot[piece] == kNotKept) continue;
-        if (std::memcmp(m_bytes.data() + m_slot[piece] * kPiece, page + piece * kPiece, kPiece) !=
-            0)
-            return false;
+        if (std::memcmp(bytesOf(piece), page + piece * kPiece, kPiece) != 0) return false;
     }
     return true;
 }
@@ -43,16 +48,15 @@ bool PageOriginals::sameAs(const uint8_t* page) const
 void PageOriginals::putInPageOrder()
 {
     if (m_inPageOrder) return;
-    std::vector<uint8_t> ordered;
-    ordered.reserve(m_bytes.capacity());
+    std::unique_ptr<uint8_t[]> ordered(new uint8_t[m_room * kPiece]);
+    size_t next = 0;
     for (size_t piece = 0; piece < m_pieces; ++piece) {
         if (m_slot[piece] == kNotKept) continue;
-        const uint8_t* bytes = m_bytes.data() + m_slot[piece] * kPiece;
-        m_slot[piece] = uint16_t(ordered.size() / kPiece);
-        ordered.insert(ordered.end(), bytes, bytes + kPiece);
+        std::memcpy(ordered.get() + next * kPiece, bytesOf(piece), kPiece);
+        m_slot[piece] = uint16_t(next++);
         m_highest = piece;
     }
-    m_bytes.swap(ordered);
+    m_bytes = std::move(ordered);
     m_inPageOrder = true;
 }
 
@@ -63,7 +67,7 @@ std::vector<PageOriginals::Change> PageOriginals::changes(const uint8_t* page, s
     for (size_t piece = 0; piece < m_pieces; ++piece) {
         if (m_slot[piece] == kNotKept) continue;
         const size_t offset = piece * kPiece;
-        const uint8_t* was = m_bytes.data() + m_slot[piece] * kPiece;
+        const uint8_t* was = bytesOf(piece);
         if (offset >= limit || std::memcmp(was, page + offset, kPiece) == 0) continue;
         const size_t length = std::min(kPiece, limit - offset);
         // Neighbouring pieces lie next to each other in m_bytes too: one stretch.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tables {
@@ -41,11 +42,15 @@ private:
     // Lays the kept pieces out in page order, as changes() hands them on.
     void putInPageOrder();
 
+    const uint8_t* bytesOf(size_t piece) const { return m_bytes.get() + m_slot[piece] * kPiece; }
+
     size_t m_pieces;
     // By piece: which kept piece of m_bytes holds its bytes, kNotKept when
     // none. Pieces are kept in the order writes reach them.
     std::vector<uint16_t> m_slot;
-    std::vector<uint8_t> m_bytes;
+    std::unique_ptr<uint8_t[]> m_bytes;  // room for m_room pieces, m_kept of them used
+    size_t m_room = 0;
+    size_t m_kept = 0;
     size_t m_highest = 0;       // the piece kept last, when in page order
     bool m_inPageOrder = true;  // whether m_bytes holds the pieces in page order
 };

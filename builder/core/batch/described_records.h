@@ -20,7 +20,12 @@ public:
         char unit = 0;
         int zone = 0;
         int weight = 0;
-        bool operator==(const Description&) const = default;
+        // Asked once per cell: the twelve bytes at once.
+        bool operator==(const Description& other) const
+        {
+            static_assert(sizeof(Description) == 12, "no padding between the members");
+            return std::memcmp(this, &other, sizeof *this) == 0;
+        }
     };
 
     static Description of(std::string_view country, char unit, int zone, int weight)

@@ -187,7 +187,7 @@ void RateRowWriter::writeCell(int position, double rate, std::string_view rateTe
 
 // The record of the cell's key, 0 when the table has none: from the run's
 // keys, or sought (and then kept) unless the run's keys are complete.
-uint32_t RateRowWriter::recordOfKey(std::optional<uint32_t> number)
+[[gnu::always_inline]] inline uint32_t RateRowWriter::recordOfKey(std::optional<uint32_t> number)
 {
     if (m_records.keysKept()) {
         const KeyDirectory& keys = m_records.keys();
@@ -279,18 +279,19 @@ void RateRowWriter::writeUpdatedRates()
     m_columnWrites.resize(m_columns.size());
     m_columnCells.resize(m_columns.size());
     for (size_t c = 0; c < m_columns.size(); ++c) {
-        m_columnWrites[c].clear();
-        m_columnWrites[c].reserve(counts[c]);
-        m_columnCells[c].clear();
-        m_columnCells[c].reserve(counts[c]);
+        m_columnWrites[c].resize(counts[c]);
+        m_columnCells[c].resize(counts[c]);
+        counts[c] = 0;  // from here on, how many each column has been given
     }
+    const auto give = [&](size_t column, size_t i, const Cell& cell) {
+        const size_t at = counts[column]++;
+        m_columnWrites[column][at] = {cell.recno, cell.rate, cell.rateText};
+        m_columnCells[column][at] = i;
+    };
     for (size_t i = 0; i < m_updates.size(); ++i) {
         const Cell& cell = m_updates[i];
-        m_columnWrites[size_t(cell.column)].push_back({cell.recno, cell.rate, cell.rateText});
-        m_columnCells[size_t(cell.column)].push_back(i);
-        if (cell.pakColumn == kNoColumn) continue;
-        m_columnWrites[size_t(cell.pakColumn)].push_back({cell.recno, cell.rate, cell.rateText});
-        m_columnCells[size_t(cell.pakColumn)].push_back(i);
+        give(size_t(cell.column), i, cell);
+        if (cell.pakColumn != kNoColumn) give(size_t(cell.pakColumn), i, cell);
     }
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const Column& column = m_columns[c];

@@ -44,12 +44,19 @@ public:
             n > recordLength() - at) {
             return refuseRecordBytes(recno, at, n);
         }
+        return writeFieldBytes(recno, at, bytes, n);
+    }
+    // The same for a field of a record the table has: its caller has checked.
+    Status writeFieldBytes(uint32_t recno, size_t at, const char* bytes, size_t n)
+    {
         // A record written back unchanged leaves the table, and its date, as they were.
         bool changed = false;
         TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recno) + at, bytes, n, &changed));
         m_changed = m_changed || changed;
         return Status::ok();
     }
+    // Where the record's byte `at` lies in the file, for a PagedFile::Prefetcher.
+    uint64_t recordByteOffset(uint32_t recno, size_t at) const { return recordOffset(recno) + at; }
     // Adds a record after the last one; the count grows at once. Its bytes
     // are its caller's to write (writeRecord), before anything reads it.
     Status addRecord();

@@ -152,6 +152,7 @@ PagedFile::~PagedFile()
 
 void PagedFile::releaseBuffers()
 {
+    ++m_evictions;
     for (Page& page : m_slots) {
         PageBuffers::shared().give(std::move(page.data), m_pageSize);
         dropOriginal(page);
@@ -427,6 +428,7 @@ Result<uint32_t> PagedFile::freeSlot()
             TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
         }
         if (page.pageNo != kNoPage) m_map.erase(page.pageNo);
+        ++m_evictions;
         page.pageNo = kNoPage;
         m_lastPageNo = kNoPage;
         m_lastPage = nullptr;
@@ -495,6 +497,7 @@ void PagedFile::endTransaction()
 
 void PagedFile::discardChanges(uint64_t restoredSize)
 {
+    ++m_evictions;
     releaseBuffers();
     m_map.clear();
     m_hand = 0;

@@ -62,6 +62,31 @@ public:
 
     // Reads n bytes at offset; an error when the range runs past size().
     Status read(uint64_t offset, void* out, size_t n);
+    // Asks the processor for bytes ahead of their use, when their page is in
+    // the cache: a walk in order over a table larger than the processor's
+    // caches then waits for memory once in a while, not at every record. It
+    // looks a page up only when the bytes asked for leave the one before.
+    class Prefetcher {
+    public:
+        explicit Prefetcher(const PagedFile& file) : m_file(file) {}
+        void operator()(uint64_t offset)
+        {
+            const uint64_t pageNo = offset / m_file.m_pageSize;
+            if (pageNo != m_pageNo || m_evictions != m_file.m_evictions) {
+                m_pageNo = pageNo;
+                m_evictions = m_file.m_evictions;
+                m_data = m_file.cachedPage(pageNo);
+            }
+            if (m_data != nullptr)
+                __builtin_prefetch(m_data + (offset - pageNo * m_file.m_pageSize), 1);
+        }
+
+    private:
+        const PagedFile& m_file;
+        uint64_t m_pageNo = kNoPage;
+        uint64_t m_evictions = 0;
+        const uint8_t* m_data = nullptr;
+    };
     // The n bytes at offset where they lie in the cache, when they lie
     // within one page (else what read() copies into `spare`, which holds n
     // bytes). Valid until the next call on the file.
@@ -115,6 +140,14 @@ private:
 
     static constexpr size_t kShortWrite = 16;
 
+    // The bytes of page `pageNo` when the cache holds it; null otherwise.
+    const uint8_t* cachedPage(uint64_t pageNo) const
+    {
+        if (pageNo == m_lastPageNo) return m_lastPage->data.get();
+        const uint32_t slot = m_map.find(pageNo);
+        return slot == PageMap::kNone ? nullptr : m_slots[slot].data.get();
+    }
+
     PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
               bool created);
     // Any write: page by page, each page's changed bytes from the first that
@@ -162,6 +195,7 @@ private:
     std::deque<Page> m_slots;       // grows up to m_cachePages; pages never move
     PageMap m_map;
     size_t m_hand = 0;                // clock hand for eviction
+    uint64_t m_evictions = 0;         // pages the cache gave up, for Prefetcher
     uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache
     Page* m_lastPage = nullptr;
 };

@@ -202,25 +202,42 @@ Status Table::setNumbers(const FieldInfo& field, const NumberWrite* writes, size
     }
     const size_t position = fieldPosition(field);
     const uint32_t records = m_files->dbf().recordCount();
+    // As goLazily() before each write: the record before stored, each
+    // record current with its bytes not read.
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    m_keys->setPositionKnown(false);
+    const bool keysMayMove = m_keys->tagsRead(position);
+    // The records come mostly in order, each far from the last in memory:
+    // the field of a few records on is asked for while this one is written.
+    constexpr size_t kAhead = 4;
+    DbfFile& dbf = m_files->dbf();
+    PagedFile::Prefetcher prefetch(dbf.file());
     for (size_t i = 0; i < count; ++i) {
         const NumberWrite& write = writes[i];
-        // As goLazily(): the record current, its bytes not read.
-        if (m_dirty) TABLES_RETURN_IF_ERROR(storeCurrent());
-        m_keys->setPositionKnown(false);
+        if (i + kAhead < count && writes[i + kAhead].recno - 1 < records)
+            prefetch(dbf.recordByteOffset(writes[i + kAhead].recno, field.offset));
         m_loaded = false;
         if (write.recno < 1 || write.recno > records) {
             m_recno = 0;
             return Status::invalidArgument(path() + ": no record " + std::to_string(write.recno));
         }
         m_recno = write.recno;
+        const NumberRead number{write.value, write.text};
         Status written = Status::ok();
-        if (m_keys->tagsRead(position)) {
-            written = writeField(field, NumberRead{write.value, write.text});
+        if (keysMayMove) {
+            // Its keys move when it is stored, as going on to the next record would.
+            written = writeField(field, number);
+            if (m_dirty) TABLES_RETURN_IF_ERROR(storeCurrent());
         } else {
             // As setNumber() writes to a record not read: straight to its page.
-            const FieldRefusal refused = m_values->encode(
-                field, position, NumberRead{write.value, write.text}, m_fieldBytes);
-            written = refused == FieldRefusal::None ? writeThrough(field) : refusal(field, refused);
+            const FieldRefusal refused = m_values->encode(field, position, number, m_fieldBytes);
+            if (refused == FieldRefusal::None) {
+                // The record is the table's and the field its layout's.
+                Status done = dbf.writeFieldBytes(m_recno, field.offset, m_fieldBytes, field.width);
+                if (!done.isOk()) return fail(done);
+                continue;
+            }
+            written = refusal(field, refused);
         }
         if (written.isOutOfRange()) {
             tooWide.push_back(i);

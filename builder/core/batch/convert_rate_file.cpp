@@ -77,7 +77,7 @@ void RateBuilder::ConvertRateFile()
     StringList& rowFields = frame.lastRow;
 
     m_records.startFile(xbase::code4runNumber(m_code), table.get());
-    RateRowWriter writer(table.get(), frame.traits, frame.header, m_records);
+    RateRowWriter writer(table.get(), frame.traits, frame.header, m_records, *m_writerRoom);
     writer.expectRows(lines.count() - 1);
     // Closing stores the file's records (within a run, for the run's commit);
     // a table that fails rolls them back, and the run must not go on as if

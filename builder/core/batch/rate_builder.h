@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ struct CODE4;
 namespace vessa {
 
 class RateRowWriter;
+struct RowWriterRoom;
 
 // What one run did, for the command-line tool's closing summary.
 struct RunSummary {
@@ -74,6 +76,7 @@ private:
     // What the run knows of the table's records: a conversion outside it
     // (the table let go in between) knows nothing.
     RunRecords m_records;
+    std::unique_ptr<RowWriterRoom> m_writerRoom;  // a rate file's updates, reused
 };
 
 }  // namespace vessa

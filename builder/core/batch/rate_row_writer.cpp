@@ -52,15 +52,22 @@ int putText(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& 
 }  // namespace
 
 RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header,
-                             RunRecords& records)
+                             RunRecords& records, RowWriterRoom& room)
     : m_table(table),
       m_records(records),
       m_described(records.described()),
       m_reader(std::move(traits), header),
       m_keyWidth(xbase::fieldWidth(table, kKeyField)),
       m_keyField(xbase::d4field(table, kKeyField)),
-      m_fields(table)
+      m_fields(table),
+      m_updates(room.updates),
+      m_later(room.later),
+      m_columnWrites(room.columnWrites),
+      m_columnCells(room.columnCells),
+      m_refused(room.refused)
 {
+    // A file that ended on an error may have left its updates.
+    m_updates.clear();
     // Each column's keys of weight 0, numbered once per file.
     for (int position = 0; position < m_reader.headerFieldCount(); ++position) {
         const std::optional<uint32_t> number =

@@ -39,12 +39,16 @@ struct UnstoredValue {
 // the file's order: the table is then walked once, page after page,
 // whichever order the rows give. The table ends the same either way, and the
 // lists of values not stored keep the file's order.
+struct RowWriterRoom;
+
 class RateRowWriter {
 public:
     // `records` lasts as long as the table stays locked by the writer's run,
     // and was started for this file (RunRecords::startFile).
+    // `room` holds the file's updates, kept by the caller from one file to
+    // the next so that a run asks the system for their memory once.
     RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header,
-                  RunRecords& records);
+                  RunRecords& records, RowWriterRoom& room);
 
     // Splits `line` (line `lineNumber` of the file) and writes its cells;
     // `rowFields` is the caller's reusable list, for rows with quotes. The
@@ -65,15 +69,9 @@ public:
     // The width of the table's KEY field, which keys must fit.
     int keyWidth() const { return m_keyWidth; }
 
-private:
-    // A rate column the file writes, by name and as found in the table.
-    struct Column {
-        std::string name;
-        const xbase::FIELD4* field = nullptr;  // null when the table lacks it
-    };
     static constexpr int kNoColumn = -1;
-    // One cell's values, to write into its record. Plain bytes, so that
-    // putting a file's updates in record order moves no strings.
+    // One cell of a record that existed, held until finish(). Plain bytes,
+    // so that putting a file's updates in record order moves no strings.
     struct Cell {
         uint32_t recno = 0;
         int line = 0;
@@ -83,6 +81,13 @@ private:
         int column = kNoColumn;     // in m_columns
         int pakColumn = kNoColumn;  // kNoColumn when the rate is not copied
         DescribedRecords::Description description;
+    };
+
+private:
+    // A rate column the file writes, by name and as found in the table.
+    struct Column {
+        std::string name;
+        const xbase::FIELD4* field = nullptr;  // null when the table lacks it
     };
     int columnNamed(const std::string& name);
     Cell cellHere(double rate, std::string_view rateText) const;
@@ -120,19 +125,27 @@ private:
     // when its keys have none.
     static constexpr int64_t kNoNumber = -1;
     std::vector<int64_t> m_keysOfWeightZero;
-    int m_line = 0;               // the line being written
-    long m_order = 0;             // the cell being written, counted in the file's order
-    std::vector<Cell> m_updates;  // cells of records that existed, for finish()
-    std::vector<Cell> m_later;    // of those, the ones out of record order
+    int m_line = 0;                // the line being written
+    long m_order = 0;              // the cell being written, counted in the file's order
+    std::vector<Cell>& m_updates;  // cells of records that existed, for finish()
+    std::vector<Cell>& m_later;    // of those, the ones out of record order
     // By column: its writes of those cells, and whose they are (in m_updates).
-    std::vector<std::vector<tables::NumberWrite>> m_columnWrites;
-    std::vector<std::vector<size_t>> m_columnCells;
-    std::vector<size_t> m_refused;  // of a column's writes, those too wide
+    std::vector<std::vector<tables::NumberWrite>>& m_columnWrites;
+    std::vector<std::vector<size_t>>& m_columnCells;
+    std::vector<size_t>& m_refused;  // of a column's writes, those too wide
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;
     std::vector<UnstoredValue> m_tooWide;
     std::vector<UnstoredValue> m_keysTooLong;
+};
+
+// The room a rate file's updates take in a RateRowWriter.
+struct RowWriterRoom {
+    std::vector<RateRowWriter::Cell> updates, later;
+    std::vector<std::vector<tables::NumberWrite>> columnWrites;
+    std::vector<std::vector<size_t>> columnCells;
+    std::vector<size_t> refused;
 };
 
 }  // namespace vessa

@@ -263,8 +263,8 @@ void RateRowWriter::orderByRecord()
 void RateRowWriter::finish()
 {
     orderByRecord();
-    writeUpdatedRates();
     describeUpdated();
+    writeUpdatedRates();
     m_updates.clear();
     std::stable_sort(
         m_tooWide.begin(), m_tooWide.end(),
@@ -277,12 +277,9 @@ void RateRowWriter::finish()
 // a call per cell.
 void RateRowWriter::writeUpdatedRates()
 {
-    // Counted first, so that each column's writes take their room at once.
-    std::vector<size_t> counts(m_columns.size(), 0);
-    for (const Cell& cell : m_updates) {
-        ++counts[size_t(cell.column)];
-        if (cell.pakColumn != kNoColumn) ++counts[size_t(cell.pakColumn)];
-    }
+    // Counted (while the records were described), so that each column's
+    // writes take their room at once.
+    std::vector<size_t>& counts = m_columnCounts;
     m_columnWrites.resize(m_columns.size());
     m_columnCells.resize(m_columns.size());
     for (size_t c = 0; c < m_columns.size(); ++c) {
@@ -329,7 +326,11 @@ void RateRowWriter::writeUpdatedRates()
 // met, each record's once, in record order.
 void RateRowWriter::describeUpdated()
 {
+    // The columns' writes are counted on the way, for writeUpdatedRates().
+    m_columnCounts.assign(m_columns.size(), 0);
     for (const Cell& cell : m_updates) {
+        ++m_columnCounts[size_t(cell.column)];
+        if (cell.pakColumn != kNoColumn) ++m_columnCounts[size_t(cell.pakColumn)];
         if (m_described.holds(cell.recno, cell.description)) continue;
         m_line = cell.line;
         m_order = cell.order;

@@ -132,7 +132,8 @@ private:
     // By column: its writes of those cells, and whose they are (in m_updates).
     std::vector<std::vector<tables::NumberWrite>>& m_columnWrites;
     std::vector<std::vector<size_t>>& m_columnCells;
-    std::vector<size_t>& m_refused;  // of a column's writes, those too wide
+    std::vector<size_t>& m_refused;      // of a column's writes, those too wide
+    std::vector<size_t> m_columnCounts;  // of those cells' writes, by column
     long m_added = 0;
     long m_updated = 0;
     long m_ratesNotStored = 0;

@@ -69,7 +69,7 @@ public:
     class Prefetcher {
     public:
         explicit Prefetcher(const PagedFile& file) : m_file(file) {}
-        void operator()(uint64_t offset)
+        [[gnu::always_inline]] void operator()(uint64_t offset)
         {
             const uint64_t pageNo = offset / m_file.m_pageSize;
             if (pageNo != m_pageNo || m_evictions != m_file.m_evictions) {

@@ -221,43 +221,32 @@ void RateRowWriter::noteKey(std::optional<uint32_t> number, uint32_t recno)
     }
 }
 
-// Puts the cells in record order, a record's cells in the file's order. Rows
-// mostly follow the table's order, as a file like the one before it does:
-// the cells that come after all those before them stay as they are, and the
-// others (a file's zones of another country's records, say) are sorted alone
-// and merged in.
+// Puts the cells in record order in two runs, a record's cells in the
+// file's order. Rows mostly follow the table's order, as a file like the one
+// before it does: the cells that come after all those before them stay where
+// they are, and the others (a file's zones of another country's records,
+// say) are taken out, their record numbers left 0, and sorted alone into
+// m_later. A record's cells that stay all come before its cells taken out,
+// in the file (a cell is taken out only for a record below one met
+// earlier), so the runs one after the other keep each record's order.
 void RateRowWriter::orderByRecord()
 {
-    const auto byRecord = [](const Cell& a, const Cell& b) {
-        return a.recno < b.recno || (a.recno == b.recno && a.order < b.order);
-    };
+    m_later.clear();
     const auto byRecno = [](const Cell& a, const Cell& b) { return a.recno < b.recno; };
     const auto firstOut = std::is_sorted_until(m_updates.begin(), m_updates.end(), byRecno);
     if (firstOut == m_updates.end()) return;
-    size_t inOrder = size_t(firstOut - m_updates.begin());
-    uint32_t highest = m_updates[inOrder - 1].recno;
-    m_later.clear();
-    for (size_t i = inOrder; i < m_updates.size(); ++i) {
-        const Cell& cell = m_updates[i];
-        if (cell.recno >= highest) {
-            highest = cell.recno;
-            m_updates[inOrder++] = cell;
+    uint32_t highest = (firstOut - 1)->recno;
+    for (auto cell = firstOut; cell != m_updates.end(); ++cell) {
+        if (cell->recno >= highest) {
+            highest = cell->recno;
         } else {
-            m_later.push_back(cell);
+            m_later.push_back(*cell);
+            cell->recno = 0;
         }
     }
-    m_updates.resize(inOrder);
-    std::sort(m_later.begin(), m_later.end(), byRecord);
-    // Merged from the back, into the room behind the cells in order.
-    m_updates.resize(inOrder + m_later.size());
-    size_t next = inOrder, nextLater = m_later.size(), to = m_updates.size();
-    while (nextLater > 0) {
-        if (next > 0 && byRecord(m_later[nextLater - 1], m_updates[next - 1])) {
-            m_updates[--to] = m_updates[--next];
-        } else {
-            m_updates[--to] = m_later[--nextLater];
-        }
-    }
+    std::sort(m_later.begin(), m_later.end(), [](const Cell& a, const Cell& b) {
+        return a.recno < b.recno || (a.recno == b.recno && a.order < b.order);
+    });
 }
 
 void RateRowWriter::finish()
@@ -292,18 +281,17 @@ void RateRowWriter::writeUpdatedRates()
         m_columnWrites[column][at] = {cell.recno, cell.rate, cell.rateText};
         m_columnCells[column][at] = i;
     };
-    for (size_t i = 0; i < m_updates.size(); ++i) {
-        const Cell& cell = m_updates[i];
+    forEachUpdate([&](const Cell& cell, size_t i) {
         give(size_t(cell.column), i, cell);
         if (cell.pakColumn != kNoColumn) give(size_t(cell.pakColumn), i, cell);
-    }
+    });
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const Column& column = m_columns[c];
         const std::vector<tables::NumberWrite>& writes = m_columnWrites[c];
         if (column.field == nullptr) {
             // The table lacks the column: every write is counted by its name.
             for (size_t i = 0; i < writes.size(); ++i) {
-                const Cell& cell = m_updates[m_columnCells[c][i]];
+                const Cell& cell = update(m_columnCells[c][i]);
                 m_line = cell.line;
                 m_order = cell.order;
                 if (!stored(xbase::dreplace(m_table, column.name, cell.rate), column.name,
@@ -315,7 +303,7 @@ void RateRowWriter::writeUpdatedRates()
         m_refused.clear();
         check(xbase::dreplaceAll(m_table, *column.field, writes.data(), writes.size(), m_refused));
         for (const size_t i : m_refused) {
-            const Cell& cell = m_updates[m_columnCells[c][i]];
+            const Cell& cell = update(m_columnCells[c][i]);
             m_tooWide.push_back({cell.line, column.name, std::string(cell.rateText), cell.order});
             ++m_ratesNotStored;
         }
@@ -329,14 +317,20 @@ void RateRowWriter::describeUpdated()
     // The columns' writes are counted on the way, for writeUpdatedRates().
     m_columnCounts.assign(m_columns.size(), 0);
     for (const Cell& cell : m_updates) {
-        ++m_columnCounts[size_t(cell.column)];
-        if (cell.pakColumn != kNoColumn) ++m_columnCounts[size_t(cell.pakColumn)];
-        if (m_described.holds(cell.recno, cell.description)) continue;
-        m_line = cell.line;
-        m_order = cell.order;
-        check(xbase::d4go(m_table, cell.recno));
-        if (describe(cell.description)) m_described.note(cell.recno, cell.description);
+        if (cell.recno != 0) describeUpdated(cell);
     }
+    for (const Cell& cell : m_later) describeUpdated(cell);
+}
+
+[[gnu::always_inline]] inline void RateRowWriter::describeUpdated(const Cell& cell)
+{
+    ++m_columnCounts[size_t(cell.column)];
+    if (cell.pakColumn != kNoColumn) ++m_columnCounts[size_t(cell.pakColumn)];
+    if (m_described.holds(cell.recno, cell.description)) return;
+    m_line = cell.line;
+    m_order = cell.order;
+    check(xbase::d4go(m_table, cell.recno));
+    if (describe(cell.description)) m_described.note(cell.recno, cell.description);
 }
 
 // Writes a cell's rate, its PAK copy and its record's descriptive fields

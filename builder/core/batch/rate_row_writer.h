@@ -93,8 +93,23 @@ private:
     Cell cellHere(double rate, std::string_view rateText) const;
     void writeValues(const Cell& cell);
     void orderByRecord();
+    // The cells of records that existed in record order, each with its index
+    // (cells in order first, then those taken out); the cell at an index.
+    template <typename Visit>
+    void forEachUpdate(Visit visit) const
+    {
+        for (size_t i = 0; i < m_updates.size(); ++i) {
+            if (m_updates[i].recno != 0) visit(m_updates[i], i);
+        }
+        for (size_t i = 0; i < m_later.size(); ++i) visit(m_later[i], m_updates.size() + i);
+    }
+    const Cell& update(size_t i) const
+    {
+        return i < m_updates.size() ? m_updates[i] : m_later[i - m_updates.size()];
+    }
     void writeUpdatedRates();
     void describeUpdated();
+    void describeUpdated(const Cell& cell);
     void writeCell(int position, double rate, std::string_view rateText);
     std::optional<uint32_t> keyNumber(int position) const;
     uint32_t recordOfKey(std::optional<uint32_t> number);

@@ -78,8 +78,11 @@ const RateFolder& keySpaceFolder()
 bool runFolder(RateBuilder& builder, QuietFrontEnd& frontEnd, xbase::CODE4* code,
                const RateFolder& folder)
 {
-    if (!builder.PrepareRateTable(folder.path, folder.appPath)) return false;
     xbase::code4beginRun(code);
+    if (!builder.PrepareRateTable(folder.path, folder.appPath)) {
+        xbase::code4abandonRun(code);
+        return false;
+    }
     for (const std::string& file : folder.files) {
         frontEnd.input = file;
         builder.ConvertRateFile();

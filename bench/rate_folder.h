@@ -59,9 +59,10 @@ const RateFolder& rateFolder();
 // table of some 590 000 records.
 const RateFolder& keySpaceFolder();
 
-// Preparation, then the folder's files converted as one run, as the builder
-// runs them: the table stays open from the first file to the run's end,
-// which commits once.
+// Preparation, then the folder's files converted, as one run, as the
+// builder's batch run goes: the table stays open from its preparation to
+// the run's end, which commits once (a new table is made under a temporary
+// name and put in place then).
 bool runFolder(RateBuilder& builder, QuietFrontEnd& frontEnd, xbase::CODE4* code,
                const RateFolder& folder);
 

@@ -76,10 +76,9 @@ void RateBuilder::ConvertRateFile()
     const StringList& lines = frame.lines;
     StringList& rowFields = frame.lastRow;
 
-    const uint64_t run = xbase::code4runNumber(m_code);
-    if (run == 0 || run != m_describedRun) m_described.clear();
-    m_describedRun = run;
-    RateRowWriter writer(table.get(), frame.traits, frame.header, m_described);
+    m_records.startFile(xbase::code4runNumber(m_code), table.get());
+    RateRowWriter writer(table.get(), frame.traits, frame.header, m_records, *m_writerRoom);
+    writer.expectRows(lines.count() - 1);
     // Closing stores the file's records (within a run, for the run's commit);
     // a table that fails rolls them back, and the run must not go on as if
     // they were there.

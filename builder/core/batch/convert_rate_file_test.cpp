@@ -309,10 +309,10 @@ TEST_F(ConvertRateFileTest, QuotedRowsOfRecordsThatExistListTheirOwnTexts)
 }
 
 struct LongKeyCase {
-    int keyWidth;         // 0: the template's table
-    std::string rows;     // INT HALK_ rows, zone 7
-    std::string stored;   // the key that fits
-    std::string tooLong;  // the key that does not
+    int keyWidth;        // 0: the template's table
+    std::string rows;    // INT HALK_ rows, zone 7
+    std::string stored;  // the key that fits; none when none does
+    std::string listed;  // the keys that do not, as the message lists them
 };
 
 class KeyTooLongTest : public ConvertRateFileTest,
@@ -342,20 +342,23 @@ TEST_P(KeyTooLongTest, IsNeverCutAndItsRatesAreNotStored)
     EXPECT_EQ(frontEnd.messages,
               std::vector<std::string>{
                   "Keys of " + frontEnd.input + " longer than the rate table's KEY field (" +
-                  std::to_string(width) + " characters), their rates not stored: " + "line 3 \"" +
-                  c.tooLong + "\""});
+                  std::to_string(width) + " characters), their rates not stored: " + c.listed});
     const auto stored = records();
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored.at(c.stored)["HALK_PKG"], "5.50");  // not overwritten by a cut key
+    ASSERT_EQ(stored.size(), c.stored.empty() ? 0u : 1u);
+    if (!c.stored.empty()) {
+        EXPECT_EQ(stored.at(c.stored)["HALK_PKG"], "5.50");  // not overwritten by a cut key
+    }
     EXPECT_EQ(builder->summary().ratesNotStored, 1);
     expectTableAndIndexValid();
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTooLongTest,
                          ::testing::Values(LongKeyCase{11, "1,100,,1,5.5\n1,1000,,1,6.5\n",
-                                                       "INT96T 7100", "INT96T 71000"},
+                                                       "INT96T 7100", "line 3 \"INT96T 71000\""},
                                            LongKeyCase{0, "1,100,,1,5.5\n1,-10000,,1,6.5\n",
-                                                       "INT96T 7100", "INT96T 7-10000"}));
+                                                       "INT96T 7100", "line 3 \"INT96T 7-10000\""},
+                                           LongKeyCase{10, "1,100,,1,5.5\n", "",
+                                                       "line 2 \"INT96T 7100\""}));
 
 TEST_F(ConvertRateFileTest, ATableThatCannotBeOpenedEndsTheFileWithAMessage)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -19,14 +20,23 @@ public:
         char unit = 0;
         int zone = 0;
         int weight = 0;
-        bool operator==(const Description&) const = default;
+        // Asked once per cell: the twelve bytes at once.
+        bool operator==(const Description& other) const
+        {
+            static_assert(sizeof(Description) == 12, "no padding between the members");
+            return std::memcmp(this, &other, sizeof *this) == 0;
+        }
     };
 
     static Description of(std::string_view country, char unit, int zone, int weight)
     {
         Description d;
-        for (size_t i = 0; i < sizeof d.country && i < country.size(); ++i)
-            d.country[i] = country[i];
+        if (country.size() == sizeof d.country) {
+            std::memcpy(d.country, country.data(), sizeof d.country);
+        } else {
+            for (size_t i = 0; i < sizeof d.country && i < country.size(); ++i)
+                d.country[i] = country[i];
+        }
         d.unit = unit;
         d.zone = zone;
         d.weight = weight;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "batch/index_verification.h"
+#include "batch/rate_row_writer.h"
 #include "common/busy_table.h"
 #include "common/messages.h"
 #include "layout/rate_table_layout.h"
@@ -35,7 +36,10 @@ private:
 }  // namespace
 
 RateBuilder::RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath)
-    : m_frontEnd(frontEnd), m_code(code), m_appPath(std::move(appPath))
+    : m_frontEnd(frontEnd),
+      m_code(code),
+      m_appPath(std::move(appPath)),
+      m_writerRoom(std::make_unique<RowWriterRoom>())
 {
     xbase::code4lockWait(
         m_code, kBusyTableWait,

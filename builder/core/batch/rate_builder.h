@@ -2,11 +2,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "batch/described_records.h"
 #include "batch/front_end.h"
+#include "batch/run_records.h"
 #include "common/run_error.h"
 
 namespace xbase {
@@ -16,6 +17,7 @@ struct CODE4;
 namespace vessa {
 
 class RateRowWriter;
+struct RowWriterRoom;
 
 // What one run did, for the command-line tool's closing summary.
 struct RunSummary {
@@ -71,10 +73,10 @@ private:
     xbase::CODE4* m_code;
     std::string m_appPath;
     RunSummary m_summary;
-    // What the run has written to each record's descriptive fields, and which
-    // run: a conversion outside it (the table let go in between) knows nothing.
-    DescribedRecords m_described;
-    uint64_t m_describedRun = 0;
+    // What the run knows of the table's records: a conversion outside it
+    // (the table let go in between) knows nothing.
+    RunRecords m_records;
+    std::unique_ptr<RowWriterRoom> m_writerRoom;  // a rate file's updates, reused
 };
 
 }  // namespace vessa

@@ -140,6 +140,107 @@ TEST_F(BatchRunTest, TheSameFolderTwiceReusesTheTable)
     expectTableAndIndexValid();
 }
 
+// A run seeks each key once and keeps the answer, and the records it
+// appends: every file writes the record a seek finds, the first one where
+// two records hold the key.
+TEST_F(BatchRunTest, EveryFileOfARunWritesTheRecordASeekFinds)
+{
+    ASSERT_TRUE(prepare());
+    xbase::DATA4* table = xbase::mOpen(code, work.path() + "vessa", "key");
+    ASSERT_NE(table, nullptr);
+    for (int copy = 0; copy < 2; ++copy) {
+        ASSERT_EQ(xbase::d4appendBlank(table), xbase::r4success);
+        ASSERT_EQ(xbase::replace(table, "KEY", "USA96T 2  1"), xbase::r4success);
+    }
+    ASSERT_EQ(xbase::d4close(table), xbase::r4success);
+    work.write("USA_KOV_LB.CSV", "FROM,TO,M,TIER,102,103\n1,1,,,5,8\n1,1,,,6\n");
+    work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,203\n1,1,,,7,9\n");
+    frontEnd.input = work.path() + "USA_LUN_LB.CSV";
+    const RunSummary summary = builder->runBatch();
+
+    const auto stored = testing::dumpTable(tablePath());
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0]["KOV_SGL"], "6.00");
+    EXPECT_EQ(stored[0]["LUN_SGL"], "7.00");
+    EXPECT_EQ(stored[1]["KOV_SGL"], "");
+    EXPECT_EQ(stored[1]["LUN_SGL"], "");
+    EXPECT_EQ(stored[2]["KEY"], "USA96T 3  1");
+    EXPECT_EQ(stored[2]["KOV_SGL"], "8.00");
+    EXPECT_EQ(stored[2]["LUN_SGL"], "9.00");
+    EXPECT_EQ(summary.recordsAdded, 1);
+    EXPECT_EQ(summary.recordsUpdated, 4);
+    expectTableAndIndexValid();
+}
+
+// A run reads a verified table's records once, and each that holds what its
+// key says in its descriptive fields needs them written no more; one that
+// does not has them written when a rate reaches it.
+TEST_F(BatchRunTest, RecordsThatDifferFromTheirKeysAreDescribedAnew)
+{
+    ASSERT_TRUE(prepare());
+    xbase::DATA4* table = xbase::mOpen(code, work.path() + "vessa", "key");
+    ASSERT_NE(table, nullptr);
+    const struct {
+        const char* key;
+        const char* country;
+        int year, zone, weight;
+        bool pounds;
+    } made[] = {{"USA96T 2  1", "USA", 96, 2, 1, true}, {"USA96T 3  1", "XXX", 95, 4, 7, false}};
+    for (const auto& r : made) {
+        ASSERT_EQ(xbase::d4appendBlank(table), xbase::r4success);
+        ASSERT_EQ(xbase::replace(table, "KEY", r.key), xbase::r4success);
+        ASSERT_EQ(xbase::replace(table, "COUNTRY", r.country), xbase::r4success);
+        ASSERT_EQ(xbase::ireplace(table, "YEAR", r.year), xbase::r4success);
+        ASSERT_EQ(xbase::treplace(table, "LB", r.pounds), xbase::r4success);
+        ASSERT_EQ(xbase::ireplace(table, "ZONE", r.zone), xbase::r4success);
+        ASSERT_EQ(xbase::ireplace(table, "WEIGHT", r.weight), xbase::r4success);
+    }
+    ASSERT_EQ(xbase::d4close(table), xbase::r4success);
+    work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202,203\n1,1,,,7,9\n");
+    frontEnd.input = work.path() + "USA_LUN_LB.CSV";
+    builder->runBatch();
+
+    const auto stored = records();
+    for (const char* key : {"USA96T 2  1", "USA96T 3  1"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(stored.at(key)["COUNTRY"], "USA");
+        EXPECT_EQ(stored.at(key)["YEAR"], "96");
+        EXPECT_EQ(stored.at(key)["LB"], "T");
+        EXPECT_EQ(stored.at(key)["WEIGHT"], "1");
+    }
+    EXPECT_EQ(stored.at("USA96T 2  1")["ZONE"], "2");
+    EXPECT_EQ(stored.at("USA96T 3  1")["ZONE"], "3");
+    EXPECT_EQ(stored.at("USA96T 3  1")["LUN_SGL"], "9.00");
+    expectTableAndIndexValid();
+}
+
+// Under a KEY tag whose keys are more than the KEY field a seek's answer may
+// change as the run writes, so every cell seeks: here none is ever found, as
+// the tag's keys hold the country too, and each cell appends a record.
+TEST_F(BatchRunTest, UnderATagOfMoreThanTheKeyFieldEveryCellSeeks)
+{
+    ASSERT_TRUE(prepare());
+    fs::remove(work.path() + "vessa.cdx");
+    xbase::TAG4INFO tags[3] = {};
+    tags[0].name = "KEY";
+    tags[0].expression = "KEY+COUNTRY";
+    ASSERT_EQ(xbase::CreateIndex(code, work.path() + "vessa", tags), xbase::r4success);
+    work.write("USA_KOV_LB.CSV", "FROM,TO,M,TIER,102\n1,1,,,5\n1,1,,,6\n");
+    work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,7\n");
+    frontEnd.input = work.path() + "USA_LUN_LB.CSV";
+    const RunSummary summary = builder->runBatch();
+
+    const auto stored = testing::dumpTable(tablePath());
+    ASSERT_EQ(stored.size(), 3u);
+    for (const auto& record : stored) EXPECT_EQ(record["KEY"], "USA96T 2  1");
+    EXPECT_EQ(stored[0]["KOV_SGL"], "5.00");
+    EXPECT_EQ(stored[1]["KOV_SGL"], "6.00");
+    EXPECT_EQ(stored[2]["LUN_SGL"], "7.00");
+    EXPECT_EQ(summary.recordsAdded, 3);
+    EXPECT_EQ(summary.recordsUpdated, 0);
+    expectTableAndIndexValid();
+}
+
 TEST_F(BatchRunTest, TheMultiPiecePassRunsLastWhenChosen)
 {
     copyBatchFolder();

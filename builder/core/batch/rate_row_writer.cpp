@@ -6,25 +6,35 @@
 #include <functional>
 
 #include "common/run_error.h"
+#include "layout/rate_columns.h"
 
 namespace vessa {
 
 namespace {
 
 const std::string kKeyField = "KEY";
-const std::string kCountryField = "COUNTRY";
-const std::string kYearField = "YEAR";
-const std::string kPoundsField = "LB";
-const std::string kZoneField = "ZONE";
-const std::string kWeightFieldName = "WEIGHT";
-constexpr int kRateYear = 96;
+const std::string& kCountryField = DescriptiveFields::kCountry;
+const std::string& kYearField = DescriptiveFields::kYear;
+const std::string& kPoundsField = DescriptiveFields::kPounds;
+const std::string& kZoneField = DescriptiveFields::kZone;
+const std::string& kWeightFieldName = DescriptiveFields::kWeight;
+constexpr int kRateYear = DescriptiveFields::kRateYear;
 
 // Writes through the field found once; by name when the table lacks it, so
-// that the table counts the missing field as for any write by name.
-int putNumber(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
-              double value)
+// that the table counts the missing field as for any write by name. A rate
+// goes with the text it was read from, which the field takes as it is when
+// it needs no formatting.
+int putRate(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, double value,
+            std::string_view text)
 {
-    return field ? xbase::dreplace(table, *field, value) : xbase::dreplace(table, name, value);
+    return field ? xbase::dreplace(table, *field, value, text)
+                 : xbase::dreplace(table, name, value);
+}
+bool rateFits(const xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
+              double value, std::string_view text)
+{
+    return field ? xbase::numberFits(table, *field, value, text)
+                 : xbase::numberFits(table, name, value);
 }
 int putInteger(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, int value)
 {
@@ -43,17 +53,31 @@ int putText(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& 
 }  // namespace
 
 RateRowWriter::RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header,
-                             DescribedRecords& described)
+                             RunRecords& records, RowWriterRoom& room)
     : m_table(table),
-      m_described(described),
+      m_records(records),
+      m_described(records.described()),
       m_reader(std::move(traits), header),
       m_keyWidth(xbase::fieldWidth(table, kKeyField)),
-      m_countryField(xbase::d4field(table, kCountryField)),
-      m_yearField(xbase::d4field(table, kYearField)),
-      m_poundsField(xbase::d4field(table, kPoundsField)),
-      m_zoneField(xbase::d4field(table, kZoneField)),
-      m_weightField(xbase::d4field(table, kWeightFieldName))
+      m_keyField(xbase::d4field(table, kKeyField)),
+      m_fields(table),
+      m_updates(room.updates),
+      m_later(room.later),
+      m_columnWrites(room.columnWrites),
+      m_columnCells(room.columnCells),
+      m_refused(room.refused)
 {
+    // A file that ended on an error may have left its updates.
+    m_updates.clear();
+    // Each column's keys of weight 0, numbered once per file.
+    for (int position = 0; position < m_reader.headerFieldCount(); ++position) {
+        const std::optional<uint32_t> number =
+            position < RateRowReader::kFirstRateField
+                ? std::nullopt
+                : shortRateKeyNumber(m_reader.countryAt(position), m_reader.traits().unitLetter,
+                                     m_reader.zoneAt(position), 0);
+        m_keysOfWeightZero.push_back(number ? int64_t(*number) : kNoNumber);
+    }
 }
 
 void RateRowWriter::check(int status)
@@ -83,15 +107,12 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
     m_line = lineNumber;
     m_lineText = line;
     m_reader.read(line, row);
-    // The rate columns are found again only when the row's column changes.
-    if (m_reader.column() != m_columnFound) {
-        m_columnFound = m_reader.column();
-        m_columnField = xbase::d4field(m_table, m_columnFound);
-    }
-    if (!m_reader.pakColumn().empty() && m_reader.pakColumn() != m_pakFound) {
-        m_pakFound = m_reader.pakColumn();
-        m_pakField = xbase::d4field(m_table, m_pakFound);
-    }
+    // The rate columns are looked up again only when the row's column changes.
+    if (m_column == kNoColumn || m_reader.column() != m_columns[size_t(m_column)].name)
+        m_column = columnNamed(m_reader.column());
+    if (!m_reader.pakColumn().empty() &&
+        (m_pakColumn == kNoColumn || m_reader.pakColumn() != m_columns[size_t(m_pakColumn)].name))
+        m_pakColumn = columnNamed(m_reader.pakColumn());
 
     for (int position = RateRowReader::kFirstRateField; position < m_reader.fieldCount();
          ++position) {
@@ -99,8 +120,17 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
         const double rate = xbase::atod(rateText);
         if (!(rate > 0)) continue;
         m_reader.place(position);
-        writeCell(rate, rateText);
+        writeCell(position, rate, rateText);
     }
+}
+
+int RateRowWriter::columnNamed(const std::string& name)
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].name == name) return int(i);
+    }
+    m_columns.push_back({name, xbase::d4field(m_table, name)});
+    return int(m_columns.size() - 1);
 }
 
 RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateText) const
@@ -110,44 +140,115 @@ RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateTe
     cell.order = m_order;
     cell.rate = rate;
     cell.rateText = rateText;
-    cell.columnField = m_columnField;
-    cell.column = m_reader.column();
-    if (m_reader.pakCopied()) {
-        cell.pakField = m_pakField;
-        cell.pakColumn = m_reader.pakColumn();
-    }
+    cell.column = m_column;
+    if (m_reader.pakCopied()) cell.pakColumn = m_pakColumn;
     cell.description = DescribedRecords::of(m_reader.country(), m_reader.traits().unitLetter,
                                             m_reader.zone(), m_reader.weight());
     return cell;
 }
 
-void RateRowWriter::writeCell(double rate, std::string_view rateText)
+// The number of the key of the cell at `position` (placed already), whose
+// country, unit and zone are the column's, when it has one.
+std::optional<uint32_t> RateRowWriter::keyNumber(int position) const
+{
+    const int64_t ofWeightZero = m_keysOfWeightZero[size_t(position)];
+    if (ofWeightZero == kNoNumber) return std::nullopt;
+    return shortRateKeyNumber(uint32_t(ofWeightZero), m_reader.weight());
+}
+
+void RateRowWriter::expectRows(int rows)
+{
+    m_updates.reserve(
+        size_t(std::max(rows, 0)) *
+        size_t(std::max(m_reader.headerFieldCount() - RateRowReader::kFirstRateField, 0)));
+}
+
+void RateRowWriter::writeCell(int position, double rate, std::string_view rateText)
 {
     ++m_order;
-    const std::string& key = m_reader.key();
+    // The key's number, when the run keeps keys and it has one: its text is
+    // then made only for a record to append.
+    const std::optional<uint32_t> number =
+        m_records.keysKept() ? keyNumber(position) : std::nullopt;
     // A cut key would be another record's key: the cell is not stored at all.
-    if (m_keyWidth > 0 && key.size() > size_t(m_keyWidth)) {
-        m_keysTooLong.push_back({m_line, kKeyField, key, m_order});
+    if (m_keyWidth > 0 && !(number && size_t(m_keyWidth) >= kShortRateKeyLength) &&
+        m_reader.key().size() > size_t(m_keyWidth)) {
+        m_keysTooLong.push_back({m_line, kKeyField, m_reader.key(), m_order});
         ++m_ratesNotStored;
         return;
     }
-
-    const int found = xbase::d4seek(m_table, key.c_str());
-    if (found == xbase::r4success) {
+    if (const uint32_t recno = recordOfKey(number)) {
         ++m_updated;
         m_updates.push_back(cellHere(rate, lasting(rateText)));
-        m_updates.back().recno = uint32_t(xbase::d4recNo(m_table));
+        m_updates.back().recno = recno;
         return;
     }
-    check(found);
     // A new record is made only for a rate it can hold.
     if (!newRecordFits(rate, rateText)) return;
     check(xbase::d4appendBlank(m_table));
-    check(xbase::replace(m_table, kKeyField, key));
+    check(putText(m_table, m_keyField, kKeyField, m_reader.key()));
     ++m_added;
     Cell cell = cellHere(rate, rateText);
     cell.recno = uint32_t(xbase::d4recNo(m_table));
+    noteKey(number, cell.recno);
     writeValues(cell);
+}
+
+// The record of the cell's key, 0 when the table has none: from the run's
+// keys, or sought (and then kept) unless the run's keys are complete.
+[[gnu::always_inline]] inline uint32_t RateRowWriter::recordOfKey(std::optional<uint32_t> number)
+{
+    if (m_records.keysKept()) {
+        const KeyDirectory& keys = m_records.keys();
+        const uint32_t known = number ? keys.find(*number) : keys.find(m_reader.key());
+        if (known != 0 || keys.complete()) return known;
+    }
+    const int found = xbase::d4seek(m_table, m_reader.key().c_str());
+    if (found != xbase::r4success) {
+        check(found);
+        return 0;
+    }
+    const auto recno = uint32_t(xbase::d4recNo(m_table));
+    noteKey(number, recno);
+    return recno;
+}
+
+void RateRowWriter::noteKey(std::optional<uint32_t> number, uint32_t recno)
+{
+    if (!m_records.keysKept()) return;
+    if (number) {
+        m_records.keys().note(*number, recno);
+    } else {
+        m_records.keys().note(m_reader.key(), recno);
+    }
+}
+
+// Puts the cells in record order in two runs, a record's cells in the
+// file's order. Rows mostly follow the table's order, as a file like the one
+// before it does: the cells that come after all those before them stay where
+// they are, and the others (a file's zones of another country's records,
+// say) are taken out, their record numbers left 0, and sorted alone into
+// m_later. A record's cells that stay all come before its cells taken out,
+// in the file (a cell is taken out only for a record below one met
+// earlier), so the runs one after the other keep each record's order.
+void RateRowWriter::orderByRecord()
+{
+    m_later.clear();
+    const auto byRecno = [](const Cell& a, const Cell& b) { return a.recno < b.recno; };
+    const auto firstOut = std::is_sorted_until(m_updates.begin(), m_updates.end(), byRecno);
+    if (firstOut == m_updates.end()) return;
+    uint32_t highest = (firstOut - 1)->recno;
+    for (auto cell = firstOut; cell != m_updates.end(); ++cell) {
+        if (cell->recno >= highest) {
+            highest = cell->recno;
+        } else {
+            m_later.push_back(*cell);
+            cell->recno = 0;
+        }
+    }
+    std::sort(m_later.begin(), m_later.end(), [](const Cell& a, const Cell& b) {
+        return a.recno < b.recno || (a.recno == b.recno && a.order < b.order);
+    });
 }
 
 // A cell's text from the line lasts until finish(); one from the split of a
@@ -164,17 +265,87 @@ std::string_view RateRowWriter::lasting(std::string_view text)
 
 void RateRowWriter::finish()
 {
-    std::stable_sort(m_updates.begin(), m_updates.end(),
-                     [](const Cell& a, const Cell& b) { return a.recno < b.recno; });
-    for (const Cell& cell : m_updates) {
-        check(xbase::d4go(m_table, cell.recno));
-        writeValues(cell);
-    }
+    orderByRecord();
+    describeUpdated();
+    writeUpdatedRates();
     m_updates.clear();
     m_keptTexts.clear();
     std::stable_sort(
         m_tooWide.begin(), m_tooWide.end(),
         [](const UnstoredValue& a, const UnstoredValue& b) { return a.cell < b.cell; });
+}
+
+// The rates and PAK copies of the cells of records that existed, column by
+// column, each column's in record order: the same values as cell by cell,
+// since a record's cells keep the file's order within each column, without
+// a call per cell.
+void RateRowWriter::writeUpdatedRates()
+{
+    // Counted (while the records were described), so that each column's
+    // writes take their room at once.
+    std::vector<size_t>& counts = m_columnCounts;
+    m_columnWrites.resize(m_columns.size());
+    m_columnCells.resize(m_columns.size());
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        m_columnWrites[c].resize(counts[c]);
+        m_columnCells[c].resize(counts[c]);
+        counts[c] = 0;  // from here on, how many each column has been given
+    }
+    const auto give = [&](size_t column, size_t i, const Cell& cell) {
+        const size_t at = counts[column]++;
+        m_columnWrites[column][at] = {cell.recno, cell.rate, cell.rateText};
+        m_columnCells[column][at] = i;
+    };
+    forEachUpdate([&](const Cell& cell, size_t i) {
+        give(size_t(cell.column), i, cell);
+        if (cell.pakColumn != kNoColumn) give(size_t(cell.pakColumn), i, cell);
+    });
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const Column& column = m_columns[c];
+        const std::vector<tables::NumberWrite>& writes = m_columnWrites[c];
+        if (column.field == nullptr) {
+            // The table lacks the column: every write is counted by its name.
+            for (size_t i = 0; i < writes.size(); ++i) {
+                const Cell& cell = update(m_columnCells[c][i]);
+                m_line = cell.line;
+                m_order = cell.order;
+                if (!stored(xbase::dreplace(m_table, column.name, cell.rate), column.name,
+                            cell.rateText))
+                    ++m_ratesNotStored;
+            }
+            continue;
+        }
+        m_refused.clear();
+        check(xbase::dreplaceAll(m_table, *column.field, writes.data(), writes.size(), m_refused));
+        for (const size_t i : m_refused) {
+            const Cell& cell = update(m_columnCells[c][i]);
+            m_tooWide.push_back({cell.line, column.name, std::string(cell.rateText), cell.order});
+            ++m_ratesNotStored;
+        }
+    }
+}
+
+// The descriptive fields of the records the cells of records that existed
+// met, each record's once, in record order.
+void RateRowWriter::describeUpdated()
+{
+    // The columns' writes are counted on the way, for writeUpdatedRates().
+    m_columnCounts.assign(m_columns.size(), 0);
+    for (const Cell& cell : m_updates) {
+        if (cell.recno != 0) describeUpdated(cell);
+    }
+    for (const Cell& cell : m_later) describeUpdated(cell);
+}
+
+[[gnu::always_inline]] inline void RateRowWriter::describeUpdated(const Cell& cell)
+{
+    ++m_columnCounts[size_t(cell.column)];
+    if (cell.pakColumn != kNoColumn) ++m_columnCounts[size_t(cell.pakColumn)];
+    if (m_described.holds(cell.recno, cell.description)) return;
+    m_line = cell.line;
+    m_order = cell.order;
+    check(xbase::d4go(m_table, cell.recno));
+    if (describe(cell.description)) m_described.note(cell.recno, cell.description);
 }
 
 // Writes a cell's rate, its PAK copy and its record's descriptive fields
@@ -183,13 +354,12 @@ void RateRowWriter::writeValues(const Cell& cell)
 {
     m_line = cell.line;
     m_order = cell.order;
-    if (!stored(putNumber(m_table, cell.columnField, cell.column, cell.rate), cell.column,
-                cell.rateText))
-        ++m_ratesNotStored;
-    if (!cell.pakColumn.empty() &&
-        !stored(putNumber(m_table, cell.pakField, cell.pakColumn, cell.rate), cell.pakColumn,
-                cell.rateText)) {
-        ++m_ratesNotStored;
+    for (const int written : {cell.column, cell.pakColumn}) {
+        if (written == kNoColumn) continue;
+        const Column& column = m_columns[size_t(written)];
+        if (!stored(putRate(m_table, column.field, column.name, cell.rate, cell.rateText),
+                    column.name, cell.rateText))
+            ++m_ratesNotStored;
     }
     if (m_described.holds(cell.recno, cell.description)) return;
     if (describe(cell.description)) m_described.note(cell.recno, cell.description);
@@ -199,29 +369,30 @@ void RateRowWriter::writeValues(const Cell& cell)
 bool RateRowWriter::describe(const DescribedRecords::Description& d)
 {
     const std::string country(d.country, strnlen(d.country, sizeof d.country));
-    bool all =
-        stored(putText(m_table, m_countryField, kCountryField, country), kCountryField, country);
-    all &= stored(putInteger(m_table, m_yearField, kYearField, kRateYear), kYearField, kRateYear);
+    bool all = stored(putText(m_table, m_fields.country(), kCountryField, country), kCountryField,
+                      country);
     all &=
-        stored(putLogical(m_table, m_poundsField, kPoundsField, d.unit == 'T'), kPoundsField, "");
-    all &= stored(putInteger(m_table, m_zoneField, kZoneField, d.zone), kZoneField, d.zone);
-    all &= stored(putInteger(m_table, m_weightField, kWeightFieldName, d.weight), kWeightFieldName,
-                  d.weight);
+        stored(putInteger(m_table, m_fields.year(), kYearField, kRateYear), kYearField, kRateYear);
+    all &= stored(putLogical(m_table, m_fields.pounds(), kPoundsField, d.unit == 'T'), kPoundsField,
+                  "");
+    all &= stored(putInteger(m_table, m_fields.zone(), kZoneField, d.zone), kZoneField, d.zone);
+    all &= stored(putInteger(m_table, m_fields.weight(), kWeightFieldName, d.weight),
+                  kWeightFieldName, d.weight);
     return all;
 }
 
 bool RateRowWriter::newRecordFits(double rate, std::string_view rateText)
 {
-    const std::string& column = m_reader.column();
-    const std::string* pakColumn = m_reader.pakCopied() ? &m_reader.pakColumn() : nullptr;
+    const Column& column = m_columns[size_t(m_column)];
+    const Column* pakColumn = m_reader.pakCopied() ? &m_columns[size_t(m_pakColumn)] : nullptr;
     const std::string* tooWide = nullptr;
-    if (!xbase::numberFits(m_table, column, rate))
-        tooWide = &column;
-    else if (pakColumn && !xbase::numberFits(m_table, *pakColumn, rate))
-        tooWide = pakColumn;
+    if (!rateFits(m_table, column.field, column.name, rate, rateText))
+        tooWide = &column.name;
+    else if (pakColumn && !rateFits(m_table, pakColumn->field, pakColumn->name, rate, rateText))
+        tooWide = &pakColumn->name;
     if (tooWide != nullptr) {
         m_tooWide.push_back({m_line, *tooWide, std::string(rateText), m_order});
-    } else if (!xbase::numberFits(m_table, kWeightFieldName, m_reader.weight())) {
+    } else if (!rateFits(m_table, m_fields.weight(), kWeightFieldName, m_reader.weight(), {})) {
         m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(m_reader.weight()), m_order});
     } else {
         return true;

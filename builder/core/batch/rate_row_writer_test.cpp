@@ -256,6 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
         PakCase{"CAN_D_LB.CSV", "301", "1,500,M,,5", "CAN96T 1151", "DUVA_PKG", "DUVA_PAK",
                 false}));
 
+using RowOrderTest = testing::RateTableFixture;
+
 struct RowErrorCase {
     std::string text;
     std::string error;
@@ -288,6 +290,46 @@ INSTANTIATE_TEST_SUITE_P(
         RowErrorCase{kHeader + "1,1,,,5\n1,500\n1,2,,,1,1\n", "List index out of bounds (2)", 1},
         RowErrorCase{kHeader + "1,1,,,5\n1,227,\n1,2,,,1,1\n", "List index out of bounds (2)", 1},
         RowErrorCase{kHeader + "1,1,,,5,6,0,3\n1,2,,,1,1\n", "List index out of bounds (7)", 2}));
+
+// A file's cells of records that exist are written after its last row, in
+// record order, and still as if in the file's order: the later of two cells
+// of a record wins, values too wide are listed as the file gives them, and a
+// row that fails keeps what came before it, its own first cells included.
+// Here a USA file meets MEX records a CAN file made, in another order.
+TEST_F(RowOrderTest, CellsOfRecordsThatExistGoAsInTheFilesOrder)
+{
+    ASSERT_TRUE(prepare());
+    convert("CAN_LUN_LB.CSV", "FROM,TO,M,TIER,201,261\n1,1,,,1,2\n1,2,,,3,4\n1,3,,,5,6\n");
+    convert("USA_LUN_LB.CSV",
+            "FROM,TO,M,TIER,261,201\n1,3,,,7,8\n1,1,,,1e10,9\n1,3,,,10,11\n1,2,,,12,1e10\n");
+    EXPECT_EQ(frontEnd.messages,
+              std::vector<std::string>{"Values of " + frontEnd.input +
+                                       " too wide for the rate table, not stored: "
+                                       "line 3 LUN_SGL 1e10, line 5 LUN_SGL 1e10"});
+    auto stored = records();
+    EXPECT_EQ(stored.at("MEX96T61  3")["LUN_SGL"], "10.00");
+    EXPECT_EQ(stored.at("MEX96T61  1")["LUN_SGL"], "2.00");
+    EXPECT_EQ(stored.at("MEX96T61  2")["LUN_SGL"], "12.00");
+    EXPECT_EQ(stored.at("USA96T 1  3")["LUN_SGL"], "11.00");
+    EXPECT_EQ(stored.at("USA96T 1  1")["LUN_SGL"], "9.00");
+    EXPECT_EQ(stored.count("USA96T 1  2"), 0u);
+    EXPECT_EQ(stored.size(), 8u);
+
+    frontEnd.input =
+        work.write("USA_LUN_LB.CSV", "FROM,TO,M,TIER,261,201\n1,3,,,13,14\n1,1,,,15,16,17\n");
+    try {
+        builder->ConvertRateFile();
+        FAIL() << "no error";
+    } catch (const RunError& error) {
+        EXPECT_EQ(std::string(error.what()), "List index out of bounds (6)");
+    }
+    stored = records();
+    EXPECT_EQ(stored.at("MEX96T61  3")["LUN_SGL"], "13.00");
+    EXPECT_EQ(stored.at("USA96T 1  3")["LUN_SGL"], "14.00");
+    EXPECT_EQ(stored.at("MEX96T61  1")["LUN_SGL"], "15.00");
+    EXPECT_EQ(stored.at("USA96T 1  1")["LUN_SGL"], "16.00");
+    expectTableAndIndexValid();
+}
 
 }  // namespace
 }  // namespace vessa

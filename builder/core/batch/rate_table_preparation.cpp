@@ -45,6 +45,9 @@ bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::
         m_frontEnd.showMessage(*refusal);
         return false;
     }
+    // Within a run, which holds the table from here on, its records say what
+    // its index holds.
+    if (const uint64_t run = xbase::code4runNumber(m_code)) m_records.tableVerified(run);
 
     // Without the KEY tag no record would be found again and every run would
     // append duplicates, so a failed index step ends the run.

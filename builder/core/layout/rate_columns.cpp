@@ -117,6 +117,33 @@ std::optional<RateColumnName> rateColumnNamed(std::string_view fieldName)
     return std::nullopt;
 }
 
+namespace {
+// The number "%<places>d" wrote into `places`: blanks, then digits without a
+// needless zero; -1 for anything else.
+int paddedNumber(std::string_view places)
+{
+    size_t at = 0;
+    while (at + 1 < places.size() && places[at] == ' ') ++at;
+    if (places[at] == '0' && at + 1 < places.size()) return -1;
+    int number = 0;
+    for (; at < places.size(); ++at) {
+        const unsigned digit = unsigned(places[at]) - '0';
+        if (digit > 9) return -1;
+        number = number * 10 + int(digit);
+    }
+    return number;
+}
+}  // namespace
+
+std::optional<uint32_t> shortRateKeyNumber(std::string_view key)
+{
+    if (key.size() != kShortRateKeyLength || key[3] != '9' || key[4] != '6') return std::nullopt;
+    const int zone = paddedNumber(key.substr(6, 2));
+    const int weight = paddedNumber(key.substr(8, 3));
+    if (zone < 0 || weight < 0) return std::nullopt;
+    return shortRateKeyNumber(key.substr(0, 3), key[5], zone, weight);
+}
+
 std::string formatRateKey(std::string_view country, char unitLetter, int zone, int weight)
 {
     std::string key;

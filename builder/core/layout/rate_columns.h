@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +44,52 @@ std::string formatRateKey(std::string_view country, char unitLetter, int zone, i
 // The same, into `key`, reusing its storage.
 void formatRateKey(std::string_view country, char unitLetter, int zone, int weight,
                    std::string& key);
+
+// The keys of zones 0 to 99 and weights 0 to 999 are 11 characters long. For
+// the cell countries CAN, USA, INT and MEX and the unit letters T and F they
+// are numbered from 0 to kShortRateKeys - 1, each key a number of its own: a
+// country and unit's weights one after another, a weight's zones side by
+// side, as a rate file's rows and cells come. Any other key differs from all
+// of them (it is longer, holds a minus sign, or has another beginning).
+constexpr size_t kShortRateKeyLength = 11;
+constexpr uint32_t kShortRateKeys = 4 * 2 * 1000 * 100;
+// The number of formatRateKey(country, unitLetter, zone, weight); none for a
+// key that has none.
+inline std::optional<uint32_t> shortRateKeyNumber(std::string_view country, char unitLetter,
+                                                  int zone, int weight)
+{
+    // Asked once per cell: the countries are told apart by their letters.
+    static constexpr char kCountries[][4] = {"CAN", "USA", "INT", "MEX"};
+    if (zone < 0 || zone > 99 || weight < 0 || weight > 999) return std::nullopt;
+    if ((unitLetter != 'T' && unitLetter != 'F') || country.size() != 3) return std::nullopt;
+    for (uint32_t c = 0; c < std::size(kCountries); ++c) {
+        if (country[0] == kCountries[c][0] && country[1] == kCountries[c][1] &&
+            country[2] == kCountries[c][2]) {
+            const uint32_t countryAndUnit = 2 * c + (unitLetter == 'F' ? 1 : 0);
+            return (countryAndUnit * 1000 + uint32_t(weight)) * 100 + uint32_t(zone);
+        }
+    }
+    return std::nullopt;
+}
+// The number of the key of the same country, unit and zone as the key of
+// weight 0 numbered `ofWeightZero`, with weight `weight`; none when it has none.
+inline std::optional<uint32_t> shortRateKeyNumber(uint32_t ofWeightZero, int weight)
+{
+    if (weight < 0 || weight > 999) return std::nullopt;
+    return ofWeightZero + uint32_t(weight) * 100;
+}
+// The number of a key given as its text, as a table holds it (without
+// trailing blanks); none for a key that has none.
+std::optional<uint32_t> shortRateKeyNumber(std::string_view key);
+// The zone and the weight of the short key numbered `number`.
+inline int shortRateKeyZone(uint32_t number)
+{
+    return int(number % 100);
+}
+inline int shortRateKeyWeight(uint32_t number)
+{
+    return int(number / 100 % 1000);
+}
 
 // A rate column's name split into what it holds: "LUN_SGL" is the service
 // prefix "LUN_" and the rate kind "SGL"; a bare "PKG" has an empty prefix.

@@ -5,6 +5,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "batch/rate_row_writer.h"
 
@@ -68,6 +71,51 @@ TEST(RateKeyTest, AReusedKeyMatchesPrintfWhateverCameBefore)
                 }
             }
         }
+    }
+}
+
+// Every short key has a number of its own below kShortRateKeys, and a key
+// without a number is none of the short keys.
+TEST(RateKeyTest, ShortKeysAreNumberedOneByOne)
+{
+    std::vector<std::string> keyOf(kShortRateKeys);
+    for (const char* country : {"CAN", "USA", "INT", "MEX"}) {
+        for (const char unit : {'T', 'F'}) {
+            for (int weight = 0; weight <= 999; ++weight) {
+                for (int zone = 0; zone <= 99; ++zone) {
+                    const auto number = shortRateKeyNumber(country, unit, zone, weight);
+                    ASSERT_TRUE(number.has_value()) << country << unit << zone << " " << weight;
+                    ASSERT_LT(*number, kShortRateKeys);
+                    ASSERT_TRUE(keyOf[*number].empty()) << "number taken twice: " << *number;
+                    keyOf[*number] = formatRateKey(country, unit, zone, weight);
+                    ASSERT_EQ(keyOf[*number].size(), kShortRateKeyLength);
+                }
+            }
+        }
+    }
+    const std::set<std::string> shortKeys(keyOf.begin(), keyOf.end());
+    EXPECT_EQ(shortKeys.size(), size_t(kShortRateKeys));
+    // Read back from its text, a key has the same number.
+    for (uint32_t number = 0; number < kShortRateKeys; number += 7) {
+        ASSERT_EQ(shortRateKeyNumber(keyOf[number]), number) << keyOf[number];
+    }
+    for (const char* text :
+         {"USA96T 2  1 ", "USA96T02  1", "USA96T 2 01", "USA96T 2 1 ", "USA96X 2  1", "USA97T 2  1",
+          "XYZ96T 2  1", "USA96T 2 -1", "USA96T 21000", ""}) {
+        EXPECT_FALSE(shortRateKeyNumber(text).has_value()) << '"' << text << '"';
+    }
+    const struct {
+        const char* country;
+        char unit;
+        int zone, weight;
+    } others[] = {{"CAN", 'T', 100, 1}, {"CAN", 'T', -1, 1},    {"CAN", 'T', 1, 1000},
+                  {"CAN", 'T', 1, -1},  {"CAN", 'T', -11, 100}, {"USA", 'X', 1, 1},
+                  {"XYZ", 'T', 1, 1},   {"CA", 'T', 1, 1000},   {"CANX", 'T', 1, 1},
+                  {"", 'T', 11, 100},   {"MEX", 'F', 9, 99999}, {"INT", 'F', -9, -99}};
+    for (const auto& o : others) {
+        EXPECT_FALSE(shortRateKeyNumber(o.country, o.unit, o.zone, o.weight).has_value())
+            << o.country << o.unit << o.zone << " " << o.weight;
+        EXPECT_FALSE(shortKeys.count(formatRateKey(o.country, o.unit, o.zone, o.weight)));
     }
 }
 

@@ -44,12 +44,14 @@ bool SplitPlainCsvLine(std::string_view line, std::vector<std::string_view>& fie
 {
     fields.clear();
     if (line.find('"') != std::string_view::npos) return false;
-    for (size_t pos = 0; pos < line.size();) {
-        const size_t comma = line.find(',', pos);
-        fields.push_back(
-            line.substr(pos, comma == std::string_view::npos ? line.size() - pos : comma - pos));
-        if (comma == std::string_view::npos) break;
-        pos = comma + 1;  // a comma at the very end starts no further field
+    // Fields are short: a plain scan for each comma costs less than a search call.
+    const char* const end = line.data() + line.size();
+    for (const char* start = line.data(); start < end;) {
+        const char* comma = start;
+        while (comma < end && *comma != ',') ++comma;
+        fields.emplace_back(start, size_t(comma - start));
+        if (comma == end) break;
+        start = comma + 1;  // a comma at the very end starts no further field
     }
     return true;
 }

@@ -32,9 +32,15 @@ RowWeight settleWeight(int intWeight, double floatWeight, char unitLetter)
 RateRowReader::RateRowReader(RateFileTraits traits, const StringList& header)
     : m_traits(std::move(traits)), m_header(header), m_country(&m_traits.countryCode)
 {
-    // Column codes are read once per file rather than once per cell.
+    // Column codes, and the zone and country they give, are worked out once
+    // per file rather than once per cell.
     for (int i = 0; i < header.count(); ++i) {
-        m_headerCodes.push_back(i < kFirstRateField ? 0 : xbase::atoi(trimmed(header.at(i))));
+        const int code = i < kFirstRateField ? 0 : xbase::atoi(trimmed(header.at(i)));
+        m_headerCodes.push_back(code);
+        m_zones.push_back(zoneOf(code));
+        m_countries.push_back(cellCountry(zoneOf(code), m_traits.countryCode) == "MEX"
+                                  ? &m_mexico
+                                  : &m_traits.countryCode);
     }
 }
 
@@ -99,11 +105,20 @@ int RateRowReader::columnCode(int position)
 
 void RateRowReader::place(int position)
 {
-    m_zone = zoneOf(columnCode(position));
-    m_country =
-        cellCountry(m_zone, m_traits.countryCode) == "MEX" ? &m_mexico : &m_traits.countryCode;
-    formatRateKey(*m_country, m_traits.unitLetter, m_zone, m_weight, m_key);
+    columnCode(position);  // a rate beyond the header's last field raises the list's error
+    m_zone = m_zones[size_t(position)];
+    m_country = m_countries[size_t(position)];
+    m_keyMade = false;
     m_pakCopied = !m_pakColumn.empty() && pakCopyAllowed(*m_country, m_traits.servicePrefix);
+}
+
+const std::string& RateRowReader::key() const
+{
+    if (!m_keyMade) {
+        formatRateKey(*m_country, m_traits.unitLetter, m_zone, m_weight, m_key);
+        m_keyMade = true;
+    }
+    return m_key;
 }
 
 }  // namespace vessa

@@ -64,21 +64,29 @@ public:
     // where a positive rate has no column.
     int columnCode(int position);
     int headerFieldCount() const { return static_cast<int>(m_headerCodes.size()); }
+    // The zone and cell country of the header field at `position`, which
+    // place() gives a cell there.
+    int zoneAt(int position) const { return m_zones[size_t(position)]; }
+    const std::string& countryAt(int position) const { return *m_countries[size_t(position)]; }
 
     // Settles where the cell at `position` goes; then zone(), country(),
     // key() and pakCopied() tell it. RunError past the header's end.
     void place(int position);
     int zone() const { return m_zone; }
     const std::string& country() const { return *m_country; }
-    const std::string& key() const { return m_key; }
+    // Made when first asked for: a writer that knows the record by the
+    // key's parts needs no key text.
+    const std::string& key() const;
     // Whether the cell's rate is also written to pakColumn().
     bool pakCopied() const { return m_pakCopied; }
 
 private:
     RateFileTraits m_traits;
     const StringList& m_header;
-    std::vector<int> m_headerCodes;         // the column code of each header field, by position
-    std::vector<std::string_view> m_cells;  // the fields of the row being read
+    std::vector<int> m_headerCodes;  // the column code of each header field, by position
+    std::vector<int> m_zones;        // the zone of each, by position
+    std::vector<const std::string*> m_countries;  // the cell country of each, by position
+    std::vector<std::string_view> m_cells;        // the fields of the row being read
     int m_weight = 0;
     bool m_special = false;
     std::string m_column;
@@ -86,7 +94,8 @@ private:
     int m_zone = 0;
     const std::string* m_country = nullptr;
     std::string m_mexico = "MEX";
-    std::string m_key;
+    mutable std::string m_key;
+    mutable bool m_keyMade = false;
     bool m_pakCopied = false;
 };
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,11 +19,19 @@ void splitTextLines(std::string_view text, StringList& lines)
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
 
+    // The next CR and the next LF are each found by the library's fast
+    // search, and found again only once a line has passed them.
+    const auto next = [&text](char c, size_t from) {
+        const size_t at = text.find(c, from);
+        return at == std::string_view::npos ? text.size() : at;
+    };
     size_t start = 0;
+    size_t cr = next('\r', 0);
+    size_t lf = next('\n', 0);
     while (start < text.size()) {
-        // A plain scan: find_first_of would look each character up in the set.
-        size_t brk = start;
-        while (brk < text.size() && text[brk] != '\r' && text[brk] != '\n') ++brk;
+        if (cr < start) cr = next('\r', start);
+        if (lf < start) lf = next('\n', start);
+        const size_t brk = std::min(cr, lf);
         if (brk == text.size()) {
             lines.add(text.substr(start));
             break;

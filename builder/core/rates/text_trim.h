@@ -10,6 +10,8 @@ namespace vessa {
 inline std::string_view trimmed(std::string_view text)
 {
     auto blank = [](char c) { return static_cast<unsigned char>(c) < 33; };
+    // Mostly there is nothing to trim.
+    if (!text.empty() && !blank(text.front()) && !blank(text.back())) return text;
     size_t first = 0;
     size_t last = text.size();
     while (first < last && blank(text[first])) ++first;

@@ -68,6 +68,13 @@ std::vector<std::pair<uint32_t, uint32_t>> CdxTag::bytesRead() const
     return spans;
 }
 
+bool CdxTag::keysAreField(const FieldInfo& field) const
+{
+    const FieldInfo* alone = m_key.fieldAlone();
+    return !m_filter && alone != nullptr && alone->offset == field.offset &&
+           alone->width == field.width && keyLength() == field.width;
+}
+
 bool CdxTag::includes(const uint8_t* record) const
 {
     return !m_filter || m_filter->isTrue(record);

@@ -37,6 +37,7 @@ public:
     bool includes(const uint8_t* record) const override;
     bool keyMayDiffer(const uint8_t* before, const uint8_t* after) const override;
     std::vector<std::pair<uint32_t, uint32_t>> bytesRead() const override;
+    bool keysAreField(const FieldInfo& field) const override;
 
     Status insert(std::string_view key, uint32_t recno) override;
     Status remove(std::string_view key, uint32_t recno) override;

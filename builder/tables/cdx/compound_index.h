@@ -55,6 +55,10 @@ public:
     virtual bool keyMayDiffer(const uint8_t* before, const uint8_t* after) const = 0;
     // Record bytes the key and the FOR condition read, as (offset, length).
     virtual std::vector<std::pair<uint32_t, uint32_t>> bytesRead() const = 0;
+    // Whether every record's key is the bytes of `field` as they stand: the
+    // expression is that character field alone, the keys are as wide, and
+    // there is no FOR condition.
+    virtual bool keysAreField(const FieldInfo& field) const = 0;
 
     // Upkeep. The table calls these when a record is appended or its key changes.
     virtual Status insert(std::string_view key, uint32_t recno) = 0;

@@ -48,11 +48,6 @@ Result<std::unique_ptr<DbfFile>> DbfFile::create(std::unique_ptr<PagedFile> file
     return dbf;
 }
 
-uint64_t DbfFile::recordOffset(uint32_t recno) const
-{
-    return uint64_t(m_header.headerLength()) + uint64_t(recno - 1) * m_header.recordLength();
-}
-
 Status DbfFile::readRecord(uint32_t recno, char* out)
 {
     if (recno < 1 || recno > recordCount()) {
@@ -61,29 +56,40 @@ Status DbfFile::readRecord(uint32_t recno, char* out)
     return m_file->read(recordOffset(recno), out, recordLength());
 }
 
-Status DbfFile::writeRecord(uint32_t recno, const char* record, size_t from, size_t to)
+Result<const char*> DbfFile::viewRecord(uint32_t recno, char* spare)
 {
     if (recno < 1 || recno > recordCount()) {
         return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
     }
-    if (from >= to || to > recordLength()) {
+    Result<const uint8_t*> bytes =
+        m_file->view(recordOffset(recno), recordLength(), reinterpret_cast<uint8_t*>(spare));
+    if (!bytes.ok()) return bytes.status();
+    return reinterpret_cast<const char*>(bytes.value());
+}
+
+Status DbfFile::writeRecord(uint32_t recno, const char* record, size_t from, size_t to)
+{
+    if (from >= to) {
         return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(from) +
                                        " to " + std::to_string(to) + " in a record");
     }
-    // A record written back unchanged leaves the table, and its date, as they were.
-    bool changed = false;
-    TABLES_RETURN_IF_ERROR(
-        m_file->write(recordOffset(recno) + from, record + from, to - from, &changed));
-    m_changed = m_changed || changed;
-    return Status::ok();
+    return writeRecordBytes(recno, from, record + from, to - from);
 }
 
-Status DbfFile::appendRecord(const char* record)
+Status DbfFile::refuseRecordBytes(uint32_t recno, size_t at, size_t n) const
+{
+    if (recno < 1 || recno > recordCount()) {
+        return Status::invalidArgument(m_file->path() + ": no record " + std::to_string(recno));
+    }
+    return Status::invalidArgument(m_file->path() + ": no bytes " + std::to_string(at) + " to " +
+                                   std::to_string(at + n) + " in a record");
+}
+
+Status DbfFile::addRecord()
 {
     if (recordCount() == UINT32_MAX)
         return Status::invalidArgument(m_file->path() + ": table is full");
     m_changed = true;
-    TABLES_RETURN_IF_ERROR(m_file->write(recordOffset(recordCount() + 1), record, recordLength()));
     m_header.setRecordCount(recordCount() + 1);
     return Status::ok();
 }

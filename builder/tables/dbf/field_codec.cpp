@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "util/short_bytes.h"
+
 namespace tables::codec {
 
 void putText(const FieldInfo& field, std::string_view text, char* out)
@@ -71,7 +73,7 @@ void putDigitsBefore(char* end, uint64_t n, size_t count)
 // Fills a field of n bytes with spaces: word stores for the narrow fields
 // numbers live in. Its branches follow the field's width alone, which a
 // caller writing the same fields over and over repeats.
-void fillSpaces(char* out, size_t n)
+inline void fillSpaces(char* out, size_t n)
 {
     constexpr uint64_t kEight = 0x2020202020202020u;
     constexpr uint32_t kFour = 0x20202020u;
@@ -218,6 +220,38 @@ bool putInteger(const FieldInfo& field, int64_t value, char* out)
     }
     putDigitsBefore(end, magnitude, digits);
     if (value < 0) end[-1 - static_cast<ptrdiff_t>(digits)] = '-';
+    return true;
+}
+
+bool putNumberFromText(const FieldInfo& field, double value, std::string_view text, char* out)
+{
+    // At most 15 digits and the point: the digits make an exact integer.
+    constexpr size_t kLongest = 16;
+    const size_t width = field.width;
+    const size_t decimals = field.decimals;
+    const size_t size = text.size();
+    if (size > width || size > kLongest || decimals >= std::size(kPowersOfTen) || !(value >= 0))
+        return false;
+    if (decimals > 0 ? size < decimals + 2 : size == 0) return false;
+    const size_t whole = decimals > 0 ? size - decimals - 1 : size;
+    const char* p = text.data();
+    if ((p[0] == '0' && whole > 1) || (decimals > 0 && p[whole] != '.')) return false;
+    // The digits as one integer: 12.50 is 1250 hundredths. The point, already
+    // found where it belongs, is the one place a digit may be missing.
+    int64_t digits = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned digit = unsigned(p[i]) - '0';
+        if (digit > 9) {
+            if (i == whole && decimals > 0) continue;
+            return false;
+        }
+        digits = digits * 10 + int64_t(digit);
+    }
+    // They are the integer putNearInteger() would lay out, so its text is this one.
+    const double scaled = value * kPowersOfTen[decimals];
+    if (!(scaled < 1e12) || std::fabs(scaled - double(digits)) > 0.25) return false;
+    fillSpaces(out, width - size);
+    copyShortBytes(out + (width - size), p, size);
     return true;
 }
 

@@ -28,6 +28,13 @@ bool putNumber(const FieldInfo& field, double value, char* out);
 // the same value, without the floating-point work.
 bool putInteger(const FieldInfo& field, int64_t value, char* out);
 
+// Writes `value` into a numeric field from `text`, the decimal text it was
+// read from, when that text is already the field's form of it: digits
+// without sign or needless zeros, and exactly the field's decimals after the
+// point ("12.50" in N(12,2)). The bytes are putNumber()'s, without formatting
+// the number; false, writing nothing, for any other text.
+bool putNumberFromText(const FieldInfo& field, double value, std::string_view text, char* out);
+
 // Writes a number into a character field as its plain text, with up to 15
 // significant digits ("%.15g": 2.5 -> "2.5", 1e20 -> "1e+20").
 void putNumberText(const FieldInfo& field, double value, char* out);

@@ -161,6 +161,55 @@ TEST(FieldCodecTest, WholeNumbersAreStoredAsTheGeneralWriterStoresThem)
     }
 }
 
+// A number's text is taken as it is only when it is the field's form of the
+// number already, and then its bytes are the general writer's; any other
+// text, or a number it is not the text of, is left to the general writer.
+TEST(FieldCodecTest, TextsInTheFieldsFormAreStoredAsTheGeneralWriterStoresThem)
+{
+    const struct {
+        const char* text;
+        uint8_t width, decimals;
+        bool taken;
+    } cases[] = {
+        {"12.50", 12, 2, true},   {"0.05", 12, 2, true},    {"123456789.99", 12, 2, true},
+        {"7", 6, 0, true},        {"1.234", 8, 3, true},    {"0.00", 12, 2, true},
+        {"12.5", 12, 2, false},   {"12.500", 12, 2, false}, {".05", 12, 2, false},
+        {"012.50", 12, 2, false}, {"+1.00", 12, 2, false},  {"-1.00", 12, 2, false},
+        {"1e2", 12, 0, false},    {"1,00", 12, 2, false},   {"1234567890.99", 12, 2, false},
+        {"", 12, 2, false},       {".", 6, 0, false},       {"1.", 6, 0, false},
+        {"7.0", 6, 0, false},     {"00", 6, 0, false},      {"99999.99", 6, 2, false},
+    };
+    for (const auto& c : cases) {
+        FieldInfo field{"N", 'N', 1, c.width, c.decimals};
+        const double value = std::strtod(c.text, nullptr);
+        std::string fromText(c.width, '?');
+        EXPECT_EQ(codec::putNumberFromText(field, value, c.text, fromText.data()), c.taken)
+            << c.text << " in N(" << int(c.width) << "," << int(c.decimals) << ")";
+        if (c.taken) {
+            EXPECT_EQ(fromText, put(value, c.width, c.decimals)) << c.text;
+        }
+    }
+    FieldInfo rate{"N", 'N', 1, 12, 2};
+    char out[12];
+    EXPECT_FALSE(codec::putNumberFromText(rate, 12.51, "12.50", out));  // not its text
+    EXPECT_FALSE(codec::putNumberFromText(rate, -12.5, "12.50", out));
+
+    // Every text of two decimals of up to ten digits, drawn at random.
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t cents = random() % (uint64_t(1) << (1 + random() % 34));
+        const std::string text = std::to_string(cents / 100) + "." +
+                                 std::to_string(cents % 100 / 10) + std::to_string(cents % 10);
+        const double value = std::strtod(text.c_str(), nullptr);
+        std::string fromText(12, '?');
+        const bool taken = codec::putNumberFromText(rate, value, text, fromText.data());
+        ASSERT_EQ(taken, text.size() <= 12) << text;
+        if (taken) {
+            ASSERT_EQ(fromText, put(value, 12, 2)) << text;
+        }
+    }
+}
+
 TEST(FieldCodecTest, NumbersReadBackWithBlankAsZero)
 {
     EXPECT_EQ(codec::readNumber("     12.50"), 12.5);

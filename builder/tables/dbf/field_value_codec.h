@@ -22,6 +22,13 @@ enum class FieldRefusal : uint8_t {
     NotWritable,  // text to a memo pointer or a binary field, kept byte for byte
 };
 
+// A number with the decimal text it was read from, which a numeric field
+// takes as it is when it is already the field's form of the number.
+struct NumberRead {
+    double value = 0;
+    std::string_view text;
+};
+
 // A day written to a date field.
 struct FieldDate {
     int year = 0;
@@ -32,6 +39,8 @@ struct FieldDate {
 // The bytes a value takes in a field, for every kind of value and type of
 // field (the encodings are field_codec.h's):
 //   number       N/F its decimal text; L 'T' unless 0; C its text (putNumberText)
+//   number read  as the number; in N/F the text read when it is the field's
+//                form already (putNumberFromText)
 //   whole number as the number, formatted without floating point in N/F
 //   logical      N/F 1 or 0; L 'T' or 'F'; C "T" or "F"
 //   text         N/F the number it reads as; L its first letter read as a
@@ -49,6 +58,7 @@ public:
     void reset(size_t fields) { m_numberTexts.reset(fields); }
 
     FieldRefusal encode(const FieldInfo& field, size_t position, double value, char* out);
+    FieldRefusal encode(const FieldInfo& field, size_t position, NumberRead number, char* out);
     FieldRefusal encode(const FieldInfo& field, size_t position, int64_t value, char* out);
     FieldRefusal encode(const FieldInfo& field, size_t position, bool value, char* out);
     FieldRefusal encode(const FieldInfo& field, size_t position, std::string_view text, char* out);
@@ -79,6 +89,17 @@ private:
         default:
             return FieldRefusal::HoldsNoNumbers;
     }
+}
+
+[[gnu::always_inline]] inline FieldRefusal FieldValueCodec::encode(const FieldInfo& field,
+                                                                   size_t position,
+                                                                   NumberRead number, char* out)
+{
+    if ((field.type == 'N' || field.type == 'F') &&
+        codec::putNumberFromText(field, number.value, number.text, out)) {
+        return FieldRefusal::None;
+    }
+    return encode(field, position, number.value, out);
 }
 
 [[gnu::always_inline]] inline FieldRefusal FieldValueCodec::encode(const FieldInfo& field,

@@ -344,6 +344,13 @@ char KeyExpression::keyType() const
     }
 }
 
+const FieldInfo* KeyExpression::fieldAlone() const
+{
+    const Expr& e = *m_root;
+    return e.kind == Kind::Field && e.type == Type::Character && e.field.type == 'C' ? &e.field
+                                                                                     : nullptr;
+}
+
 void KeyExpression::makeKey(const uint8_t* record, std::string& out) const
 {
     const Expr& e = *m_root;

@@ -48,6 +48,9 @@ public:
     bool readsSame(const uint8_t* a, const uint8_t* b) const;
     // Record bytes the expression reads, as (offset, length).
     const std::vector<std::pair<uint32_t, uint32_t>>& bytesRead() const { return m_bytesRead; }
+    // The character field the expression is, when it is that field alone: its
+    // keys are then the field's bytes as they stand. Null for any other expression.
+    const FieldInfo* fieldAlone() const;
 
     struct Expr;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "storage/page_map.h"
 
+#include <algorithm>
+
 namespace tables {
 
 namespace {
@@ -24,7 +26,7 @@ void PageMap::resize(int bits)
     }
 }
 
-uint32_t PageMap::find(uint64_t pageNo) const
+uint32_t PageMap::findSparse(uint64_t pageNo) const
 {
     for (size_t i = home(pageNo);; i = (i + 1) & m_mask) {
         const Entry& e = m_entries[i];
@@ -34,6 +36,14 @@ uint32_t PageMap::find(uint64_t pageNo) const
 
 void PageMap::insert(uint64_t pageNo, uint32_t slot)
 {
+    if (pageNo < kDenseLimit) {
+        // Grown by half again at least, so that a file that grows page by
+        // page moves the array a few times only.
+        if (pageNo >= m_dense.size())
+            m_dense.resize(std::max<size_t>(size_t(pageNo) + 1, m_dense.size() * 3 / 2), kNone);
+        m_dense[pageNo] = slot;
+        return;
+    }
     // At most half full, so probe runs stay short. The table grows with the
     // cache's use rather than being made for its full size: opening a file
     // for a few pages costs no large allocation.
@@ -46,6 +56,10 @@ void PageMap::insert(uint64_t pageNo, uint32_t slot)
 
 void PageMap::erase(uint64_t pageNo)
 {
+    if (pageNo < kDenseLimit) {
+        if (pageNo < m_dense.size()) m_dense[pageNo] = kNone;
+        return;
+    }
     size_t i = home(pageNo);
     while (m_entries[i].slot != kNone && m_entries[i].pageNo != pageNo) i = (i + 1) & m_mask;
     if (m_entries[i].slot == kNone) return;
@@ -65,6 +79,7 @@ void PageMap::erase(uint64_t pageNo)
 
 void PageMap::clear()
 {
+    m_dense.clear();
     for (Entry& e : m_entries) e.slot = kNone;
     m_count = 0;
 }

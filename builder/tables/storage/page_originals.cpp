@@ -2,55 +2,72 @@
 #include "storage/page_originals.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace tables {
 
 PageOriginals::PageOriginals(size_t pageSize)
-    : m_pieces(pageSize / kPiece), m_kept((m_pieces + 63) / 64, 0)
+    : m_pieces(pageSize / kPiece), m_slot(m_pieces, kNotKept)
 {
-}
-
-size_t PageOriginals::rank(size_t piece) const
-{
-    size_t before = 0;
-    for (size_t word = 0; word < piece / 64; ++word) before += size_t(std::popcount(m_kept[word]));
-    const uint64_t below = (uint64_t(1) << (piece % 64)) - 1;
-    return before + size_t(std::popcount(m_kept[piece / 64] & below));
 }
 
 void PageOriginals::keep(const uint8_t* page, size_t from, size_t to)
 {
     if (from >= to) return;
     for (size_t piece = from / kPiece; piece <= (to - 1) / kPiece && piece < m_pieces; ++piece) {
-        if (kept(piece)) continue;
-        const auto at = m_bytes.begin() + std::ptrdiff_t(rank(piece) * kPiece);
-        m_bytes.insert(at, page + piece * kPiece, page + (piece + 1) * kPiece);
-        m_kept[piece / 64] |= uint64_t(1) << (piece % 64);
+        if (m_slot[piece] != kNotKept) continue;
+        // A page that changes mostly changes a field in each of its records:
+        // room for a few of them at once, then twice as much as it fills.
+        if (m_kept == m_room) {
+            constexpr size_t kFirstPieces = 16;
+            const size_t room = std::min(m_pieces, m_room == 0 ? kFirstPieces : 2 * m_room);
+            std::unique_ptr<uint8_t[]> bytes(new uint8_t[room * kPiece]);
+            if (m_kept > 0) std::memcpy(bytes.get(), m_bytes.get(), m_kept * kPiece);
+            m_bytes = std::move(bytes);
+            m_room = room;
+        }
+        // Each new piece goes last, however the writes come: the order is
+        // put right once, for changes().
+        if (m_kept > 0 && piece < m_highest) m_inPageOrder = false;
+        m_highest = piece;
+        m_slot[piece] = uint16_t(m_kept);
+        std::memcpy(m_bytes.get() + m_kept * kPiece, page + piece * kPiece, kPiece);
+        ++m_kept;
     }
 }
 
 bool PageOriginals::sameAs(const uint8_t* page) const
 {
-    const uint8_t* original = m_bytes.data();
     for (size_t piece = 0; piece < m_pieces; ++piece) {
-        if (!kept(piece)) continue;
-        if (std::memcmp(original, page + piece * kPiece, kPiece) != 0) return false;
-        original += kPiece;
+        if (m_slot[piece] == kNotKept) continue;
+        if (std::memcmp(bytesOf(piece), page + piece * kPiece, kPiece) != 0) return false;
     }
     return true;
 }
 
-std::vector<PageOriginals::Change> PageOriginals::changes(const uint8_t* page, size_t limit) const
+void PageOriginals::putInPageOrder()
 {
-    std::vector<Change> found;
-    const uint8_t* original = m_bytes.data();
+    if (m_inPageOrder) return;
+    std::unique_ptr<uint8_t[]> ordered(new uint8_t[m_room * kPiece]);
+    size_t next = 0;
     for (size_t piece = 0; piece < m_pieces; ++piece) {
-        if (!kept(piece)) continue;
+        if (m_slot[piece] == kNotKept) continue;
+        std::memcpy(ordered.get() + next * kPiece, bytesOf(piece), kPiece);
+        m_slot[piece] = uint16_t(next++);
+        m_highest = piece;
+    }
+    m_bytes = std::move(ordered);
+    m_inPageOrder = true;
+}
+
+std::vector<PageOriginals::Change> PageOriginals::changes(const uint8_t* page, size_t limit)
+{
+    putInPageOrder();
+    std::vector<Change> found;
+    for (size_t piece = 0; piece < m_pieces; ++piece) {
+        if (m_slot[piece] == kNotKept) continue;
         const size_t offset = piece * kPiece;
-        const uint8_t* was = original;
-        original += kPiece;
+        const uint8_t* was = bytesOf(piece);
         if (offset >= limit || std::memcmp(was, page + offset, kPiece) == 0) continue;
         const size_t length = std::min(kPiece, limit - offset);
         // Neighbouring pieces lie next to each other in m_bytes too: one stretch.

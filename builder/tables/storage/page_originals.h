@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tables {
@@ -32,17 +33,26 @@ public:
         size_t length;
     };
     // The stretches below `limit` where `page` differs from its bytes on disk,
-    // in page order, neighbouring pieces joined into one.
-    std::vector<Change> changes(const uint8_t* page, size_t limit) const;
+    // in page order, neighbouring pieces joined into one. Valid until the
+    // next keep().
+    std::vector<Change> changes(const uint8_t* page, size_t limit);
 
 private:
-    bool kept(size_t piece) const { return (m_kept[piece / 64] >> (piece % 64)) & 1; }
-    // How many pieces before `piece` are kept: where its bytes lie in m_bytes.
-    size_t rank(size_t piece) const;
+    static constexpr uint16_t kNotKept = UINT16_MAX;
+    // Lays the kept pieces out in page order, as changes() hands them on.
+    void putInPageOrder();
+
+    const uint8_t* bytesOf(size_t piece) const { return m_bytes.get() + m_slot[piece] * kPiece; }
 
     size_t m_pieces;
-    std::vector<uint64_t> m_kept;  // a bit per piece
-    std::vector<uint8_t> m_bytes;  // the kept pieces, in page order
+    // By piece: which kept piece of m_bytes holds its bytes, kNotKept when
+    // none. Pieces are kept in the order writes reach them.
+    std::vector<uint16_t> m_slot;
+    std::unique_ptr<uint8_t[]> m_bytes;  // room for m_room pieces, m_kept of them used
+    size_t m_room = 0;
+    size_t m_kept = 0;
+    size_t m_highest = 0;       // the piece kept last, when in page order
+    bool m_inPageOrder = true;  // whether m_bytes holds the pieces in page order
 };
 
 }  // namespace tables

@@ -34,7 +34,7 @@ struct Stretch {
     std::string original;
 };
 
-std::vector<Stretch> stretches(const PageOriginals& originals, const std::string& now,
+std::vector<Stretch> stretches(PageOriginals& originals, const std::string& now,
                                size_t limit = kPage)
 {
     std::vector<Stretch> found;
@@ -58,6 +58,12 @@ TEST(PageOriginalsTest, KeepsTheBytesOnDiskOfEachPieceAWriteReaches)
     EXPECT_EQ(found[0].offset, 32u);
     EXPECT_EQ(found[0].original, std::string(96, 'd'));
     EXPECT_FALSE(originals.sameAs(bytes(now)));
+    // Kept after they were handed on, a piece before them joins them all the same.
+    write(originals, now, 0, "p");  // piece 0
+    const auto again = stretches(originals, now);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].offset, 0u);
+    EXPECT_EQ(again[0].original, std::string(128, 'd'));
 }
 
 TEST(PageOriginalsTest, APageChangedBackIsTheSameAsOnDisk)

@@ -152,6 +152,7 @@ PagedFile::~PagedFile()
 
 void PagedFile::releaseBuffers()
 {
+    ++m_evictions;
     for (Page& page : m_slots) {
         PageBuffers::shared().give(std::move(page.data), m_pageSize);
         dropOriginal(page);
@@ -180,7 +181,20 @@ Status PagedFile::read(uint64_t offset, void* out, size_t n)
     return Status::ok();
 }
 
-Status PagedFile::write(uint64_t offset, const void* data, size_t n, bool* changed)
+Result<const uint8_t*> PagedFile::view(uint64_t offset, size_t n, uint8_t* spare)
+{
+    const uint64_t pageNo = offset / m_pageSize;
+    const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+    if (inPage + n > m_pageSize || offset > m_size || n > m_size - offset) {
+        TABLES_RETURN_IF_ERROR(read(offset, spare, n));
+        return static_cast<const uint8_t*>(spare);
+    }
+    Result<Page*> page = this->page(pageNo);
+    if (!page.ok()) return page.status();
+    return static_cast<const uint8_t*>(page.value()->data.get() + inPage);
+}
+
+Status PagedFile::writeSpread(uint64_t offset, const void* data, size_t n, bool* changed)
 {
     if (m_readOnly) return Status::invalidArgument(m_path + ": opened read-only");
     if (changed != nullptr) *changed = offset + n > m_size;
@@ -414,6 +428,7 @@ Result<uint32_t> PagedFile::freeSlot()
             TABLES_RETURN_IF_ERROR(writeDirtyPages(false));
         }
         if (page.pageNo != kNoPage) m_map.erase(page.pageNo);
+        ++m_evictions;
         page.pageNo = kNoPage;
         m_lastPageNo = kNoPage;
         m_lastPage = nullptr;
@@ -482,6 +497,7 @@ void PagedFile::endTransaction()
 
 void PagedFile::discardChanges(uint64_t restoredSize)
 {
+    ++m_evictions;
     releaseBuffers();
     m_map.clear();
     m_hand = 0;

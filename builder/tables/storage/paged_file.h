@@ -11,6 +11,7 @@
 #include "storage/page_map.h"
 #include "storage/page_originals.h"
 #include "tables/status.h"
+#include "util/short_bytes.h"
 
 namespace tables {
 
@@ -61,9 +62,49 @@ public:
 
     // Reads n bytes at offset; an error when the range runs past size().
     Status read(uint64_t offset, void* out, size_t n);
+    // Asks the processor for bytes ahead of their use, when their page is in
+    // the cache: a walk in order over a table larger than the processor's
+    // caches then waits for memory once in a while, not at every record. It
+    // looks a page up only when the bytes asked for leave the one before.
+    class Prefetcher {
+    public:
+        explicit Prefetcher(const PagedFile& file) : m_file(file) {}
+        [[gnu::always_inline]] void operator()(uint64_t offset)
+        {
+            const uint64_t pageNo = offset / m_file.m_pageSize;
+            if (pageNo != m_pageNo || m_evictions != m_file.m_evictions) {
+                m_pageNo = pageNo;
+                m_evictions = m_file.m_evictions;
+                m_data = m_file.cachedPage(pageNo);
+            }
+            if (m_data != nullptr)
+                __builtin_prefetch(m_data + (offset - pageNo * m_file.m_pageSize), 1);
+        }
+
+    private:
+        const PagedFile& m_file;
+        uint64_t m_pageNo = kNoPage;
+        uint64_t m_evictions = 0;
+        const uint8_t* m_data = nullptr;
+    };
+    // The n bytes at offset where they lie in the cache, when they lie
+    // within one page (else what read() copies into `spare`, which holds n
+    // bytes). Valid until the next call on the file.
+    Result<const uint8_t*> view(uint64_t offset, size_t n, uint8_t* spare);
     // Writes n bytes at offset, growing the file when the range runs past its end.
     // `changed`, when given, is set to whether any byte took a new value.
-    Status write(uint64_t offset, const void* data, size_t n, bool* changed = nullptr);
+    // Inline for the usual write of a field into the page used last.
+    Status write(uint64_t offset, const void* data, size_t n, bool* changed = nullptr)
+    {
+        if (n <= kShortWrite && m_lastPage != nullptr && !m_readOnly) {
+            const uint64_t pageNo = offset / m_pageSize;
+            const auto inPage = static_cast<size_t>(offset - pageNo * m_pageSize);
+            if (pageNo == m_lastPageNo && inPage + n <= m_pageSize && offset + n <= m_size) {
+                return writeShort(*m_lastPage, inPage, static_cast<const char*>(data), n, changed);
+            }
+        }
+        return writeSpread(offset, data, n, changed);
+    }
 
     // --- used by Journal ---
     uint64_t sizeAtTransactionStart() const { return m_startSize; }
@@ -97,8 +138,36 @@ private:
         bool referenced = false;  // used since the clock hand last passed
     };
 
+    static constexpr size_t kShortWrite = 16;
+
+    // The bytes of page `pageNo` when the cache holds it; null otherwise.
+    const uint8_t* cachedPage(uint64_t pageNo) const
+    {
+        if (pageNo == m_lastPageNo) return m_lastPage->data.get();
+        const uint32_t slot = m_map.find(pageNo);
+        return slot == PageMap::kNone ? nullptr : m_slots[slot].data.get();
+    }
+
     PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
               bool created);
+    // Any write: page by page, each page's changed bytes from the first that
+    // differs to the last.
+    Status writeSpread(uint64_t offset, const void* data, size_t n, bool* changed);
+    // Up to kShortWrite bytes within a page of the file: a rewrite of the
+    // bytes there changes nothing, and a page already changed takes them at
+    // once; a page's first change takes the long way, which marks it.
+    Status writeShort(Page& page, size_t inPage, const char* bytes, size_t n, bool* changed)
+    {
+        char* at = reinterpret_cast<char*>(page.data.get()) + inPage;
+        page.referenced = true;
+        const bool differs = !sameShortBytes(at, bytes, n);
+        if (changed != nullptr) *changed = differs;
+        if (!differs) return Status::ok();
+        if (!page.dirty) return writeSpread(page.pageNo * m_pageSize + inPage, bytes, n, changed);
+        if (page.originals) page.originals->keep(page.data.get(), inPage, inPage + n);
+        copyShortBytes(at, bytes, n);
+        return Status::ok();
+    }
     Result<Page*> page(uint64_t pageNo);
     Status loadPage(uint64_t pageNo, uint8_t* into);
     Status readPageFromDisk(uint64_t pageNo, uint8_t* into);
@@ -126,6 +195,7 @@ private:
     std::deque<Page> m_slots;       // grows up to m_cachePages; pages never move
     PageMap m_map;
     size_t m_hand = 0;                // clock hand for eviction
+    uint64_t m_evictions = 0;         // pages the cache gave up, for Prefetcher
     uint64_t m_lastPageNo = kNoPage;  // one-entry lookup cache
     Page* m_lastPage = nullptr;
 };

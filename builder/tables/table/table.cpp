@@ -338,6 +338,12 @@ Result<bool> Table::seek(std::string_view key)
     return load(*found.value(), false);
 }
 
+bool Table::seeksByField(std::string_view name) const
+{
+    const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
+    return m_tag != nullptr && field != nullptr && m_tag->keysAreField(*field);
+}
+
 Result<bool> Table::top()
 {
     TABLES_RETURN_IF_ERROR(usable());
@@ -379,21 +385,46 @@ Result<bool> Table::go(uint32_t recno)
     return load(recno);
 }
 
+Status Table::visitRecords(
+    const std::function<bool(uint32_t recno, std::string_view record)>& visit)
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    DbfFile& dbf = m_files->dbf();
+    std::string spare(dbf.recordLength(), ' ');
+    for (uint32_t recno = 1; recno <= dbf.recordCount(); ++recno) {
+        Result<const char*> bytes = dbf.viewRecord(recno, spare.data());
+        if (!bytes.ok()) return fail(bytes.status());
+        if (!visit(recno, std::string_view(bytes.value(), dbf.recordLength()))) break;
+    }
+    return Status::ok();
+}
+
+Result<bool> Table::goLazily(uint32_t recno)
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    m_keys->setPositionKnown(false);
+    return load(recno, false);
+}
+
 Status Table::appendBlank()
 {
     TABLES_RETURN_IF_ERROR(writable());
     TABLES_RETURN_IF_ERROR(storeCurrent());
     m_record.assign(m_files->dbf().recordLength(), ' ');
     m_loaded = true;
-    Status added = m_files->dbf().appendRecord(m_record.data());
+    Status added = m_files->dbf().addRecord();
     if (!added.isOk()) {
         m_recno = 0;
         return fail(added);
     }
     m_recno = m_files->dbf().recordCount();
     m_keys->setPositionKnown(false);
-    // Its keys go into the tags when the record is stored, by then with its values.
+    // Its bytes are written once, whole, when it is stored, and its keys go
+    // into the tags then, by then with its values.
     m_dirty = true;
+    noteChange(0, m_record.size());
     m_appended = true;
     return Status::ok();
 }

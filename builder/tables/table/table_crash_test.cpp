@@ -22,12 +22,13 @@ protected:
     bool withIndex() const { return GetParam(); }
 
     // Changes keys and rates of existing records and appends new ones, through a
-    // cache small enough that pages spill before the commit.
+    // cache small enough that pages spill before the commit. Every other record
+    // is reached without reading it, so that its rate goes straight to its page.
     static Status change(Table& table)
     {
         TABLES_RETURN_IF_ERROR(table.selectTag(""));
         for (uint32_t r = 1; r <= 3000; r += 97) {
-            Result<bool> at = table.go(r);
+            Result<bool> at = r % 2 ? table.go(r) : table.goLazily(r);
             if (!at.ok()) return at.status();
             TABLES_RETURN_IF_ERROR(table.setNumber("LUN_MIN", r / 10.0));
             TABLES_RETURN_IF_ERROR(table.setText("KEY", "CHG" + std::to_string(r)));

@@ -22,11 +22,11 @@ const char* const kNoRecord = "(no record)";
 
 }  // namespace
 
-// Inline: the usual write, to a field that exists of a record already read,
+// Inline: the usual write, to a field that exists of a current record,
 // settles in a few compares.
 inline const FieldInfo* Table::fieldToWrite(std::string_view name, Status* why)
 {
-    if (m_recno != 0 && m_loaded && !m_closed && !m_readOnly && m_failure.isOk()) {
+    if (m_recno != 0 && !m_closed && !m_readOnly && m_failure.isOk()) {
         if (const FieldInfo* field = m_files->fields().find(name)) return field;
     }
     return fieldToWriteChecked(name, why);
@@ -35,8 +35,8 @@ inline const FieldInfo* Table::fieldToWrite(std::string_view name, Status* why)
 // Inline as the write by name is: a field already found needs only the checks.
 inline const FieldInfo* Table::fieldToWrite(const FieldInfo& field, Status* why)
 {
-    if (m_recno != 0 && m_loaded && !m_closed && !m_readOnly && m_failure.isOk() &&
-        &field >= m_firstField && &field < m_endField) {
+    if (m_recno != 0 && !m_closed && !m_readOnly && m_failure.isOk() && &field >= m_firstField &&
+        &field < m_endField) {
         return &field;
     }
     return fieldToWriteChecked(field, why);
@@ -78,10 +78,6 @@ const FieldInfo* Table::fieldToWriteChecked(std::string_view name, Status* why)
                                 : Status::invalidArgument(path() + ": no current record");
         return nullptr;
     }
-    if (!recordReady()) {
-        *why = m_failure;
-        return nullptr;
-    }
     return field;
 }
 
@@ -100,18 +96,31 @@ void Table::noteChange(size_t from, size_t to)
     m_changedTo = std::max(m_changedTo, to);
 }
 
+inline Status Table::writeThrough(const FieldInfo& field)
+{
+    Status written =
+        m_files->dbf().writeRecordBytes(m_recno, field.offset, m_fieldBytes, field.width);
+    if (!written.isOk()) return fail(written);
+    return Status::ok();
+}
+
 // The one write of a field's value, whichever way the field is given: the
 // codec's bytes for the value, compared with the field's own and taken when
-// they differ.
+// they differ. A record not read yet (after seek() or goLazily()) is read
+// only for a field some tag reads, whose keys may move; any other field's
+// bytes go straight to the record's page, compared there.
 template <typename Field, typename Value>
 [[gnu::always_inline]] inline Status Table::writeField(const Field& which, const Value& value)
 {
     Status why;
     const FieldInfo* field = fieldToWrite(which, &why);
     if (field == nullptr) return why;
-    const FieldRefusal refused =
-        m_values->encode(*field, fieldPosition(*field), value, m_fieldBytes);
+    const size_t position = fieldPosition(*field);
+    const bool throughToPage = !m_loaded && !m_keys->tagsRead(position);
+    if (!throughToPage && !recordReady()) return m_failure;
+    const FieldRefusal refused = m_values->encode(*field, position, value, m_fieldBytes);
     if (refused != FieldRefusal::None) return refusal(*field, refused);
+    if (throughToPage) return writeThrough(*field);
     finishFieldWrite(*field);
     return Status::ok();
 }
@@ -131,6 +140,10 @@ Status Table::setNumber(std::string_view field, double value)
 Status Table::setNumber(const FieldInfo& field, double value)
 {
     return writeField(field, value);
+}
+Status Table::setNumber(const FieldInfo& field, double value, std::string_view text)
+{
+    return writeField(field, NumberRead{value, text});
 }
 Status Table::setInteger(std::string_view field, int64_t value)
 {
@@ -180,12 +193,98 @@ Status Table::refusal(const FieldInfo& field, FieldRefusal refused)
     return Status::invalidArgument(named + " cannot be written");
 }
 
+Status Table::setNumbers(const FieldInfo& field, const NumberWrite* writes, size_t count,
+                         std::vector<size_t>& tooWide)
+{
+    TABLES_RETURN_IF_ERROR(writable());
+    if (&field < m_firstField || &field >= m_endField) {
+        return Status::invalidArgument(path() + ": field " + field.name + " is not of this table");
+    }
+    const size_t position = fieldPosition(field);
+    const uint32_t records = m_files->dbf().recordCount();
+    // As goLazily() before each write: the record before stored, each
+    // record current with its bytes not read.
+    TABLES_RETURN_IF_ERROR(storeCurrent());
+    m_keys->setPositionKnown(false);
+    const bool keysMayMove = m_keys->tagsRead(position);
+    // The records come mostly in order, each far from the last in memory:
+    // the field of a few records on is asked for while this one is written.
+    constexpr size_t kAhead = 4;
+    DbfFile& dbf = m_files->dbf();
+    PagedFile::Prefetcher prefetch(dbf.file());
+    for (size_t i = 0; i < count; ++i) {
+        const NumberWrite& write = writes[i];
+        if (i + kAhead < count && writes[i + kAhead].recno - 1 < records)
+            prefetch(dbf.recordByteOffset(writes[i + kAhead].recno, field.offset));
+        m_loaded = false;
+        if (write.recno < 1 || write.recno > records) {
+            m_recno = 0;
+            return Status::invalidArgument(path() + ": no record " + std::to_string(write.recno));
+        }
+        m_recno = write.recno;
+        const NumberRead number{write.value, write.text};
+        Status written = Status::ok();
+        if (keysMayMove) {
+            // Its keys move when it is stored, as going on to the next record would.
+            written = writeField(field, number);
+            if (m_dirty) TABLES_RETURN_IF_ERROR(storeCurrent());
+        } else {
+            // As setNumber() writes to a record not read: straight to its page.
+            const FieldRefusal refused = m_values->encode(field, position, number, m_fieldBytes);
+            if (refused == FieldRefusal::None) {
+                // The record is the table's and the field its layout's.
+                Status done = dbf.writeFieldBytes(m_recno, field.offset, m_fieldBytes, field.width);
+                if (!done.isOk()) return fail(done);
+                continue;
+            }
+            written = refusal(field, refused);
+        }
+        if (written.isOutOfRange()) {
+            tooWide.push_back(i);
+        } else if (!written.isOk()) {
+            return written;
+        }
+    }
+    return Status::ok();
+}
+
 bool Table::numberFits(std::string_view name, double value) const
 {
     const FieldInfo* field = m_closed ? nullptr : m_files->fields().find(name);
     if (field == nullptr || (field->type != 'N' && field->type != 'F')) return true;
     char scratch[sizeof m_fieldBytes];
     return codec::putNumber(*field, value, scratch);
+}
+
+bool Table::numberFits(const FieldInfo& field, double value, std::string_view text) const
+{
+    if (field.type != 'N' && field.type != 'F') return true;
+    char scratch[sizeof m_fieldBytes];
+    return codec::putNumberFromText(field, value, text, scratch) ||
+           codec::putNumber(field, value, scratch);
+}
+
+namespace {
+// The bytes a value takes in a field, as any write of it would give them.
+template <typename Value>
+bool bytesOf(const FieldInfo& field, const Value& value, char* out)
+{
+    FieldValueCodec codec;  // remembers no texts: a field's bytes for this value alone
+    return codec.encode(field, 0, value, out) == FieldRefusal::None;
+}
+}  // namespace
+
+bool Table::textBytes(const FieldInfo& field, std::string_view text, char* out) const
+{
+    return bytesOf(field, text, out);
+}
+bool Table::integerBytes(const FieldInfo& field, int64_t value, char* out) const
+{
+    return bytesOf(field, value, out);
+}
+bool Table::logicalBytes(const FieldInfo& field, bool value, char* out) const
+{
+    return bytesOf(field, value, out);
 }
 
 int Table::fieldWidth(std::string_view name) const
@@ -213,10 +312,6 @@ const FieldInfo* Table::fieldToWriteChecked(const FieldInfo& field, Status* why)
     if (m_recno == 0) {
         ++m_missingWrites[kNoRecord];
         *why = Status::invalidArgument(path() + ": no current record");
-        return nullptr;
-    }
-    if (!recordReady()) {
-        *why = m_failure;
         return nullptr;
     }
     return &field;

@@ -129,6 +129,32 @@ TEST_F(TableIndexTest, ReadOnlyOpenReadsTheSampleInPlace)
     EXPECT_TRUE(table.value()->close().isOk());
 }
 
+// Seeks go by a field's bytes as they stand only under a tag whose key is
+// that character field alone, whatever its order or uniqueness, without a
+// FOR condition.
+TEST_F(TableIndexTest, SeeksGoByAFieldOnlyUnderATagOfThatFieldAlone)
+{
+    auto table = openTable(copyFixture("multitag"));
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->seeksByField("KEY"));  // no tag chosen
+    const struct {
+        const char* tag;
+        const char* field;
+        bool seeksByField;
+    } cases[] = {
+        {"KEY", "KEY", true},     {"KEY", "key", true},     {"KEY", "COUNTRY", false},
+        {"KEY", "NOSUCH", false}, {"KD", "KEY", true},      {"KU", "KEY", true},
+        {"KF", "KEY", false},     {"CZ", "COUNTRY", false}, {"UC", "COUNTRY", false},
+        {"WT", "WEIGHT", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(table->selectTag(c.tag).isOk());
+        EXPECT_EQ(table->seeksByField(c.field), c.seeksByField) << c.tag << " " << c.field;
+    }
+    ASSERT_TRUE(table->selectTag("").isOk());
+    EXPECT_FALSE(table->seeksByField("KEY"));
+}
+
 TEST_F(TableIndexTest, TagNamesAreMatchedWithoutRegardToCase)
 {
     auto table = openTable(copyFixture("keyed"));
@@ -186,7 +212,7 @@ TEST_F(TableIndexTest, EveryTagStaysRightWhileRecordsAreAppendedAndChanged)
         ASSERT_TRUE(table && table->selectTag("KEY").isOk());
         for (int i = 0; i < 300; ++i) {
             const uint32_t r = 1 + random() % table->recordCount();
-            ASSERT_TRUE(table->go(r).value());
+            ASSERT_TRUE((i % 2 ? table->go(r) : table->goLazily(r)).value());
             const int zone = int(random() % 99);
             const int weight = int(random() % 40);
             char key[16];
@@ -228,7 +254,8 @@ TEST_F(TableIndexTest, EveryTagStaysRightWhileRecordsAreAppendedAndChanged)
 
 // Key upkeep follows writes in any order: fields no tag reads, then key
 // fields, deletions under a FOR condition on the deletion flag, or no key
-// field at all. The FOR tag holds exactly the live records afterwards.
+// field at all, to records read or not yet read. The FOR tag holds exactly
+// the live records afterwards.
 TEST_F(TableIndexTest, TagsFollowKeyWritesAndDeletionsInAnyOrder)
 {
     const std::string p = copyFixture("keyed");
@@ -240,7 +267,8 @@ TEST_F(TableIndexTest, TagsFollowKeyWritesAndDeletionsInAnyOrder)
             table->addMissingTags({{"LIVE", "KEY", ".NOT. DELETED()", false, false}}).isOk());
         ASSERT_TRUE(table->selectTag("KEY").isOk());
         for (int i = 0; i < 400; ++i) {
-            ASSERT_TRUE(table->go(1 + random() % table->recordCount()).value());
+            const uint32_t r = 1 + random() % table->recordCount();
+            ASSERT_TRUE((i % 3 ? table->goLazily(r) : table->go(r)).value());
             const int order = int(random() % 4);
             if (order != 1) {
                 ASSERT_TRUE(table->setNumber("LUN_SGL", double(random() % 1000)).isOk());

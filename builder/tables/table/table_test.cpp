@@ -221,33 +221,83 @@ TEST_F(TableTest, ChangesPersistWhenAnotherRecordBecomesCurrentAndAtClose)
 
 // A record is written back from its first changed byte to its last: fields
 // far apart both arrive, and a field changed and changed back in one visit
-// arrives as it was.
+// arrives as it was. The same when the record is reached without reading it:
+// fields no tag reads (YEAR, PAK) go straight to its page, and the first field
+// a tag reads (ZONE, COUNTRY) reads the record with them.
 TEST_F(TableTest, EveryChangedFieldOfARecordIsStored)
 {
-    const std::string p = copyFixture("multitag", false);
-    std::string expected;
-    {
+    for (const bool lazily : {false, true}) {
+        SCOPED_TRACE(lazily ? "reached lazily" : "reached and read");
+        const std::string p = copyFixture("multitag");
+        std::string expected;
+        {
+            auto table = openTable(p);
+            ASSERT_TRUE(table);
+            ASSERT_TRUE(table->go(2).value());
+            expected = std::string(table->record());
+            ASSERT_TRUE(table->go(1).value());
+            ASSERT_TRUE((lazily ? table->goLazily(2) : table->go(2)).value());
+            const FieldInfo& year = table->layout().fields()[2];
+            const FieldInfo& pak = table->layout().fields().back();
+            ASSERT_EQ(year.name, "YEAR");
+            ASSERT_EQ(pak.name, "PAK");
+            expected.replace(year.offset, year.width, "  97");
+            expected.replace(pak.offset, pak.width, std::string(pak.width - 4, ' ') + "3.50");
+            EXPECT_TRUE(table->setInteger("YEAR", 97).isOk());
+            EXPECT_TRUE(table->setNumber("ZONE", 1).isOk());
+            EXPECT_TRUE(table->setText("COUNTRY", "USA").isOk());
+            EXPECT_TRUE(table->setNumber("PAK", 3.5).isOk());
+            EXPECT_TRUE(table->setNumber("ZONE", 92).isOk());
+            EXPECT_EQ(table->record(), expected);
+            ASSERT_TRUE(table->top().value());
+        }
+        EXPECT_INDEX_OK(p);
         auto table = openTable(p);
         ASSERT_TRUE(table);
         ASSERT_TRUE(table->go(2).value());
-        expected = std::string(table->record());
-        const FieldInfo& year = table->layout().fields()[2];
-        const FieldInfo& pak = table->layout().fields().back();
-        ASSERT_EQ(year.name, "YEAR");
-        ASSERT_EQ(pak.name, "PAK");
-        expected.replace(year.offset, year.width, "  97");
-        expected.replace(pak.offset, pak.width, std::string(pak.width - 4, ' ') + "3.50");
-        EXPECT_TRUE(table->setInteger("YEAR", 97).isOk());
-        EXPECT_TRUE(table->setNumber("ZONE", 1).isOk());
-        EXPECT_TRUE(table->setText("COUNTRY", "USA").isOk());
-        EXPECT_TRUE(table->setNumber("PAK", 3.5).isOk());
-        EXPECT_TRUE(table->setNumber("ZONE", 92).isOk());
-        ASSERT_TRUE(table->top().value());
+        EXPECT_EQ(table->record(), expected);
+        table.reset();
+        fs::remove(p);
+        fs::remove(p.substr(0, p.size() - 4) + ".cdx");
     }
-    auto table = openTable(p);
-    ASSERT_TRUE(table);
-    ASSERT_TRUE(table->go(2).value());
-    EXPECT_EQ(table->record(), expected);
+}
+
+// A record reached without reading it takes writes to fields no tag reads
+// in its page: another record current in between, the values are there,
+// and writing them again, or the values it had, changes nothing on disk.
+TEST_F(TableTest, WritesToARecordNotReadReachItsPage)
+{
+    const std::string p = copyFixture("keyed");
+    const std::string before = readFile(p);
+    {
+        auto table = openTable(p);
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(table->go(3000).value());
+        const std::string original(table->record());
+        // A rate column the record holds a rate in, and its country.
+        const FieldInfo* column = nullptr;
+        for (const FieldInfo& field : table->layout().fields()) {
+            if (field.decimals == 2 && !table->text(field).empty()) column = &field;
+        }
+        ASSERT_NE(column, nullptr);
+        const double rate = table->number(*column);
+        const std::string country(table->text("COUNTRY"));
+        ASSERT_NE(country, "XYZ");
+        ASSERT_TRUE(table->goLazily(3000).value());
+        EXPECT_TRUE(table->setNumber(*column, 12.5).isOk());
+        EXPECT_TRUE(table->setText("COUNTRY", "XYZ").isOk());
+        ASSERT_TRUE(table->goLazily(7).value());
+        ASSERT_TRUE(table->goLazily(3000).value());
+        EXPECT_EQ(table->number(*column), 12.5);
+        EXPECT_EQ(table->text("COUNTRY"), "XYZ");
+        ASSERT_TRUE(table->goLazily(3000).value());
+        EXPECT_TRUE(table->setNumber(*column, 12.5).isOk());
+        EXPECT_TRUE(table->setNumber(*column, rate).isOk());
+        EXPECT_TRUE(table->setText("COUNTRY", country).isOk());
+        EXPECT_EQ(table->record(), original);
+        EXPECT_TRUE(table->close().isOk());
+    }
+    EXPECT_EQ(readFile(p), before);
 }
 
 // Rewriting every field of a record with the value it holds changes nothing:
@@ -318,22 +368,29 @@ TEST_F(TableTest, WritesToMissingFieldsAreCountedAndHarmless)
 
 // Writes through a field found once store what the same writes by name
 // store, with the same answers and counts, with and without a current record;
-// a field of another table is refused.
+// a field of another table is refused. So do numbers given with the text they
+// were read from, whether or not it is the field's form of them.
 TEST_F(TableTest, WritesByFoundFieldMatchWritesByName)
 {
     struct Write {
         const char* field;
-        char kind;  // t text, n number, i integer, l logical
+        char kind;  // t text, n number, r number read from text, i integer, l logical
         std::string text;
         double value;
     };
     const Write writes[] = {
-        {"KEY", 't', "ABC", 0}, {"KEY", 'n', "", 12.5},  {"KEY", 'i', "", -7},
-        {"KEY", 'l', "", 1},    {"AMT", 'n', "", 13.09}, {"AMT", 'n', "", 1000.0},
-        {"AMT", 'i', "", 42},   {"AMT", 'i', "", 1000},  {"AMT", 't', " 3.5", 0},
-        {"AMT", 'l', "", 1},    {"OK", 'l', "", 0},      {"OK", 't', "Y", 0},
-        {"OK", 'n', "", 2},     {"OK", 'i', "", 0},      {"DT", 't', "20240229", 0},
-        {"DT", 'n', "", 1},     {"DT", 'l', "", 1},      {"AMT", 'n', "", -0.5},
+        {"KEY", 't', "ABC", 0},       {"KEY", 'n', "", 12.5},
+        {"KEY", 'i', "", -7},         {"KEY", 'l', "", 1},
+        {"AMT", 'n', "", 13.09},      {"AMT", 'n', "", 1000.0},
+        {"AMT", 'i', "", 42},         {"AMT", 'i', "", 1000},
+        {"AMT", 't', " 3.5", 0},      {"AMT", 'l', "", 1},
+        {"OK", 'l', "", 0},           {"OK", 't', "Y", 0},
+        {"OK", 'n', "", 2},           {"OK", 'i', "", 0},
+        {"DT", 't', "20240229", 0},   {"DT", 'n', "", 1},
+        {"DT", 'l', "", 1},           {"AMT", 'n', "", -0.5},
+        {"AMT", 'r', "13.09", 13.09}, {"AMT", 'r', "1000.00", 1000.0},
+        {"AMT", 'r', "2.5", 2.5},     {"KEY", 'r', "12.50", 12.5},
+        {"OK", 'r', "1.00", 1},       {"DT", 'r', "1.00", 1},
     };
     auto byName = newTable(path("a.dbf"), smallFields());
     auto byField = newTable(path("b.dbf"), smallFields());
@@ -347,6 +404,9 @@ TEST_F(TableTest, WritesByFoundFieldMatchWritesByName)
                 return found ? table.setText(*field, w.text) : table.setText(w.field, w.text);
             case 'n':
                 return found ? table.setNumber(*field, w.value) : table.setNumber(w.field, w.value);
+            case 'r':
+                return found ? table.setNumber(*field, w.value, w.text)
+                             : table.setNumber(w.field, w.value);
             case 'i':
                 return found ? table.setInteger(*field, int64_t(w.value))
                              : table.setInteger(w.field, int64_t(w.value));
@@ -371,12 +431,127 @@ TEST_F(TableTest, WritesByFoundFieldMatchWritesByName)
     EXPECT_EQ(byName->missingFieldWrites(), byField->missingFieldWrites());
     EXPECT_EQ(byName->overflowWrites(), byField->overflowWrites());
     EXPECT_EQ(byField->missingFieldWrites().at("(no record)"), long(std::size(writes)));
-    EXPECT_EQ(byField->overflowWrites().at("AMT"), 2);
+    EXPECT_EQ(byField->overflowWrites().at("AMT"), 3);
 
     const std::string before(byField->record());
     EXPECT_TRUE(byField->setNumber(*byName->findField("AMT"), 1.0).isInvalidArgument());
     EXPECT_EQ(byField->record(), before);
     EXPECT_EQ(byField->findField("NOPE"), nullptr);
+}
+
+// Many numbers written into one field in one call store what going to each
+// record and writing it stores: into a field no tag reads and into one a tag
+// reads, records repeated, texts in the field's form or not, values too wide
+// refused and counted. The files end byte for byte the same.
+TEST_F(TableTest, NumbersWrittenAllAtOnceAreStoredAsOneByOne)
+{
+    const std::vector<NumberWrite> writes = {
+        {7, 12.5, "12.50"}, {3, 1.25, "1.25"}, {7, 99.5, "99.5"}, {390, 7, "7"},
+        {1, 1e12, "1e12"},  {3, 0.05, "0.05"}, {200, 12.5, ""},   {390, 3.5, "3.50"}};
+    for (const char* field : {"LUN_MTL", "ZONE"}) {
+        SCOPED_TRACE(field);
+        const std::string one = copyFixture("multitag");
+        const std::string all = path("all.dbf");
+        fs::copy_file(one, all);
+        fs::copy_file(one.substr(0, one.size() - 4) + ".cdx", path("all.cdx"));
+        {
+            auto byOne = openTable(one);
+            auto byAll = openTable(all);
+            ASSERT_TRUE(byOne && byAll);
+            std::vector<size_t> refusedOneByOne;
+            for (size_t i = 0; i < writes.size(); ++i) {
+                ASSERT_TRUE(byOne->goLazily(writes[i].recno).value());
+                const Status written =
+                    byOne->setNumber(*byOne->findField(field), writes[i].value, writes[i].text);
+                if (written.isOutOfRange()) refusedOneByOne.push_back(i);
+                EXPECT_TRUE(written.isOk() || written.isOutOfRange()) << written.message();
+            }
+            EXPECT_FALSE(refusedOneByOne.empty());  // 1e12 fits neither field
+            std::vector<size_t> tooWide;
+            EXPECT_TRUE(
+                byAll->setNumbers(*byAll->findField(field), writes.data(), writes.size(), tooWide)
+                    .isOk());
+            EXPECT_EQ(tooWide, refusedOneByOne);
+            EXPECT_EQ(byAll->recno(), byOne->recno());
+            EXPECT_EQ(byAll->overflowWrites(), byOne->overflowWrites());
+            EXPECT_TRUE(byOne->close().isOk());
+            EXPECT_TRUE(byAll->close().isOk());
+        }
+        EXPECT_EQ(readFile(all), readFile(one));
+        EXPECT_EQ(readFile(path("all.cdx")), readFile(one.substr(0, one.size() - 4) + ".cdx"));
+        EXPECT_INDEX_OK(all);
+        std::vector<size_t> none;
+        auto table = openTable(all);
+        ASSERT_TRUE(table);
+        const NumberWrite past{391, 1, "1"};
+        EXPECT_TRUE(
+            table->setNumbers(*table->findField(field), &past, 1, none).isInvalidArgument());
+        table.reset();
+        fs::remove(all);
+        fs::remove(path("all.cdx"));
+        fs::remove(one);
+        fs::remove(one.substr(0, one.size() - 4) + ".cdx");
+    }
+}
+
+// Visited one after another, the records are handed over as a walk that
+// makes each current reads them, the current record's own change among
+// them; a visit that answers false ends the walk there.
+TEST_F(TableTest, VisitingTheRecordsHandsEachOverAsStored)
+{
+    auto table = openTable(copyFixture("keyed"));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->go(5).value());
+    ASSERT_TRUE(table->setText("COUNTRY", "XYZ").isOk());
+    std::vector<std::string> walked;
+    for (uint32_t r = 1; r <= table->recordCount(); ++r) {
+        ASSERT_TRUE(table->go(r).value());
+        walked.emplace_back(table->record());
+    }
+    ASSERT_TRUE(table->go(5).value());
+    std::vector<std::string> visited;
+    EXPECT_TRUE(table
+                    ->visitRecords([&](uint32_t recno, std::string_view record) {
+                        EXPECT_EQ(recno, visited.size() + 1);
+                        visited.emplace_back(record);
+                        return true;
+                    })
+                    .isOk());
+    EXPECT_EQ(visited, walked);
+    EXPECT_EQ(table->recno(), 5u);
+    uint32_t last = 0;
+    EXPECT_TRUE(table
+                    ->visitRecords([&](uint32_t recno, std::string_view) {
+                        last = recno;
+                        return recno < 10;
+                    })
+                    .isOk());
+    EXPECT_EQ(last, 10u);
+}
+
+// The bytes a value would take in a field are the bytes its write stores,
+// and none for a value the field would not store.
+TEST_F(TableTest, TheBytesOfAValueAreWhatItsWriteStores)
+{
+    auto table = newTable(path("t.dbf"), smallFields());
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->appendBlank().isOk());
+    const FieldInfo& key = *table->findField("KEY");
+    const FieldInfo& amount = *table->findField("AMT");
+    const FieldInfo& ok = *table->findField("OK");
+    char bytes[16];
+    ASSERT_TRUE(table->textBytes(key, "ABC", bytes));
+    ASSERT_TRUE(table->setText(key, "ABC").isOk());
+    EXPECT_EQ(std::string_view(bytes, key.width), table->record().substr(key.offset, key.width));
+    ASSERT_TRUE(table->integerBytes(amount, 42, bytes));
+    ASSERT_TRUE(table->setInteger(amount, 42).isOk());
+    EXPECT_EQ(std::string_view(bytes, amount.width),
+              table->record().substr(amount.offset, amount.width));
+    ASSERT_TRUE(table->logicalBytes(ok, true, bytes));
+    ASSERT_TRUE(table->setLogical(ok, true).isOk());
+    EXPECT_EQ(bytes[0], table->record()[ok.offset]);
+    EXPECT_FALSE(table->integerBytes(amount, 1000, bytes));  // N(6,2) holds no 1000.00
+    EXPECT_FALSE(table->logicalBytes(*table->findField("DT"), true, bytes));
 }
 
 TEST_F(TableTest, NumbersTooWideAreNotStoredAndCounted)

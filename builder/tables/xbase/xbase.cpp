@@ -265,6 +265,16 @@ int d4seek(DATA4* data, const char* key)
     return moved(data, data->table->seek(key), r4notFound);
 }
 
+bool d4seeksByField(const DATA4* data, const std::string& field)
+{
+    return usable(data) && data->table->seeksByField(field);
+}
+
+long d4recCount(const DATA4* data)
+{
+    return usable(data) ? long(data->table->recordCount()) : 0;
+}
+
 int d4appendBlank(DATA4* data)
 {
     if (!usable(data)) return r4error;
@@ -287,12 +297,25 @@ int d4go(DATA4* data, long recno)
 {
     if (!usable(data)) return r4error;
     if (recno < 1 || recno > long(UINT32_MAX)) return r4eof;
-    return moved(data, data->table->go(uint32_t(recno)), r4eof);
+    return moved(data, data->table->goLazily(uint32_t(recno)), r4eof);
 }
 
 long d4recNo(DATA4* data)
 {
     return usable(data) ? long(data->table->recno()) : 0;
+}
+
+std::string_view d4record(DATA4* data)
+{
+    return usable(data) ? data->table->record() : std::string_view();
+}
+
+int d4visit(DATA4* data, const std::function<bool(long recno, std::string_view record)>& visit)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->visitRecords([&](uint32_t recno, std::string_view record) {
+        return visit(long(recno), record);
+    }));
 }
 
 int d4close(DATA4* data)
@@ -364,6 +387,19 @@ int dreplace(DATA4* data, const FIELD4& field, double value)
     return reportWrite(data, data->table->setNumber(field, value));
 }
 
+int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text)
+{
+    if (!usable(data)) return r4error;
+    return reportWrite(data, data->table->setNumber(field, value, text));
+}
+
+int dreplaceAll(DATA4* data, const FIELD4& field, const tables::NumberWrite* writes, size_t count,
+                std::vector<size_t>& tooWide)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->setNumbers(field, writes, count, tooWide));
+}
+
 double dfetch(DATA4* data, const std::string& field)
 {
     if (!usable(data)) return 0.0;
@@ -399,9 +435,27 @@ bool numberFits(const DATA4* data, const std::string& field, double value)
     return !usable(data) || data->table->numberFits(field, value);
 }
 
+bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text)
+{
+    return !usable(data) || data->table->numberFits(field, value, text);
+}
+
 int fieldWidth(const DATA4* data, const std::string& field)
 {
     return usable(data) ? data->table->fieldWidth(field) : 0;
+}
+
+bool f4textBytes(const DATA4* data, const FIELD4& field, std::string_view text, char* out)
+{
+    return usable(data) && data->table->textBytes(field, text, out);
+}
+bool f4integerBytes(const DATA4* data, const FIELD4& field, int32_t value, char* out)
+{
+    return usable(data) && data->table->integerBytes(field, value, out);
+}
+bool f4logicalBytes(const DATA4* data, const FIELD4& field, bool value, char* out)
+{
+    return usable(data) && data->table->logicalBytes(field, value, out);
 }
 
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data)

@@ -15,9 +15,20 @@ namespace {
 
 const char* skipBlanks(const char* p, const char* end)
 {
-    while (p < end &&
-           (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
-        ++p;
+    // Space, or tab to carriage return.
+    while (p < end && (*p == ' ' || unsigned(*p - '\t') <= unsigned('\r' - '\t'))) ++p;
+    return p;
+}
+
+// Adds the decimal digits from `p` on to `mantissa` (which wraps around past
+// 19 of them); where they end. Once per cell of a rate file.
+const char* addDigits(const char* p, const char* end, uint64_t& mantissa)
+{
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(*p) - '0';
+        if (digit > 9) break;
+        mantissa = mantissa * 10 + digit;
+    }
     return p;
 }
 
@@ -93,15 +104,14 @@ double atod(std::string_view text)
         static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         uint64_t mantissa = 0;
-        int digits = 0;
+        const char* q = addDigits(p, end, mantissa);
+        int digits = int(q - p);
         int fraction = 0;
-        const char* q = p;
-        for (; q < end && *q >= '0' && *q <= '9'; ++q, ++digits)
-            mantissa = mantissa * 10 + uint64_t(*q - '0');
         if (q < end && *q == '.') {
-            for (++q; q < end && *q >= '0' && *q <= '9'; ++q, ++digits, ++fraction) {
-                mantissa = mantissa * 10 + uint64_t(*q - '0');
-            }
+            const char* first = ++q;
+            q = addDigits(first, end, mantissa);
+            fraction = int(q - first);
+            digits += fraction;
         }
         if (digits <= 15 && !(q < end && (*q == 'e' || *q == 'E'))) {
             const double value = double(mantissa) / kPowersOfTen[fraction];

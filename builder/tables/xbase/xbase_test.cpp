@@ -88,6 +88,9 @@ TEST(XbaseNumbersTest, CopyLeftTakesAtMostCountCharacters)
 TEST(XbaseNullTest, NullHandlesDoNothingAndSayNo)
 {
     EXPECT_NE(xbase::d4seek(nullptr, "x"), 0);
+    EXPECT_FALSE(xbase::d4seeksByField(nullptr, "KEY"));
+    EXPECT_EQ(xbase::d4recCount(nullptr), 0);
+    EXPECT_TRUE(xbase::d4record(nullptr).empty());
     EXPECT_NE(xbase::d4appendBlank(nullptr), 0);
     EXPECT_NE(xbase::d4top(nullptr), 0);
     EXPECT_NE(xbase::d4skip(nullptr, 1), 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/number_write.h"
 #include "tables/record_layout.h"
 #include "tables/status.h"
 #include "tables/table_date.h"
@@ -113,10 +115,27 @@ public:
     // The first record whose key under the chosen tag equals `key`. A character
     // key is blank padded (and cut) to the tag's key length, as keys are stored.
     Result<bool> seek(std::string_view key);
+    // Whether seek() finds records by the bytes of the character field `name`
+    // as they stand: the chosen tag's key is that field alone, as wide, with
+    // no FOR condition. While no record's `name` is written but that of a
+    // record just appended, what seek() answered for a key then stays its
+    // answer, and a record appended with a key that no record had becomes the
+    // answer for that key: a caller that holds the table may keep them.
+    bool seeksByField(std::string_view name) const;
     Result<bool> top();
     // Moves `count` records on (back when negative) in the current order.
     Result<bool> skip(long count = 1);
     Result<bool> go(uint32_t recno);
+    // Hands every record, in record order, to `visit` with its bytes as
+    // stored (deletion flag first), valid for that call, until `visit`
+    // answers false: a caller reading a whole table once spares making each
+    // record current. The current record is stored first and stays current;
+    // `visit` must not use the table. A failure to read stops the table.
+    Status visitRecords(const std::function<bool(uint32_t recno, std::string_view record)>& visit);
+    // The same, with the record's bytes read when first used, as after
+    // seek(): a caller that only writes some of its fields spares reading the
+    // record, and those fields no tag reads go straight to its page.
+    Result<bool> goLazily(uint32_t recno);
     // Adds an all-blank record at the end and makes it current.
     Status appendBlank();
 
@@ -145,14 +164,35 @@ public:
     const FieldInfo* findField(std::string_view name) const;
     Status setText(const FieldInfo& field, std::string_view text);
     Status setNumber(const FieldInfo& field, double value);
+    // The same for a number read from the decimal text `text`: a text already
+    // in the field's form of the number ("12.50" in N(12,2)) is stored as it
+    // is, the bytes setNumber(field, value) stores, without formatting.
+    Status setNumber(const FieldInfo& field, double value, std::string_view text);
+    // Each number into the field of its record, as goLazily(recno) and then
+    // setNumber(field, value, text) for one after another would, the last
+    // record current afterwards: a caller with many records to write one
+    // field of spares the calls. The indexes of the numbers too wide for the
+    // field, not stored and counted, go to `tooWide`. Stops at the first
+    // failure, which it answers, as at a record the table lacks.
+    Status setNumbers(const FieldInfo& field, const NumberWrite* writes, size_t count,
+                      std::vector<size_t>& tooWide);
     Status setInteger(const FieldInfo& field, int64_t value);
     Status setLogical(const FieldInfo& field, bool value);
     Status setDeleted(bool deleted);
     // Whether setNumber() would store `value` in the field; a field the table
     // lacks, or one that does not hold numbers, answers true (the write decides).
     bool numberFits(std::string_view field, double value) const;
+    // The same for a field found once, and a number read from `text`.
+    bool numberFits(const FieldInfo& field, double value, std::string_view text) const;
     // The field's width in bytes, 0 when the table lacks it.
     int fieldWidth(std::string_view field) const;
+    // The bytes setText(), setInteger() or setLogical() would store in the
+    // field for the value, into `out` (field.width of them); false when they
+    // would store none (a number too wide, a field that takes no such value).
+    // A caller may then tell whether a record holds the value already.
+    bool textBytes(const FieldInfo& field, std::string_view text, char* out) const;
+    bool integerBytes(const FieldInfo& field, int64_t value, char* out) const;
+    bool logicalBytes(const FieldInfo& field, bool value, char* out) const;
 
     // Field reads; a missing field or no current record reads as 0 / false / empty.
     double number(std::string_view field) const;
@@ -194,6 +234,8 @@ private:
     // record write, and a changed record is written back from its first
     // changed byte to its last.
     void finishFieldWrite(const FieldInfo& field);
+    // The field's new bytes into the page of a record not read yet.
+    Status writeThrough(const FieldInfo& field);
     void takeFieldWrite(const FieldInfo& field);
     size_t fieldPosition(const FieldInfo& field) const;
     void noteChange(size_t from, size_t to);

@@ -14,7 +14,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tables/number_write.h"
 #include "tables/record_layout.h"
 #include "tables/table_options.h"
 
@@ -106,13 +108,27 @@ int VerifyIndex(CODE4* code, const std::string& basePath);
 constexpr size_t kProblemsNamed = 3;
 
 int d4seek(DATA4* data, const char* key);
+// Whether d4seek finds records by the bytes of `field` as they stand, so that
+// its answers can be kept (tables::Table::seeksByField).
+bool d4seeksByField(const DATA4* data, const std::string& field);
+// The number of records in the table, deleted ones included; 0 for none.
+long d4recCount(const DATA4* data);
 int d4appendBlank(DATA4* data);
 int d4top(DATA4* data);
 int d4skip(DATA4* data, long count);
 int d4close(DATA4* data);
 // The current record's number; 0 when there is none.
 long d4recNo(DATA4* data);
-// Makes record `recno` current: r4success, or r4eof when there is none.
+// The current record's bytes, deletion flag first, as stored (a field's at
+// its FIELD4 offset); empty without a record or when it cannot be read.
+// Valid until another record becomes current.
+std::string_view d4record(DATA4* data);
+// Hands every record in record order to `visit` with its bytes as stored,
+// until it answers false; `visit` must not use the table
+// (tables::Table::visitRecords). r4success, or r4error with lastError.
+int d4visit(DATA4* data, const std::function<bool(long recno, std::string_view record)>& visit);
+// Makes record `recno` current: r4success, or r4eof when there is none. As
+// after d4seek, its bytes are read when first used.
 int d4go(DATA4* data, long recno);
 
 // Field writes answer r4success, r4noField, r4tooWide, or r4error when the
@@ -131,6 +147,15 @@ int replace(DATA4* data, const FIELD4& field, std::string_view text);
 int ireplace(DATA4* data, const FIELD4& field, int32_t value);
 int treplace(DATA4* data, const FIELD4& field, bool value);
 int dreplace(DATA4* data, const FIELD4& field, double value);
+// A number read from the decimal text `text`, which the field takes as it is
+// when it is its form of the number already (tables::Table::setNumber).
+int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text);
+// Each number into the field of its record, as d4go and dreplace with its
+// text would for one after another (tables::Table::setNumbers): r4success,
+// with the indexes of the numbers too wide for the field in `tooWide`, or
+// r4error when the table failed or lacks a record (lastError says why).
+int dreplaceAll(DATA4* data, const FIELD4& field, const tables::NumberWrite* writes, size_t count,
+                std::vector<size_t>& tooWide);
 
 // The destination appears only as a whole, checked copy, and never replaces a
 // file: one there already answers r4exists. With a context, a failure's reason
@@ -150,8 +175,15 @@ const std::string& lastError(const CODE4* code);
 const std::string& lastErrorOf(const DATA4* data);  // of the context the table was opened under
 // Whether dreplace() would store `value` in the field (true for a field the table lacks).
 bool numberFits(const DATA4* data, const std::string& field, double value);
+bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text);
 // The field's width in characters, 0 when the table lacks it.
 int fieldWidth(const DATA4* data, const std::string& field);
+// The bytes replace(), ireplace() or treplace() would store in the field for
+// the value, into `out` (the field's width of them); false when they would
+// store none (tables::Table::textBytes and the others).
+bool f4textBytes(const DATA4* data, const FIELD4& field, std::string_view text, char* out);
+bool f4integerBytes(const DATA4* data, const FIELD4& field, int32_t value, char* out);
+bool f4logicalBytes(const DATA4* data, const FIELD4& field, bool value, char* out);
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data);
 // Numbers too wide for their field (not stored), by field name.
 const std::map<std::string, long>& overflowWrites(const DATA4* data);

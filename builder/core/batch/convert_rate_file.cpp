@@ -45,6 +45,23 @@ std::string describeValues(const std::vector<UnstoredValue>& values, bool keys)
     return text;
 }
 
+// Writes the rows after the header. A row that ends the run leaves the rows
+// before it written; a failed table leaves nothing to finish.
+void writeRows(RateRowWriter& writer, RateFileFrame& frame)
+{
+    try {
+        for (int line = 1; line < frame.lines.count(); ++line) {
+            writer.writeRow(frame.lines.at(line), frame.lastRow, line + 1);
+        }
+    } catch (const TableFailure&) {
+        throw;
+    } catch (const RunError&) {
+        writer.finish();
+        throw;
+    }
+    writer.finish();
+}
+
 }  // namespace
 
 void RateBuilder::ConvertRateFile()
@@ -73,12 +90,10 @@ void RateBuilder::ConvertRateFile()
     RateFileFrame frame;
     if (const auto refusal = readRateFileFrame(m_frontEnd.inputPath(), checked, frame))
         return reject(*refusal);
-    const StringList& lines = frame.lines;
-    StringList& rowFields = frame.lastRow;
 
     m_records.startFile(xbase::code4runNumber(m_code), table.get());
     RateRowWriter writer(table.get(), frame.traits, frame.header, m_records, *m_writerRoom);
-    writer.expectRows(lines.count() - 1);
+    writer.expectRows(frame.lines.count() - 1);
     // Closing stores the file's records (within a run, for the run's commit);
     // a table that fails rolls them back, and the run must not go on as if
     // they were there.
@@ -92,17 +107,7 @@ void RateBuilder::ConvertRateFile()
         m_summary.ratesNotStored += writer.ratesNotStored();
     };
     try {
-        try {
-            for (int line = 1; line < lines.count(); ++line) {
-                writer.writeRow(lines.at(line), rowFields, line + 1);
-            }
-        } catch (const TableFailure&) {
-            throw;
-        } catch (const RunError&) {
-            writer.finish();  // the rows before the error are written
-            throw;
-        }
-        writer.finish();
+        writeRows(writer, frame);
     } catch (const TableFailure& failure) {
         table.close();  // the failed table rolls the changes back
         throw RunError(messages::cannotStoreRates(m_frontEnd.inputPath(), failure.what()));

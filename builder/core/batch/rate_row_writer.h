@@ -142,12 +142,12 @@ private:
     // when its keys have none.
     static constexpr int64_t kNoNumber = -1;
     std::vector<int64_t> m_keysOfWeightZero;
-    int m_line = 0;                // the line being written
-    long m_order = 0;              // the cell being written, counted in the file's order
-    std::string_view m_lineText;   // the line being written
-    std::vector<Cell>& m_updates;  // cells of records that existed, for finish()
+    int m_line = 0;                       // the line being written
+    long m_order = 0;                     // the cell being written, counted in the file's order
+    std::string_view m_lineText;          // the line being written
+    std::vector<Cell>& m_updates;         // cells of records that existed, for finish()
     std::deque<std::string> m_keptTexts;  // their texts that the line does not hold
-    std::vector<Cell>& m_later;    // of those, the ones out of record order
+    std::vector<Cell>& m_later;           // of those, the ones out of record order
     // By column: its writes of those cells, and whose they are (in m_updates).
     std::vector<std::vector<tables::NumberWrite>>& m_columnWrites;
     std::vector<std::vector<size_t>>& m_columnCells;

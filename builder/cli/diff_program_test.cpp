@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tables/table.h"
+#include "testing/keyed_table.h"
 #include "testing/vessa_program_fixture.h"
 
 namespace {
@@ -17,38 +18,14 @@ using vessa::testing::Outcome;
 using vessa::testing::quoted;
 using vessa::testing::VessaProgramTest;
 
-struct Row {
-    std::string key;
-    std::vector<std::optional<double>> rates;  // none: the field stays blank
-};
-struct SmallTable {
-    std::vector<std::string> columns;  // rate columns after KEY, each N 8.2
-    std::vector<Row> rows;
-};
+using vessa::testing::kBlank;
+using SmallTable = vessa::testing::KeyedTable;
 
 // `indexed`: with the index and its KEY tag, as the builder leaves a table.
 void writeRateTable(const fs::path& path, const SmallTable& contents, bool indexed = false)
 {
-    std::vector<tables::FieldInfo> fields{{"KEY", 'C', 0, 11, 0}};
-    for (const std::string& column : contents.columns) fields.push_back({column, 'N', 0, 8, 2});
-    auto made = tables::Table::create(path.string(), fields);
-    ASSERT_TRUE(made.ok()) << made.status().message();
-    tables::Table& table = *made.value();
-    for (const Row& row : contents.rows) {
-        ASSERT_TRUE(table.appendBlank().isOk());
-        ASSERT_TRUE(table.setText("KEY", row.key).isOk());
-        for (size_t i = 0; i < row.rates.size(); ++i)
-            if (row.rates[i]) {
-                ASSERT_TRUE(table.setNumber(contents.columns[i], *row.rates[i]).isOk());
-            }
-    }
-    if (indexed) {
-        ASSERT_TRUE(table.createIndex({{"KEY", "KEY", "", false, false}}).isOk());
-    }
-    ASSERT_TRUE(table.close().isOk());
+    vessa::testing::writeKeyedTable(path.string(), contents, indexed);
 }
-
-constexpr std::nullopt_t kBlank = std::nullopt;
 
 // Every way two tables can differ: a rate rose, fell, appeared and vanished,
 // a record only in the old and one only in the new table.

@@ -28,6 +28,7 @@
 #include "testing/open_and_wait.h"
 #include "testing/rate_table_build.h"
 #include "testing/temp_folder.h"
+#include "testing/viewer_rig.h"
 #include "view_settings.h"
 
 using namespace vessa;
@@ -111,22 +112,17 @@ private:
     template <class T>
     T* child(const char* name)
     {
-        T* found = m_window->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
+        return m_rig.child<T>(name);
     }
     int shownRows() { return child<QTableView>("grid")->model()->rowCount(); }
-    QString status() { return m_window->statusBar()->findChild<QLabel*>()->text(); }
+    QString status() { return m_rig.window->statusBar()->findChild<QLabel*>()->text(); }
     // A copy of the table, to open besides it.
     QString copyOfTable(const QString& name);
 
     testing::TempFolder m_tableFolder;
     testing::TempFolder m_appFolder;
     QString m_tablePath;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<testing::FakeDialogs> m_dialogs;
-    std::unique_ptr<RateViewWindow> m_window;
+    testing::ViewerRig m_rig;
 };
 
 void RateViewLoadingTest::initTestCase()
@@ -137,28 +133,19 @@ void RateViewLoadingTest::initTestCase()
 
 void RateViewLoadingTest::init()
 {
-    m_temp = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(m_temp->filePath(QStringLiteral("view.ini")),
-                                             QSettings::IniFormat);
-    m_dialogs = std::make_unique<testing::FakeDialogs>();
-    m_window = std::make_unique<RateViewWindow>(*m_dialogs, *m_settings);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(m_rig.start());
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     QCOMPARE(shownRows(), 2);  // pounds first: weights 1 and 2
 }
 
 void RateViewLoadingTest::cleanup()
 {
-    m_window.reset();
-    m_dialogs.reset();
-    m_settings.reset();
-    m_temp.reset();
+    m_rig.stop();
 }
 
 QString RateViewLoadingTest::copyOfTable(const QString& name)
 {
-    const QString copy = m_temp->filePath(name);
+    const QString copy = m_rig.temp->filePath(name);
     if (!QFile::copy(m_tablePath, copy)) qFatal("cannot copy the table");
     return copy;
 }
@@ -167,9 +154,9 @@ void RateViewLoadingTest::theWindowAnswersAndShowsProgressWhileATableIsRead()
 {
     const QString other = copyOfTable(QStringLiteral("other.dbf"));
     HeldRead held;
-    m_window->setTableIndexer(held.indexer());
-    QSignalSpy finished(m_window.get(), &RateViewWindow::openFinished);
-    m_window->openTable(other);
+    m_rig.window->setTableIndexer(held.indexer());
+    QSignalSpy finished(m_rig.window.get(), &RateViewWindow::openFinished);
+    m_rig.window->openTable(other);
 
     auto* progress = child<QProgressBar>("progress");
     QVERIFY(progress->isVisible());
@@ -180,25 +167,25 @@ void RateViewLoadingTest::theWindowAnswersAndShowsProgressWhileATableIsRead()
     QVERIFY2(status().contains(QStringLiteral("Reading ") + other), qPrintable(status()));
     // The event loop runs, and the table shown meanwhile answers its lists.
     bool timerRan = false;
-    QTimer::singleShot(0, m_window.get(), [&] { timerRan = true; });
+    QTimer::singleShot(0, m_rig.window.get(), [&] { timerRan = true; });
     QTRY_VERIFY(timerRan);
     auto* unit = child<QComboBox>("unit");
     unit->setCurrentIndex(unit->findText(QStringLiteral("kilograms")));
     QCOMPARE(shownRows(), 3);
-    QVERIFY(m_window->isLoading());
+    QVERIFY(m_rig.window->isLoading());
     QVERIFY(finished.isEmpty());
 
     held.release();
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toString(), other);
     QCOMPARE(finished[0][1].toBool(), true);
-    QVERIFY(m_window->windowTitle().startsWith(other));
+    QVERIFY(m_rig.window->windowTitle().startsWith(other));
     QVERIFY(!progress->isVisible());
     QVERIFY2(status().startsWith(QStringLiteral("6 records")), qPrintable(status()));
     // The choice made during the read is the one the new table shows.
     QCOMPARE(unit->currentText(), QStringLiteral("kilograms"));
     QCOMPARE(shownRows(), 3);
-    QVERIFY(m_dialogs->errors.isEmpty());
+    QVERIFY(m_rig.dialogs->errors.isEmpty());
 }
 
 void RateViewLoadingTest::aTableOpenedDuringAReadTakesItsPlace()
@@ -206,16 +193,16 @@ void RateViewLoadingTest::aTableOpenedDuringAReadTakesItsPlace()
     const QString slow = copyOfTable(QStringLiteral("slow.dbf"));
     const QString quick = copyOfTable(QStringLiteral("quick.dbf"));
     HeldRead held;
-    m_window->setTableIndexer(held.indexer());
-    QSignalSpy finished(m_window.get(), &RateViewWindow::openFinished);
-    m_window->openTable(slow);
+    m_rig.window->setTableIndexer(held.indexer());
+    QSignalSpy finished(m_rig.window.get(), &RateViewWindow::openFinished);
+    m_rig.window->openTable(slow);
     QTRY_VERIFY(held.waiting());
 
-    m_window->setTableIndexer(
+    m_rig.window->setTableIndexer(
         [](const std::string& path, tables::TableOptions options, const IndexProgress& progress) {
             return indexRateTable(path, std::move(options), progress);
         });
-    m_window->openTable(quick);
+    m_rig.window->openTable(quick);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toString(), quick);
     QCOMPARE(finished[0][1].toBool(), true);
@@ -226,34 +213,34 @@ void RateViewLoadingTest::aTableOpenedDuringAReadTakesItsPlace()
     QVERIFY(held.stopped());
     QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
-    QVERIFY(!m_window->isLoading());
-    QVERIFY(m_window->windowTitle().startsWith(quick));
-    QVERIFY(!recentTables(*m_settings).contains(slow));
-    QVERIFY(m_dialogs->errors.isEmpty());
+    QVERIFY(!m_rig.window->isLoading());
+    QVERIFY(m_rig.window->windowTitle().startsWith(quick));
+    QVERIFY(!recentTables(*m_rig.settings).contains(slow));
+    QVERIFY(m_rig.dialogs->errors.isEmpty());
 }
 
 void RateViewLoadingTest::closingTheWindowDuringAReadStopsIt()
 {
     const QString other = copyOfTable(QStringLiteral("other.dbf"));
     HeldRead held;
-    m_window->setTableIndexer(held.indexer());
-    m_window->openTable(other);
+    m_rig.window->setTableIndexer(held.indexer());
+    m_rig.window->openTable(other);
     QTRY_VERIFY(held.waiting());
 
-    m_window->close();
-    m_window.reset();
+    m_rig.window->close();
+    m_rig.window.reset();
     held.release();
     RateTableLoader::readingThreads().waitForDone();
     QCoreApplication::processEvents();
     QVERIFY(held.stopped());
-    QCOMPARE(recentTables(*m_settings), QStringList{m_tablePath});
-    QVERIFY(m_dialogs->errors.isEmpty());
+    QCOMPARE(recentTables(*m_rig.settings), QStringList{m_tablePath});
+    QVERIFY(m_rig.dialogs->errors.isEmpty());
 }
 
 void RateViewLoadingTest::aCardOfATableChangedSinceItWasOpenedIsRefusedAndTheCardStays()
 {
     const QString other = copyOfTable(QStringLiteral("other.dbf"));
-    QVERIFY(testing::openAndWait(*m_window, other));
+    QVERIFY(testing::openAndWait(*m_rig.window, other));
     QCOMPARE(shownRows(), 2);
     {
         // A writer adds a record.
@@ -264,14 +251,14 @@ void RateViewLoadingTest::aCardOfATableChangedSinceItWasOpenedIsRefusedAndTheCar
     }
     auto* unit = child<QComboBox>("unit");
     unit->setCurrentIndex(unit->findText(QStringLiteral("kilograms")));
-    QCOMPARE(m_dialogs->errors.size(), 1);
-    QVERIFY2(m_dialogs->errors[0].startsWith(other), qPrintable(m_dialogs->errors[0]));
-    QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("has changed since it was opened")),
-             qPrintable(m_dialogs->errors[0]));
+    QCOMPARE(m_rig.dialogs->errors.size(), 1);
+    QVERIFY2(m_rig.dialogs->errors[0].startsWith(other), qPrintable(m_rig.dialogs->errors[0]));
+    QVERIFY2(m_rig.dialogs->errors[0].contains(QStringLiteral("has changed since it was opened")),
+             qPrintable(m_rig.dialogs->errors[0]));
     QCOMPARE(shownRows(), 2);
 
     // Opened again, it shows the card.
-    QVERIFY(testing::openAndWait(*m_window, other));
+    QVERIFY(testing::openAndWait(*m_rig.window, other));
     QCOMPARE(unit->currentText(), QStringLiteral("kilograms"));
     QCOMPARE(shownRows(), 3);
 }

@@ -27,6 +27,7 @@
 #include "testing/open_and_wait.h"
 #include "testing/rate_table_build.h"
 #include "testing/temp_folder.h"
+#include "testing/viewer_rig.h"
 
 using namespace vessa;
 
@@ -116,10 +117,10 @@ private:
     // The pages of a PDF file as text, laid out as printed.
     QList<ReadPage> pdfPages(const QString& path);
     QString lastUpdateText() const;
-    QTableView* grid() { return m_window->findChild<QTableView*>(QStringLiteral("grid")); }
+    QTableView* grid() { return m_rig.window->findChild<QTableView*>(QStringLiteral("grid")); }
     void trigger(const char* action)
     {
-        auto* found = m_window->findChild<QAction*>(QLatin1String(action));
+        auto* found = m_rig.window->findChild<QAction*>(QLatin1String(action));
         QVERIFY2(found, action);
         found->trigger();
     }
@@ -128,10 +129,7 @@ private:
     testing::TempFolder m_appFolder;
     QString m_tablePath;
     QString m_pdftotext;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<testing::FakeDialogs> m_dialogs;
-    std::unique_ptr<RateViewWindow> m_window;
+    testing::ViewerRig m_rig;
 };
 
 void RateViewPrintTest::initTestCase()
@@ -145,31 +143,22 @@ void RateViewPrintTest::initTestCase()
 
 void RateViewPrintTest::init()
 {
-    m_temp = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(m_temp->filePath(QStringLiteral("view.ini")),
-                                             QSettings::IniFormat);
-    m_dialogs = std::make_unique<testing::FakeDialogs>();
-    m_window = std::make_unique<RateViewWindow>(*m_dialogs, *m_settings);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_rig.start());
 }
 
 void RateViewPrintTest::cleanup()
 {
-    m_window.reset();
-    m_dialogs.reset();
-    m_settings.reset();
-    m_temp.reset();
+    m_rig.stop();
 }
 
 void RateViewPrintTest::chooseCard(const QString& service)
 {
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     for (const auto& [list, caption] : {std::pair{"country", QStringLiteral("USA")},
                                         {"unit", QStringLiteral("pounds")},
                                         {"service", service},
                                         {"kind", QStringLiteral("SGL")}}) {
-        auto* box = m_window->findChild<QComboBox*>(QLatin1String(list));
+        auto* box = m_rig.window->findChild<QComboBox*>(QLatin1String(list));
         QVERIFY(box);
         const int index = box->findText(caption);
         QVERIFY2(index >= 0, list);
@@ -224,12 +213,12 @@ void RateViewPrintTest::pageHoldsTheHeadingAndEveryWeightAndRateInOrder()
     QFETCH(QList<QStringList>, rows);
     chooseCard(QStringLiteral("LUN"));
     if (selectedZone >= 0) grid()->selectColumn(selectedZone);
-    const QString pdf = m_temp->filePath(QStringLiteral("card.pdf"));
-    m_dialogs->saveAnswer = pdf;
-    m_dialogs->printTo = pdf;
+    const QString pdf = m_rig.temp->filePath(QStringLiteral("card.pdf"));
+    m_rig.dialogs->saveAnswer = pdf;
+    m_rig.dialogs->printTo = pdf;
     trigger(qPrintable(command));
 
-    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    QVERIFY2(m_rig.dialogs->errors.isEmpty(), qPrintable(m_rig.dialogs->errors.join('\n')));
     const QList<ReadPage> pages = pdfPages(pdf);
     QCOMPARE(pages.size(), 1);
     const ReadPage& page = pages[0];
@@ -244,7 +233,7 @@ void RateViewPrintTest::pageHoldsTheHeadingAndEveryWeightAndRateInOrder()
     QCOMPARE(shownZones, zones);
     QCOMPARE(page.rows, rows);
     // No temporary is left beside the PDF.
-    QCOMPARE(QDir(m_temp->path()).entryList({QStringLiteral("card*")}, QDir::Files),
+    QCOMPARE(QDir(m_rig.temp->path()).entryList({QStringLiteral("card*")}, QDir::Files),
              QStringList{"card.pdf"});
 }
 
@@ -254,10 +243,10 @@ void RateViewPrintTest::cardLongerAndWiderThanAPageSpansPagesEachWithItsHeadings
     QAbstractItemModel* model = grid()->model();
     QCOMPARE(model->rowCount(), 150);
     QCOMPARE(model->columnCount(), 30);
-    const QString pdf = m_temp->filePath(QStringLiteral("card.pdf"));
-    m_dialogs->saveAnswer = pdf;
+    const QString pdf = m_rig.temp->filePath(QStringLiteral("card.pdf"));
+    m_rig.dialogs->saveAnswer = pdf;
     trigger("exportPdf");
-    QVERIFY(m_dialogs->errors.isEmpty());
+    QVERIFY(m_rig.dialogs->errors.isEmpty());
 
     const QList<ReadPage> pages = pdfPages(pdf);
     QVERIFY2(pages.size() > 4, qPrintable(QString::number(pages.size())));
@@ -301,11 +290,11 @@ void RateViewPrintTest::chartGetsAPageOfItsOwnWhenChosen()
 {
     chooseCard(QStringLiteral("LUN"));
     grid()->selectColumn(1);
-    m_window->findChild<QAction*>(QStringLiteral("chartPage"))->setChecked(true);
-    const QString pdf = m_temp->filePath(QStringLiteral("card.pdf"));
-    m_dialogs->saveAnswer = pdf;
+    m_rig.window->findChild<QAction*>(QStringLiteral("chartPage"))->setChecked(true);
+    const QString pdf = m_rig.temp->filePath(QStringLiteral("card.pdf"));
+    m_rig.dialogs->saveAnswer = pdf;
     trigger("exportPdf");
-    QVERIFY(m_dialogs->errors.isEmpty());
+    QVERIFY(m_rig.dialogs->errors.isEmpty());
 
     const QList<ReadPage> pages = pdfPages(pdf);
     QCOMPARE(pages.size(), 2);
@@ -328,20 +317,20 @@ void RateViewPrintTest::chartSavesAsPngAndSvg()
     QFETCH(QString, name);
     chooseCard(QStringLiteral("LUN"));
     grid()->selectColumn(0);
-    const QString path = m_temp->filePath(name);
-    m_dialogs->saveAnswer = path;
+    const QString path = m_rig.temp->filePath(name);
+    m_rig.dialogs->saveAnswer = path;
     trigger("saveChart");
-    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    QVERIFY2(m_rig.dialogs->errors.isEmpty(), qPrintable(m_rig.dialogs->errors.join('\n')));
 
     const QSize shown =
-        m_window->findChild<QChartView*>(QStringLiteral("chart"))->chart()->size().toSize();
+        m_rig.window->findChild<QChartView*>(QStringLiteral("chart"))->chart()->size().toSize();
     if (name.endsWith(QLatin1String(".png"))) {
         QImage image;
         QVERIFY(image.load(path, "PNG"));
         QCOMPARE(image.size(), shown);
         // Drawn on, not a blank image: the line of zone 2 is in the series' colour.
         const QColor line =
-            qobject_cast<QLineSeries*>(m_window->findChild<QChartView*>(QStringLiteral("chart"))
+            qobject_cast<QLineSeries*>(m_rig.window->findChild<QChartView*>(QStringLiteral("chart"))
                                            ->chart()
                                            ->series()
                                            .first())
@@ -371,33 +360,33 @@ void RateViewPrintTest::commandsHaveTheirShortcuts()
         {"export", QKeySequence(QStringLiteral("Ctrl+E"))},
         {"exportPdf", QKeySequence(QStringLiteral("Ctrl+Shift+E"))}};
     for (const auto& [name, key] : keys)
-        QCOMPARE(m_window->findChild<QAction*>(QLatin1String(name))->shortcut(), key);
+        QCOMPARE(m_rig.window->findChild<QAction*>(QLatin1String(name))->shortcut(), key);
 
     chooseCard(QStringLiteral("LUN"));
     grid()->setFocus();
-    QTest::keySequence(m_window.get(), QKeySequence::Print);
-    QCOMPARE(m_dialogs->previews, 1);
+    QTest::keySequence(m_rig.window.get(), QKeySequence::Print);
+    QCOMPARE(m_rig.dialogs->previews, 1);
 }
 
 void RateViewPrintTest::recentTablesAreKeptAndOpen()
 {
-    auto* recent = m_window->findChild<QMenu*>(QStringLiteral("recent"));
+    auto* recent = m_rig.window->findChild<QMenu*>(QStringLiteral("recent"));
     QVERIFY(recent);
     QVERIFY(!recent->isEnabled());
-    const QString other = m_temp->filePath(QStringLiteral("other.dbf"));
+    const QString other = m_rig.temp->filePath(QStringLiteral("other.dbf"));
     QVERIFY(QFile::copy(m_tablePath, other));
-    QVERIFY(testing::openAndWait(*m_window, other));
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
-    QVERIFY(testing::openAndWait(*m_window, other));
+    QVERIFY(testing::openAndWait(*m_rig.window, other));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, other));
 
     // The next run offers them, the latest first, and opens one when chosen.
-    m_window = std::make_unique<RateViewWindow>(*m_dialogs, *m_settings);
-    recent = m_window->findChild<QMenu*>(QStringLiteral("recent"));
+    m_rig.window = std::make_unique<RateViewWindow>(*m_rig.dialogs, *m_rig.settings);
+    recent = m_rig.window->findChild<QMenu*>(QStringLiteral("recent"));
     QStringList offered;
     for (QAction* entry : recent->actions()) offered << entry->text();
     QCOMPARE(offered, (QStringList{other, m_tablePath}));
     recent->actions()[1]->trigger();
-    QTRY_VERIFY(m_window->windowTitle().startsWith(m_tablePath));
+    QTRY_VERIFY(m_rig.window->windowTitle().startsWith(m_tablePath));
 }
 
 QTEST_MAIN(RateViewPrintTest)

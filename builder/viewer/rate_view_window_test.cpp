@@ -30,6 +30,7 @@
 #include "testing/open_and_wait.h"
 #include "testing/rate_table_build.h"
 #include "testing/temp_folder.h"
+#include "testing/viewer_rig.h"
 
 using namespace vessa;
 
@@ -73,7 +74,6 @@ private slots:
     void tableThatCannotBeReadShowsItsReasonAndKeepsTheCard();
 
 private:
-    void makeWindow();
     void choose(const char* list, const QString& caption);
     void chooseCard(const QString& country, const QString& unit, const QString& service,
                     const QString& kind);
@@ -84,19 +84,14 @@ private:
     template <class T>
     T* child(const char* name)
     {
-        T* found = m_window->findChild<T*>(QLatin1String(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
+        return m_rig.child<T>(name);
     }
     QAbstractItemModel* grid() { return child<QTableView>("grid")->model(); }
 
     testing::TempFolder m_tableFolder;
     testing::TempFolder m_appFolder;
     QString m_tablePath;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<testing::FakeDialogs> m_dialogs;
-    std::unique_ptr<RateViewWindow> m_window;
+    testing::ViewerRig m_rig;
 };
 
 void RateViewWindowTest::initTestCase()
@@ -107,26 +102,12 @@ void RateViewWindowTest::initTestCase()
 
 void RateViewWindowTest::init()
 {
-    m_temp = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(m_temp->filePath(QStringLiteral("view.ini")),
-                                             QSettings::IniFormat);
-    m_dialogs = std::make_unique<testing::FakeDialogs>();
-    makeWindow();
+    QVERIFY(m_rig.start());
 }
 
 void RateViewWindowTest::cleanup()
 {
-    m_window.reset();
-    m_dialogs.reset();
-    m_settings.reset();
-    m_temp.reset();
-}
-
-void RateViewWindowTest::makeWindow()
-{
-    m_window = std::make_unique<RateViewWindow>(*m_dialogs, *m_settings);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_rig.stop();
 }
 
 void RateViewWindowTest::choose(const char* list, const QString& caption)
@@ -220,7 +201,7 @@ void RateViewWindowTest::gridHoldsTheTablesRatesOfTheChoice()
     }
     QVERIFY(!stored.empty());
 
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     chooseCard(country, pounds ? QStringLiteral("pounds") : QStringLiteral("kilograms"), service,
                column.section(QLatin1Char('_'), -1));
     QAbstractItemModel* model = grid();
@@ -245,7 +226,7 @@ void RateViewWindowTest::gridHoldsTheTablesRatesOfTheChoice()
 
 void RateViewWindowTest::listsOfferOnlyWhatTheChosenCountryAndUnitHold()
 {
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     choose("country", QStringLiteral("USA"));
     QCOMPARE(captions("country"), (QStringList{"CAN", "USA"}));
     QCOMPARE(captions("unit"), (QStringList{"pounds", "kilograms"}));
@@ -260,43 +241,43 @@ void RateViewWindowTest::listsOfferOnlyWhatTheChosenCountryAndUnitHold()
 
 void RateViewWindowTest::exportWritesTheGridWhole()
 {
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     chooseCard(QStringLiteral("USA"), QStringLiteral("pounds"), QStringLiteral("LUN"),
                QStringLiteral("SGL"));
-    const QString path = m_temp->filePath(QStringLiteral("card.csv"));
+    const QString path = m_rig.temp->filePath(QStringLiteral("card.csv"));
     testing::writeFile(path.toStdString(),
                        "an older and much longer file that is replaced whole\n");
-    m_dialogs->saveAnswer = path;
+    m_rig.dialogs->saveAnswer = path;
     child<QAction>("export")->trigger();
 
-    QVERIFY(m_dialogs->errors.isEmpty());
+    QVERIFY(m_rig.dialogs->errors.isEmpty());
     const QString written = q(testing::readFile(path.toStdString()));
     QCOMPARE(written, gridLines().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QCOMPARE(written.section(QLatin1Char('\n'), 0, 0), QStringLiteral("WEIGHT,2,5"));
     // No temporary is left beside it.
-    QCOMPARE(QDir(m_temp->path()).entryList({QStringLiteral("card*")}, QDir::Files),
+    QCOMPARE(QDir(m_rig.temp->path()).entryList({QStringLiteral("card*")}, QDir::Files),
              QStringList{"card.csv"});
 }
 
 void RateViewWindowTest::exportThatCannotWriteSaysWhyAndLeavesNoFile()
 {
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
-    const QString path = m_temp->filePath(QStringLiteral("missing-folder/card.csv"));
-    m_dialogs->saveAnswer = path;
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
+    const QString path = m_rig.temp->filePath(QStringLiteral("missing-folder/card.csv"));
+    m_rig.dialogs->saveAnswer = path;
     child<QAction>("export")->trigger();
-    QCOMPARE(m_dialogs->errors.size(), 1);
-    QVERIFY2(m_dialogs->errors[0].startsWith(QStringLiteral("Cannot write ") + path + ": "),
-             qPrintable(m_dialogs->errors[0]));
+    QCOMPARE(m_rig.dialogs->errors.size(), 1);
+    QVERIFY2(m_rig.dialogs->errors[0].startsWith(QStringLiteral("Cannot write ") + path + ": "),
+             qPrintable(m_rig.dialogs->errors[0]));
     QVERIFY(!QFileInfo::exists(path));
 
-    m_dialogs->saveAnswer.reset();  // cancelled: nothing written, nothing said
+    m_rig.dialogs->saveAnswer.reset();  // cancelled: nothing written, nothing said
     child<QAction>("export")->trigger();
-    QCOMPARE(m_dialogs->errors.size(), 1);
+    QCOMPARE(m_rig.dialogs->errors.size(), 1);
 }
 
 void RateViewWindowTest::copyTakesTheSelectionOrTheWholeGrid()
 {
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     chooseCard(QStringLiteral("USA"), QStringLiteral("pounds"), QStringLiteral("LUN"),
                QStringLiteral("SGL"));
     auto* view = child<QTableView>("grid");
@@ -315,7 +296,7 @@ void RateViewWindowTest::copyTakesTheSelectionOrTheWholeGrid()
 
 void RateViewWindowTest::chartDrawsTheSelectedZones()
 {
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     chooseCard(QStringLiteral("USA"), QStringLiteral("pounds"), QStringLiteral("LUN"),
                QStringLiteral("SGL"));
     QChart* chart = child<QChartView>("chart")->chart();
@@ -343,22 +324,20 @@ void RateViewWindowTest::chartDrawsTheSelectedZones()
 
 void RateViewWindowTest::folderAndChoiceAreKeptForTheNextRun()
 {
-    m_dialogs->openAnswer = m_tablePath;
-    QSignalSpy opened(m_window.get(), &RateViewWindow::openFinished);
+    m_rig.dialogs->openAnswer = m_tablePath;
+    QSignalSpy opened(m_rig.window.get(), &RateViewWindow::openFinished);
     child<QAction>("open")->trigger();
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(opened[0][1].toBool(), true);
     chooseCard(QStringLiteral("USA"), QStringLiteral("pounds"), QStringLiteral("HALK"),
                QStringLiteral("PAK"));
-    m_window.reset();
-
-    makeWindow();
-    m_dialogs->openAnswer.reset();  // cancelled: the window stays empty
+    QVERIFY(m_rig.makeWindow());
+    m_rig.dialogs->openAnswer.reset();  // cancelled: the window stays empty
     child<QAction>("open")->trigger();
-    QCOMPARE(m_dialogs->lastOpen.initialDir, QFileInfo(m_tablePath).absolutePath());
+    QCOMPARE(m_rig.dialogs->lastOpen.initialDir, QFileInfo(m_tablePath).absolutePath());
     QCOMPARE(grid()->rowCount(), 0);
 
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     QCOMPARE(child<QComboBox>("country")->currentText(), QStringLiteral("USA"));
     QCOMPARE(child<QComboBox>("service")->currentText(), QStringLiteral("HALK"));
     QCOMPARE(child<QComboBox>("kind")->currentText(), QStringLiteral("PAK"));
@@ -393,7 +372,7 @@ void RateViewWindowTest::tableThatCannotBeReadShowsItsReasonAndKeepsTheCard()
 {
     QFETCH(QString, damage);
     QFETCH(QString, reason);
-    const std::string path = m_temp->filePath(QStringLiteral("other.dbf")).toStdString();
+    const std::string path = m_rig.temp->filePath(QStringLiteral("other.dbf")).toStdString();
     int holder = -1;
     if (damage == QLatin1String("text")) {
         testing::writeFile(path, "FROM,TO,M,TIER,202\n1,1,,,10.5\n");
@@ -410,17 +389,17 @@ void RateViewWindowTest::tableThatCannotBeReadShowsItsReasonAndKeepsTheCard()
         holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         QCOMPARE(::flock(holder, LOCK_EX), 0);
     }
-    QVERIFY(testing::openAndWait(*m_window, m_tablePath));
+    QVERIFY(testing::openAndWait(*m_rig.window, m_tablePath));
     const QStringList shown = gridLines();
     QVERIFY(shown.size() > 1);
 
-    const bool opened = testing::openAndWait(*m_window, q(path));
+    const bool opened = testing::openAndWait(*m_rig.window, q(path));
     if (holder >= 0) ::close(holder);
     QVERIFY(!opened);
-    QCOMPARE(m_dialogs->errors.size(), 1);
-    QVERIFY2(m_dialogs->errors[0].contains(QStringLiteral("other.dbf")),
-             qPrintable(m_dialogs->errors[0]));
-    QVERIFY2(m_dialogs->errors[0].contains(reason), qPrintable(m_dialogs->errors[0]));
+    QCOMPARE(m_rig.dialogs->errors.size(), 1);
+    QVERIFY2(m_rig.dialogs->errors[0].contains(QStringLiteral("other.dbf")),
+             qPrintable(m_rig.dialogs->errors[0]));
+    QVERIFY2(m_rig.dialogs->errors[0].contains(reason), qPrintable(m_rig.dialogs->errors[0]));
     QCOMPARE(gridLines(), shown);
 }
 

@@ -10,23 +10,14 @@
 #include "readback/rate_table_diff.h"
 #include "tables/table.h"
 #include "testing/files.h"
+#include "testing/keyed_table.h"
 #include "testing/temp_folder.h"
 
 namespace vessa {
 namespace {
 
-constexpr std::nullopt_t kBlank = std::nullopt;
-
-struct Row {
-    std::string key;  // written as it is, NULs and all
-    std::vector<std::optional<double>> rates;
-    bool deleted = false;
-};
-struct SmallTable {
-    std::vector<std::string> columns;  // rate columns after KEY
-    std::vector<Row> rows;
-    int rateWidth = 8;  // of each rate column, with 2 decimals
-};
+using testing::kBlank;
+using SmallTable = testing::KeyedTable;
 
 // Stale: the first record's key changed in the table file after the index
 // was made, which the verifier finds; Cut: an index file cut short.
@@ -41,25 +32,7 @@ tables::TableOptions readOnly()
 
 void writeTable(const std::string& path, const SmallTable& contents, Index index)
 {
-    std::vector<tables::FieldInfo> fields{{"KEY", 'C', 0, 11, 0}};
-    for (const std::string& column : contents.columns)
-        fields.push_back({column, 'N', 0, uint8_t(contents.rateWidth), 2});
-    auto made = tables::Table::create(path, fields);
-    ASSERT_TRUE(made.ok()) << made.status().message();
-    tables::Table& table = *made.value();
-    for (const Row& row : contents.rows) {
-        ASSERT_TRUE(table.appendBlank().isOk());
-        ASSERT_TRUE(table.setText("KEY", row.key).isOk());
-        for (size_t i = 0; i < row.rates.size(); ++i)
-            if (row.rates[i]) {
-                ASSERT_TRUE(table.setNumber(contents.columns[i], *row.rates[i]).isOk());
-            }
-        ASSERT_TRUE(table.setDeleted(row.deleted).isOk());
-    }
-    if (index != Index::None) {
-        ASSERT_TRUE(table.createIndex({{"KEY", "KEY", "", false, false}}).isOk());
-    }
-    ASSERT_TRUE(table.close().isOk());
+    testing::writeKeyedTable(path, contents, index != Index::None);
     if (index == Index::Stale && !contents.rows.empty()) {
         std::string bytes = testing::readFile(path);
         const size_t headerLength = uint8_t(bytes[8]) | size_t(uint8_t(bytes[9])) << 8;

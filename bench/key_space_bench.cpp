@@ -4,12 +4,22 @@
 // (999 weights by 99 zones in each of the 54 files: 5.3 M cells, some 590 000
 // records and 240 MB), each built fresh and then again unchanged, as the
 // builder runs them. A run that grows linearly spends the same per cell at
-// both ends. The large folder is made once per process.
+// both ends. The large folder is made once per process. BM_ConvertKeySpace
+// runs the builder within this process, the table's syncs left out, so that
+// the standard folder's runs after the first reuse the memory the first
+// asked of the system; BM_BuildKeySpace runs `vessa build` itself, a
+// process a run with its syncs, as a user runs it at both ends.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "batch/rate_builder.h"
 #include "rate_folder.h"
 #include "tables/xbase.h"
+#include "vessa_process.h"
 
 namespace {
 
@@ -61,6 +71,78 @@ BENCHMARK(BM_ConvertKeySpace)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_BuildKeySpace(benchmark::State& state)
+{
+    const RateFolder& folder = folderOf(state);
+    const bool again = state.range(1) != 0;
+    const std::vector<std::string> build{"build", "-q", "--single-piece", folder.path};
+    folder.removeTable();
+    if (again && !runVessa(build).exited) state.SkipWithError("the first run failed");
+    double peak = 0;
+    for (auto _ : state) {
+        if (!again) folder.removeTable();
+        const ChildRun run = runVessa(build);
+        if (!run.exited) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.peakBytes);
+    }
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(folder.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+    state.counters["peak_rss_mib"] = peak / double(1 << 20);
+    folder.removeTable();
+}
+BENCHMARK(BM_BuildKeySpace)
+    ->ArgNames({"upper_end", "again"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// A yardstick for the two ends, with no table work: what the machine's memory
+// charges a cell whatever the engine. A table's records (403 bytes, the rate
+// table's) held in memory as a run holds them, six groups of them (a country
+// and unit each), and nine files a group each writing one 8-byte field of
+// every record of its group, in record order, as a file's column writes do.
+// At the standard folder a group (6 000 records, 2.4 MB) stays in the
+// processor's caches from one file to the next; at the upper end (98 901
+// records, 40 MB) each file streams it from main memory.
+void BM_ColumnWritesFloor(benchmark::State& state)
+{
+    constexpr size_t kRecordLength = 403;
+    constexpr int kGroups = 6;
+    constexpr int kFilesPerGroup = 9;
+    const size_t perGroup = state.range(0) == 0 ? 150 * 40 : 999 * 99;
+    std::vector<char> table(perGroup * kGroups * kRecordLength, ' ');
+    double value = 1;
+    for (auto _ : state) {
+        for (int group = 0; group < kGroups; ++group) {
+            char* first = table.data() + group * perGroup * kRecordLength;
+            for (int file = 0; file < kFilesPerGroup; ++file) {
+                const size_t column = 12 + size_t(file) * 40;
+                for (size_t record = 0; record < perGroup; ++record) {
+                    std::memcpy(first + record * kRecordLength + column, &value, sizeof value);
+                }
+                value += 1;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    const double writes = double(perGroup) * kGroups * kFilesPerGroup;
+    state.counters["ns_per_write"] = benchmark::Counter(
+        writes * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ColumnWritesFloor)
+    ->ArgName("upper_end")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,58 +6,20 @@
 // per process by `vessa build`: the folder's, an unchanged copy of it, and
 // one of 98 zones whose every rate differs from the first's.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "rate_folder.h"
-
-extern char** environ;
+#include "vessa_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace vessa::bench;
-
-struct ChildRun {
-    double seconds = 0;
-    double peakBytes = 0;
-    bool exited = false;  // on its own, with an exit code below 2
-};
-
-// Runs the vessa beside this benchmark with `args`, its output thrown away.
-ChildRun runVessa(const std::vector<std::string>& args)
-{
-    static const std::string program =
-        fs::canonical("/proc/self/exe").parent_path().string() + "/vessa";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ChildRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid) return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakBytes = double(usage.ru_maxrss) * 1024;
-    run.exited = WIFEXITED(status) && WEXITSTATUS(status) < 2;
-    return run;
-}
 
 struct Tables {
     std::string folder;     // the large folder, with its table

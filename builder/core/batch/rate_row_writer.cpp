@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "common/run_error.h"
 #include "layout/rate_columns.h"
@@ -105,7 +104,6 @@ bool RateRowWriter::stored(int status, const std::string& field, int value)
 void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNumber)
 {
     m_line = lineNumber;
-    m_lineText = line;
     m_reader.read(line, row);
     // The rate columns are looked up again only when the row's column changes.
     if (m_column == kNoColumn || m_reader.column() != m_columns[size_t(m_column)].name)
@@ -249,18 +247,6 @@ void RateRowWriter::orderByRecord()
     std::sort(m_later.begin(), m_later.end(), [](const Cell& a, const Cell& b) {
         return a.recno < b.recno || (a.recno == b.recno && a.order < b.order);
     });
-}
-
-// A cell's text from the line lasts until finish(); one from the split of a
-// quoted row is overwritten by the next such row, and is kept in a copy.
-std::string_view RateRowWriter::lasting(std::string_view text)
-{
-    const auto inLine = [&](const char* p) {
-        return std::less_equal<>()(m_lineText.data(), p) &&
-               std::less_equal<>()(p, m_lineText.data() + m_lineText.size());
-    };
-    if (text.empty() || (inLine(text.data()) && inLine(text.data() + text.size()))) return text;
-    return m_keptTexts.emplace_back(text);
 }
 
 void RateRowWriter::finish()

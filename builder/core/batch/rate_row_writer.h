@@ -92,7 +92,12 @@ private:
     };
     int columnNamed(const std::string& name);
     Cell cellHere(double rate, std::string_view rateText) const;
-    std::string_view lasting(std::string_view text);
+    // A cell's text from the line lasts until finish(); one from the split of
+    // a quoted row is overwritten by the next such row, and is kept in a copy.
+    std::string_view lasting(std::string_view text)
+    {
+        return m_reader.fieldsInLine() ? text : std::string_view(m_keptTexts.emplace_back(text));
+    }
     void writeValues(const Cell& cell);
     void orderByRecord();
     // The cells of records that existed in record order, each with its index
@@ -144,7 +149,6 @@ private:
     std::vector<int64_t> m_keysOfWeightZero;
     int m_line = 0;                       // the line being written
     long m_order = 0;                     // the cell being written, counted in the file's order
-    std::string_view m_lineText;          // the line being written
     std::vector<Cell>& m_updates;         // cells of records that existed, for finish()
     std::deque<std::string> m_keptTexts;  // their texts that the line does not hold
     std::vector<Cell>& m_later;           // of those, the ones out of record order

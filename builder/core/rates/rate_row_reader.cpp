@@ -51,6 +51,7 @@ void RateRowReader::read(std::string_view line, StringList& row)
     // and marker, goes through the list, whose index error a short row raises.
     SplitPlainCsvLine(line, m_cells);
     const bool listed = m_cells.size() <= size_t(kMarkerField);
+    m_listed = listed;
     if (listed) {
         SplitCsvLine(line, row);
         m_cells.clear();

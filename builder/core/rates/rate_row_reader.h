@@ -60,6 +60,10 @@ public:
     // untrimmed, and the trimmed text of the rate in it.
     std::string_view field(int position) const;
     std::string_view rateText(int position) const;
+    // Whether the row's fields are views of its line (a row of plain numbers
+    // and commas), rather than of the caller's list, which the next row with
+    // quotes overwrites.
+    bool fieldsInLine() const { return !m_listed; }
     // The header's column code at `position`; RunError past the header's end,
     // where a positive rate has no column.
     int columnCode(int position);
@@ -87,6 +91,7 @@ private:
     std::vector<int> m_zones;        // the zone of each, by position
     std::vector<const std::string*> m_countries;  // the cell country of each, by position
     std::vector<std::string_view> m_cells;        // the fields of the row being read
+    bool m_listed = false;                        // they are views of the caller's list
     int m_weight = 0;
     bool m_special = false;
     std::string m_column;

@@ -184,6 +184,61 @@ void BM_DiskFloor(benchmark::State& state)
 }
 BENCHMARK(BM_DiskFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The least the disk must do for one durable fresh run of the folder, with
+// no table work: the bytes of its table and index (the run's own, made once
+// first) written to new files, each synced, each linked to its name, and the
+// folder synced: the run's one commit. On this disk BM_ConvertFolder can be
+// no faster than BM_ConvertFolderNoSync and this together.
+void BM_RunCommitFloor(benchmark::State& state)
+{
+    const RateFolder& folder = rateFolder();
+    xbase::CODE4* code = xbase::code4init();
+    xbase::code4syncMode(code, tables::SyncMode::None);
+    QuietFrontEnd frontEnd;
+    vessa::RateBuilder builder(frontEnd, code, folder.appPath);
+    folder.removeTable();
+    const bool tableMade = runFolder(builder, frontEnd, code, folder);
+    xbase::CloseData(code);
+    if (!tableMade) {
+        state.SkipWithError("the run that makes the table failed");
+        return;
+    }
+    const size_t sizes[] = {size_t(fs::file_size(folder.path + "vessa.dbf")),
+                            size_t(fs::file_size(folder.path + "vessa.cdx"))};
+    folder.removeTable();
+    constexpr size_t kBatch = size_t(64) << 10;  // the engine writes runs of up to 16 pages
+    const std::vector<char> bytes(kBatch, ' ');
+    const int dir = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = dir >= 0;
+    for (auto _ : state) {
+        for (size_t f = 0; ok && f < std::size(sizes); ++f) {
+            const std::string made = folder.path + "floor" + std::to_string(f) + ".new";
+            const int file = ::open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ok = file >= 0;
+            for (size_t done = 0; ok && done < sizes[f]; done += kBatch) {
+                const size_t take = std::min(kBatch, sizes[f] - done);
+                ok = ::pwrite(file, bytes.data(), take, off_t(done)) == ssize_t(take);
+            }
+            ok = ok && ::fdatasync(file) == 0;
+            if (file >= 0) ::close(file);
+        }
+        for (size_t f = 0; ok && f < std::size(sizes); ++f) {
+            const std::string made = folder.path + "floor" + std::to_string(f) + ".new";
+            const std::string name = folder.path + "floor" + std::to_string(f);
+            ok = ::link(made.c_str(), name.c_str()) == 0 && ::unlink(made.c_str()) == 0;
+        }
+        ok = ok && ::fsync(dir) == 0;
+        state.PauseTiming();
+        for (size_t f = 0; f < std::size(sizes); ++f)
+            ::unlink((folder.path + "floor" + std::to_string(f)).c_str());
+        state.ResumeTiming();
+    }
+    if (dir >= 0) ::close(dir);
+    if (!ok) state.SkipWithError("a write, sync or link failed");
+    state.counters["bytes"] = double(sizes[0] + sizes[1]);
+}
+BENCHMARK(BM_RunCommitFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Reading, splitting and number conversion alone: the conversion's own share.
 void BM_ParseFolder(benchmark::State& state)
 {

@@ -8,7 +8,9 @@
 // runs the builder within this process, the table's syncs left out, so that
 // the standard folder's runs after the first reuse the memory the first
 // asked of the system; BM_BuildKeySpace runs `vessa build` itself, a
-// process a run with its syncs, as a user runs it at both ends.
+// process a run with its syncs, as a user runs it at both ends (its peak
+// memory is bench/io_counts.sh's to say: a child spawned by this large
+// process is charged the parent's memory).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,7 +81,6 @@ void BM_BuildKeySpace(benchmark::State& state)
     const std::vector<std::string> build{"build", "-q", "--single-piece", folder.path};
     folder.removeTable();
     if (again && !runVessa(build).exited) state.SkipWithError("the first run failed");
-    double peak = 0;
     for (auto _ : state) {
         if (!again) folder.removeTable();
         const ChildRun run = runVessa(build);
@@ -88,12 +89,10 @@ void BM_BuildKeySpace(benchmark::State& state)
             break;
         }
         state.SetIterationTime(run.seconds);
-        peak = std::max(peak, run.peakBytes);
     }
     state.counters["ns_per_cell"] =
         benchmark::Counter(folder.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                       benchmark::Counter::kInvert);
-    state.counters["peak_rss_mib"] = peak / double(1 << 20);
     folder.removeTable();
 }
 BENCHMARK(BM_BuildKeySpace)

@@ -13,7 +13,6 @@
 // process is charged the parent's memory).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>

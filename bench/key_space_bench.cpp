@@ -31,6 +31,22 @@ const RateFolder& folderOf(const benchmark::State& state)
     return state.range(0) == 0 ? rateFolder() : keySpaceFolder();
 }
 
+void countNsPerCell(benchmark::State& state, const RateFolder& folder)
+{
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(folder.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+void bothEndsFreshAndAgain(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"upper_end", "again"})
+        ->Args({0, 0})
+        ->Args({1, 0})
+        ->Args({0, 1})
+        ->Args({1, 1});
+}
+
 // Fresh (range 1 = 0): each iteration makes the table anew. Again (1): the
 // table the first run made is built again from the same files, unchanged.
 void BM_ConvertKeySpace(benchmark::State& state)
@@ -57,19 +73,13 @@ void BM_ConvertKeySpace(benchmark::State& state)
         }
     }
     state.counters["cells"] = folder.cells();
-    state.counters["ns_per_cell"] =
-        benchmark::Counter(folder.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+    countNsPerCell(state, folder);
     state.counters["peak_rss_mib"] = peakResidentBytes() / double(1 << 20);
     xbase::CloseData(code);
     folder.removeTable();
 }
 BENCHMARK(BM_ConvertKeySpace)
-    ->ArgNames({"upper_end", "again"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->Apply(bothEndsFreshAndAgain)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -89,17 +99,11 @@ void BM_BuildKeySpace(benchmark::State& state)
         }
         state.SetIterationTime(run.seconds);
     }
-    state.counters["ns_per_cell"] =
-        benchmark::Counter(folder.cells() * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+    countNsPerCell(state, folder);
     folder.removeTable();
 }
 BENCHMARK(BM_BuildKeySpace)
-    ->ArgNames({"upper_end", "again"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->Apply(bothEndsFreshAndAgain)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -3,15 +3,10 @@
 
 #include <cstring>
 
+#include "layout/rate_table_layout.h"
 #include "tables/xbase.h"
 
 namespace vessa {
-
-const std::string DescriptiveFields::kCountry = "COUNTRY";
-const std::string DescriptiveFields::kYear = "YEAR";
-const std::string DescriptiveFields::kPounds = "LB";
-const std::string DescriptiveFields::kZone = "ZONE";
-const std::string DescriptiveFields::kWeight = "WEIGHT";
 
 namespace {
 constexpr int kUsualZones = 100;
@@ -20,11 +15,11 @@ constexpr int kUsualWeights = 1000;
 
 DescriptiveFields::DescriptiveFields(xbase::DATA4* table)
     : m_table(table),
-      m_country(xbase::d4field(table, kCountry)),
-      m_year(xbase::d4field(table, kYear)),
-      m_pounds(xbase::d4field(table, kPounds)),
-      m_zone(xbase::d4field(table, kZone)),
-      m_weight(xbase::d4field(table, kWeight))
+      m_country(xbase::d4field(table, rate_fields::kCountry)),
+      m_year(xbase::d4field(table, rate_fields::kYear)),
+      m_pounds(xbase::d4field(table, rate_fields::kPounds)),
+      m_zone(xbase::d4field(table, rate_fields::kZone)),
+      m_weight(xbase::d4field(table, rate_fields::kWeight))
 {
 }
 

@@ -21,9 +21,6 @@ namespace vessa {
 // holds its description already then costs a few compares.
 class DescriptiveFields {
 public:
-    static const std::string kCountry, kYear, kPounds, kZone, kWeight;
-    static constexpr int kRateYear = 96;  // the YEAR of every record
-
     explicit DescriptiveFields(xbase::DATA4* table);
 
     // Null when the table lacks the field.

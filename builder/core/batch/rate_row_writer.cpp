@@ -6,18 +6,18 @@
 
 #include "common/run_error.h"
 #include "layout/rate_columns.h"
+#include "layout/rate_table_layout.h"
 
 namespace vessa {
 
 namespace {
 
-const std::string kKeyField = "KEY";
-const std::string& kCountryField = DescriptiveFields::kCountry;
-const std::string& kYearField = DescriptiveFields::kYear;
-const std::string& kPoundsField = DescriptiveFields::kPounds;
-const std::string& kZoneField = DescriptiveFields::kZone;
-const std::string& kWeightFieldName = DescriptiveFields::kWeight;
-constexpr int kRateYear = DescriptiveFields::kRateYear;
+const std::string& kKeyField = rate_fields::kKey;
+const std::string& kCountryField = rate_fields::kCountry;
+const std::string& kYearField = rate_fields::kYear;
+const std::string& kPoundsField = rate_fields::kPounds;
+const std::string& kZoneField = rate_fields::kZone;
+const std::string& kWeightFieldName = rate_fields::kWeight;
 
 // Writes through the field found once; by name when the table lacks it, so
 // that the table counts the missing field as for any write by name. A rate

@@ -51,7 +51,7 @@ bool RateBuilder::PrepareRateTable(const std::string& workingFolder, const std::
 
     // Without the KEY tag no record would be found again and every run would
     // append duplicates, so a failed index step ends the run.
-    const tables::Status indexed = EnsureKeyIndex(m_code, basePath, "KEY", "KEY");
+    const tables::Status indexed = EnsureKeyIndex(m_code, basePath, "KEY", rate_fields::kKey);
     if (!indexed.isOk()) {
         m_frontEnd.showMessage(
             messages::cannotPrepareIndex(rateIndexPath(workingFolder), indexed.message()));

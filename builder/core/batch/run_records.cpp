@@ -3,19 +3,16 @@
 
 #include "batch/descriptive_fields.h"
 #include "layout/rate_columns.h"
+#include "layout/rate_table_layout.h"
 #include "tables/xbase.h"
 
 namespace vessa {
-
-namespace {
-const std::string kKeyField = "KEY";
-}  // namespace
 
 void RunRecords::startFile(uint64_t run, xbase::DATA4* table)
 {
     const bool sameRun = run != 0 && run == m_run;
     m_run = run;
-    const bool kept = xbase::d4seeksByField(table, kKeyField);
+    const bool kept = xbase::d4seeksByField(table, rate_fields::kKey);
     if (!sameRun) m_described.clear();
     // Keys not kept for one file would be missing for the next.
     if (!sameRun || !kept) startKeys(kept, run, table);
@@ -32,7 +29,7 @@ void RunRecords::startKeys(bool kept, uint64_t run, xbase::DATA4* table)
         m_keys.startOver(kept && records == 0);
         return;
     }
-    const xbase::FIELD4* keyField = xbase::d4field(table, kKeyField);
+    const xbase::FIELD4* keyField = xbase::d4field(table, rate_fields::kKey);
     DescriptiveFields fields(table);
     m_keys.startOver(true);
     const auto learn = [&](long recno, std::string_view record) {

@@ -25,8 +25,9 @@ struct Family {
 std::vector<FieldInfo> corvelsFields()
 {
     std::vector<FieldInfo> fields = {
-        {"KEY", 'C', 0, 13, 0}, {"COUNTRY", 'C', 0, 3, 0}, {"YEAR", 'N', 0, 4, 0},
-        {"LB", 'L', 0, 1, 0},   {"ZONE", 'N', 0, 3, 0},    {"WEIGHT", 'N', 0, 6, 0},
+        {rate_fields::kKey, 'C', 0, 13, 0}, {rate_fields::kCountry, 'C', 0, 3, 0},
+        {rate_fields::kYear, 'N', 0, 4, 0}, {rate_fields::kPounds, 'L', 0, 1, 0},
+        {rate_fields::kZone, 'N', 0, 3, 0}, {rate_fields::kWeight, 'N', 0, 6, 0},
     };
     const std::vector<Family> families = {
         {"KOV_", {"SGL", "MTL", "MIN", "ENV"}},  {"LUN_", {"SGL", "MTL", "MIN", "ENV"}},

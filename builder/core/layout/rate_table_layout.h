@@ -19,6 +19,19 @@ std::string rateIndexPath(const std::string& folder);
 std::string templateBase(const std::string& folder);
 std::string templatePath(const std::string& folder);
 
+// The names of the fields before the rate columns: the key, and what every
+// record says of itself (its country, year, unit, zone and weight).
+namespace rate_fields {
+inline const std::string kKey = "KEY";
+inline const std::string kCountry = "COUNTRY";
+inline const std::string kYear = "YEAR";
+inline const std::string kPounds = "LB";  // true for pounds, false for kilograms
+inline const std::string kZone = "ZONE";
+inline const std::string kWeight = "WEIGHT";
+}  // namespace rate_fields
+// The YEAR of every record, and the "96" of every key.
+constexpr int kRateYear = 96;
+
 // The fields of the template table corvels.dbf, from which every rate table
 // starts. KEY C 13 holds every key of zones 0-99 and weights up to 99999
 // ("USA96T9999999"). WEIGHT N 6 holds every stored weight: weights above

@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_error.h"
+#include "layout/rate_table_layout.h"
 #include "rates/rate_file_frame.h"
 #include "rates/rate_file_name.h"
 #include "rates/rate_row_reader.h"
@@ -93,7 +94,7 @@ public:
         : m_path(path),
           m_file(static_cast<int>(run.paths.size())),
           m_run(run),
-          m_keyWidth(run.table ? run.table->fieldWidth("KEY") : 0)
+          m_keyWidth(run.table ? run.table->fieldWidth(rate_fields::kKey) : 0)
     {
         m_run.paths.push_back(path);
     }

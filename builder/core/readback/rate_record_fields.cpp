@@ -2,6 +2,7 @@
 #include "readback/rate_record_fields.h"
 
 #include "layout/rate_columns.h"
+#include "layout/rate_table_layout.h"
 #include "tables/table.h"
 
 namespace vessa {
@@ -13,16 +14,16 @@ tables::Result<RateRecordFields> RateRecordFields::of(const tables::Table& table
         return field ? std::optional<tables::FieldInfo>(*field) : std::nullopt;
     };
     RateRecordFields fields;
-    const std::optional<tables::FieldInfo> key = copied("KEY");
+    const std::optional<tables::FieldInfo> key = copied(rate_fields::kKey);
     if (!key) {
         return tables::Status::invalidArgument(table.path() +
                                                " is not a rate table: it has no KEY field");
     }
     fields.m_key = *key;
-    fields.m_country = copied("COUNTRY");
-    fields.m_pounds = copied("LB");
-    fields.m_zone = copied("ZONE");
-    fields.m_weight = copied("WEIGHT");
+    fields.m_country = copied(rate_fields::kCountry);
+    fields.m_pounds = copied(rate_fields::kPounds);
+    fields.m_zone = copied(rate_fields::kZone);
+    fields.m_weight = copied(rate_fields::kWeight);
     for (const tables::FieldInfo& field : table.layout().fields()) {
         if (field.type != 'N' && field.type != 'F') continue;
         if (auto named = rateColumnNamed(field.name)) {

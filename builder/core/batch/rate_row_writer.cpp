@@ -156,9 +156,10 @@ std::optional<uint32_t> RateRowWriter::keyNumber(int position) const
 
 void RateRowWriter::expectRows(int rows)
 {
-    m_updates.reserve(
+    m_updates.reserve(std::min(
+        kUpdatesAtOnce,
         size_t(std::max(rows, 0)) *
-        size_t(std::max(m_reader.headerFieldCount() - RateRowReader::kFirstRateField, 0)));
+            size_t(std::max(m_reader.headerFieldCount() - RateRowReader::kFirstRateField, 0))));
 }
 
 void RateRowWriter::writeCell(int position, double rate, std::string_view rateText)
@@ -179,6 +180,7 @@ void RateRowWriter::writeCell(int position, double rate, std::string_view rateTe
         ++m_updated;
         m_updates.push_back(cellHere(rate, lasting(rateText)));
         m_updates.back().recno = recno;
+        if (m_updates.size() == kUpdatesAtOnce) writeUpdates();
         return;
     }
     // A new record is made only for a rate it can hold.
@@ -249,13 +251,26 @@ void RateRowWriter::orderByRecord()
     });
 }
 
-void RateRowWriter::finish()
+// The cells held so far, written while they and the records they meet are
+// still in the processor's caches. Each batch holds the cells that came
+// after the last one's, so a field written twice still ends with the file's
+// last value; the cell being written keeps its line and number.
+void RateRowWriter::writeUpdates()
 {
+    const int line = m_line;
+    const long order = m_order;
     orderByRecord();
     describeUpdated();
     writeUpdatedRates();
     m_updates.clear();
     m_keptTexts.clear();
+    m_line = line;
+    m_order = order;
+}
+
+void RateRowWriter::finish()
+{
+    writeUpdates();
     std::stable_sort(
         m_tooWide.begin(), m_tooWide.end(),
         [](const UnstoredValue& a, const UnstoredValue& b) { return a.cell < b.cell; });

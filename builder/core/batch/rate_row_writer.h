@@ -36,10 +36,11 @@ struct UnstoredValue {
 // A key is sought in the table once per run: the run's records remember
 // what was found or appended for it. A cell of a record that does not exist
 // yet appends it at once, in the file's order; a cell of a record that
-// exists is written at finish(), in record order, the cells of one record in
-// the file's order: the table is then walked once, page after page,
-// whichever order the rows give. The table ends the same either way, and the
-// lists of values not stored keep the file's order.
+// exists is held and written later, in record order, the cells of one
+// record in the file's order: the table is then walked page after page,
+// whichever order the rows give. They are written a batch at a time, and the
+// last batch at finish(). The table ends the same either way, and the lists
+// of values not stored keep the file's order.
 struct RowWriterRoom;
 
 class RateRowWriter {
@@ -114,6 +115,10 @@ private:
     {
         return i < m_updates.size() ? m_updates[i] : m_later[i - m_updates.size()];
     }
+    // Cells of records that existed held at most: their list, and the records
+    // they write, stay within the processor's caches while they are written.
+    static constexpr size_t kUpdatesAtOnce = 4096;
+    void writeUpdates();
     void writeUpdatedRates();
     void describeUpdated();
     void describeUpdated(const Cell& cell);

@@ -331,5 +331,41 @@ TEST_F(RowOrderTest, CellsOfRecordsThatExistGoAsInTheFilesOrder)
     expectTableAndIndexValid();
 }
 
+// The cells of records that exist are written a batch at a time once there
+// are thousands of them: across batches the later of two cells of a record
+// still wins, and a value too wide keeps its line however its batch was
+// ordered. The second file runs its weights backwards, so each batch is
+// taken in the other order; the value too wide comes just after a batch.
+TEST_F(RowOrderTest, ManyCellsOfRecordsThatExistGoAsInTheFilesOrder)
+{
+    ASSERT_TRUE(prepare());
+    const std::string header = "FROM,TO,M,TIER,201,202,203,204,205\n";
+    constexpr int kWeights = 900;  // 4 500 cells of five zones
+    std::string first = header;
+    std::string second = header;
+    for (int weight = 1; weight <= kWeights; ++weight) {
+        first += "1," + std::to_string(weight) + ",,,1,1,1,1,1\n";
+        const int back = kWeights + 1 - weight;
+        // Cell 4 096 is the first of the 820th row.
+        second +=
+            "1," + std::to_string(back) + (weight == 820 ? ",,,2,1e10,2,2,2\n" : ",,,2,2,2,2,2\n");
+    }
+    second += "1,900,,,77,78,2,2,2\n";
+    convert("CAN_LUN_LB.CSV", first);
+    ASSERT_TRUE(frontEnd.messages.empty());
+    convert("CAN_LUN_LB.CSV", second);
+    EXPECT_EQ(frontEnd.messages,
+              std::vector<std::string>{"Values of " + frontEnd.input +
+                                       " too wide for the rate table, not stored: "
+                                       "line 821 LUN_SGL 1e10"});
+    auto stored = records();
+    EXPECT_EQ(stored.at("CAN96T 2 81")["LUN_SGL"], "1.00");
+    EXPECT_EQ(stored.at("CAN96T 3 81")["LUN_SGL"], "2.00");
+    EXPECT_EQ(stored.at("CAN96T 1900")["LUN_SGL"], "77.00");
+    EXPECT_EQ(stored.at("CAN96T 2900")["LUN_SGL"], "78.00");
+    EXPECT_EQ(stored.at("CAN96T 5  1")["LUN_SGL"], "2.00");
+    expectTableAndIndexValid();
+}
+
 }  // namespace
 }  // namespace vessa

@@ -1,21 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "storage/page_buffers.h"
 
-namespace tables {
+#include <utility>
 
-namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-}  // namespace
+#include "storage/sanitized_build.h"
+
+namespace tables {
 
 PageBuffers& PageBuffers::shared()
 {
@@ -24,38 +14,31 @@ PageBuffers& PageBuffers::shared()
     return *instance;
 }
 
-std::unique_ptr<uint8_t[]> PageBuffers::take(size_t bytes)
+PageBlock PageBuffers::take(size_t pageBytes, bool huge)
 {
-    {
+    if (pageBytes <= PageBlock::kBytes) {
         std::lock_guard<std::mutex> hold(m_lock);
-        for (auto& [size, buffers] : m_bySize) {
-            if (size != bytes || buffers.empty()) continue;
-            std::unique_ptr<uint8_t[]> buffer = std::move(buffers.back());
-            buffers.pop_back();
-            m_kept -= bytes;
-            return buffer;
+        if (!m_kept.empty()) {
+            PageBlock block = std::move(m_kept.back());
+            m_kept.pop_back();
+            return block;
         }
     }
-    return std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    return PageBlock::make(pageBytes, huge);
 }
 
-void PageBuffers::give(std::unique_ptr<uint8_t[]> buffer, size_t bytes)
+void PageBuffers::give(PageBlock block)
 {
-    if (!buffer) return;
+    if (!block.whole()) return;  // freed on return
     std::lock_guard<std::mutex> hold(m_lock);
-    if (bytes > m_limit - m_kept) return;  // freed on return
-    auto kind = m_bySize.begin();
-    while (kind != m_bySize.end() && kind->first != bytes) ++kind;
-    if (kind == m_bySize.end())
-        kind = m_bySize.emplace(kind, bytes, std::vector<std::unique_ptr<uint8_t[]>>());
-    kind->second.push_back(std::move(buffer));
-    m_kept += bytes;
+    if (PageBlock::kBytes > m_limit - keptBytesHeld()) return;
+    m_kept.push_back(std::move(block));
 }
 
 size_t PageBuffers::keptBytes() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_kept;
+    return keptBytesHeld();
 }
 
 }  // namespace tables

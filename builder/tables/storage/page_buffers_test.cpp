@@ -4,42 +4,115 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "storage/page_carver.h"
+#include "storage/sanitized_build.h"
 
 namespace tables {
 namespace {
 
-TEST(PageBuffersTest, GivenBuffersServeLaterTakesOfTheirSizeUpToTheLimit)
+TEST(PageBuffersTest, GivenBlocksServeLaterTakesUpToTheLimit)
 {
-    PageBuffers kept(3 * 4096);
-    std::unique_ptr<uint8_t[]> first = kept.take(4096);
-    std::unique_ptr<uint8_t[]> second = kept.take(4096);
-    std::memset(first.get(), 1, 4096);  // a whole page is writable
-    uint8_t* const firstAt = first.get();
-    uint8_t* const secondAt = second.get();
-    kept.give(std::move(first), 4096);
-    kept.give(std::move(second), 4096);
-    EXPECT_EQ(kept.keptBytes(), 2u * 4096);
+    if (kSanitized) GTEST_SKIP() << "builds with the address sanitizer keep no page memory";
+    PageBuffers kept(2 * PageBlock::kBytes);
+    PageBlock first = kept.take(4096, false);
+    PageBlock second = kept.take(512, true);
+    ASSERT_TRUE(first.whole());
+    ASSERT_TRUE(second.whole());
+    std::memset(first.data(), 1, first.size());  // the whole block is writable
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first.data()) % PageBlock::kBytes, 0u);
+    uint8_t* const firstAt = first.data();
+    uint8_t* const secondAt = second.data();
+    kept.give(std::move(first));
+    kept.give(std::move(second));
+    EXPECT_EQ(kept.keptBytes(), 2 * PageBlock::kBytes);
 
-    // Another size never gets them.
-    std::unique_ptr<uint8_t[]> small = kept.take(512);
-    EXPECT_NE(small.get(), firstAt);
-    EXPECT_NE(small.get(), secondAt);
-    kept.give(std::move(small), 512);
+    // The last given comes back first, for pages of any size.
+    PageBlock again = kept.take(4096, false);
+    EXPECT_EQ(again.data(), secondAt);
+    EXPECT_EQ(kept.take(4096, false).data(), firstAt);
+    EXPECT_EQ(kept.keptBytes(), 0u);
 
-    // The last given comes back first.
-    std::unique_ptr<uint8_t[]> again = kept.take(4096);
-    EXPECT_EQ(again.get(), secondAt);
-    EXPECT_EQ(kept.take(4096).get(), firstAt);
-    EXPECT_EQ(kept.keptBytes(), 512u);
+    // Past the limit, blocks are freed rather than kept.
+    kept.give(std::move(again));
+    kept.give(PageBlock::make(4096, false));
+    EXPECT_EQ(kept.keptBytes(), 2 * PageBlock::kBytes);
+    kept.give(PageBlock::make(4096, false));
+    EXPECT_EQ(kept.keptBytes(), 2 * PageBlock::kBytes);
+    kept.give(PageBlock());
+    EXPECT_EQ(kept.keptBytes(), 2 * PageBlock::kBytes);
+}
 
-    // Past the limit, buffers are freed rather than kept.
-    kept.give(std::move(again), 4096);
-    kept.give(std::make_unique<uint8_t[]>(4096), 4096);
-    EXPECT_EQ(kept.keptBytes(), 512u + 2 * 4096);
-    kept.give(std::make_unique<uint8_t[]>(4096), 4096);  // would make 512 + 3 * 4096
-    EXPECT_EQ(kept.keptBytes(), 512u + 2 * 4096);
-    kept.give(nullptr, 4096);
-    EXPECT_EQ(kept.keptBytes(), 512u + 2 * 4096);
+// Pages carved from blocks are whole pages of their own, a block's pages
+// one after another; a buffer put back is the next one taken.
+TEST(PageCarverTest, CarvesDistinctPagesBlockAfterBlock)
+{
+    constexpr size_t kPage = 4096;
+    const size_t perBlock = kSanitized ? 1 : PageBlock::kBytes / kPage;
+    PageCarver carver(kPage);
+    std::vector<uint8_t*> pages;
+    for (size_t i = 0; i < perBlock + 3; ++i) {
+        pages.push_back(carver.take());
+        std::memset(pages.back(), int(i % 251), kPage);
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string want(kPage, char(i % 251));
+        ASSERT_EQ(std::memcmp(pages[i], want.data(), kPage), 0) << "page " << i;
+    }
+    EXPECT_EQ(std::set<uint8_t*>(pages.begin(), pages.end()).size(), pages.size());
+    if (!kSanitized) {
+        EXPECT_EQ(pages[perBlock - 1], pages[0] + (perBlock - 1) * kPage);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pages[perBlock]) % PageBlock::kBytes, 0u);
+    }
+    carver.putBack(pages[5]);
+    EXPECT_EQ(carver.take(), pages[5]);
+    carver.release();
+}
+
+// The line of /proc/self/smaps that says whether the mapping holding `at`
+// may take huge pages, empty when the system does not say.
+std::string hugePageEligibility(const void* at)
+{
+    std::ifstream maps("/proc/self/smaps");
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= address && address < to;
+        } else if (inside && line.rfind("THPeligible:", 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+TEST(PageBlockTest, AsksForAHugePageOnlyWhenTold)
+{
+    if (kSanitized) GTEST_SKIP() << "builds with the address sanitizer allocate pages alone";
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(mode, modes);
+    if (modes.empty() || modes.find("[never]") != std::string::npos)
+        GTEST_SKIP() << "this system gives no huge pages";
+    PageBlock huge = PageBlock::make(4096, true);
+    huge.data()[0] = 1;
+    const std::string eligible = hugePageEligibility(huge.data());
+    if (eligible.empty()) GTEST_SKIP() << "this system does not say which mappings take huge pages";
+    EXPECT_NE(eligible.find('1'), std::string::npos) << eligible;
+    if (modes.find("[madvise]") != std::string::npos) {
+        PageBlock plain = PageBlock::make(4096, false);
+        plain.data()[0] = 1;
+        const std::string notEligible = hugePageEligibility(plain.data());
+        EXPECT_NE(notEligible.find('0'), std::string::npos) << notEligible;
+    }
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <cstring>
 
 #include "storage/journal.h"
-#include "storage/page_buffers.h"
 #include "storage/page_originals.h"
 #include "storage/rolled_back_view.h"
 #include "tables/file_io.h"
@@ -139,7 +138,8 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
       m_size(size),
       m_diskSize(size),
       m_startSize(size),
-      m_created(created)
+      m_created(created),
+      m_buffers(options.pageSize)
 {
 }
 
@@ -153,11 +153,9 @@ PagedFile::~PagedFile()
 void PagedFile::releaseBuffers()
 {
     ++m_evictions;
-    for (Page& page : m_slots) {
-        PageBuffers::shared().give(std::move(page.data), m_pageSize);
-        dropOriginal(page);
-    }
+    for (Page& page : m_slots) dropOriginal(page);
     m_slots.clear();
+    m_buffers.release();
 }
 
 Status PagedFile::read(uint64_t offset, void* out, size_t n)
@@ -173,7 +171,7 @@ Status PagedFile::read(uint64_t offset, void* out, size_t n)
         const size_t take = std::min(n, m_pageSize - inPage);
         Result<Page*> page = this->page(pageNo);
         if (!page.ok()) return page.status();
-        std::memcpy(dst, page.value()->data.get() + inPage, take);
+        std::memcpy(dst, page.value()->data + inPage, take);
         dst += take;
         offset += take;
         n -= take;
@@ -191,7 +189,7 @@ Result<const uint8_t*> PagedFile::view(uint64_t offset, size_t n, uint8_t* spare
     }
     Result<Page*> page = this->page(pageNo);
     if (!page.ok()) return page.status();
-    return static_cast<const uint8_t*>(page.value()->data.get() + inPage);
+    return static_cast<const uint8_t*>(page.value()->data + inPage);
 }
 
 Status PagedFile::writeSpread(uint64_t offset, const void* data, size_t n, bool* changed)
@@ -206,15 +204,14 @@ Status PagedFile::writeSpread(uint64_t offset, const void* data, size_t n, bool*
         Result<Page*> found = this->page(pageNo);
         if (!found.ok()) return found.status();
         Page& page = *found.value();
-        uint8_t* dst = page.data.get() + inPage;
+        uint8_t* dst = page.data + inPage;
         // Only bytes that really change cost journal space and a page write;
         // many rewrites change nothing at all.
         const size_t first = firstDifference(dst, src, take);
         if (first < take) {
             const size_t last = endOfDifference(dst, src, take);
             markDirty(page);
-            if (page.originals)
-                page.originals->keep(page.data.get(), inPage + first, inPage + last);
+            if (page.originals) page.originals->keep(page.data, inPage + first, inPage + last);
             std::memcpy(dst + first, src + first, last - first);
             if (changed != nullptr) *changed = true;
         }
@@ -247,7 +244,7 @@ void PagedFile::dropUnchangedPages()
     size_t kept = 0;
     for (uint32_t slot : m_dirty) {
         Page& page = m_slots[slot];
-        if (page.originals && page.originals->sameAs(page.data.get())) {
+        if (page.originals && page.originals->sameAs(page.data)) {
             // Back at its bytes on disk (and zeros past the end): nothing to write.
             page.dirty = false;
             dropOriginal(page);
@@ -275,7 +272,7 @@ Status PagedFile::journalPage(Page& page)
     if (!page.originals || pageStart >= m_startSize) return Status::ok();
     const size_t limit =
         static_cast<size_t>(std::min<uint64_t>(m_pageSize, m_startSize - pageStart));
-    const uint8_t* now = page.data.get();
+    const uint8_t* now = page.data;
     for (const PageOriginals::Change& change : page.originals->changes(now, limit)) {
         // From the first byte that differs to the last, within the stretch.
         const uint8_t* was = change.original;
@@ -302,8 +299,8 @@ Result<PagedFile::Page*> PagedFile::page(uint64_t pageNo)
         if (!free.ok()) return free.status();
         slot = free.value();
         Page& fresh = m_slots[slot];
-        if (!fresh.data) fresh.data = PageBuffers::shared().take(m_pageSize);
-        Status loaded = loadPage(pageNo, fresh.data.get());
+        if (fresh.data == nullptr) fresh.data = m_buffers.take();
+        Status loaded = loadPage(pageNo, fresh.data);
         if (!loaded.isOk()) {
             fresh.pageNo = kNoPage;  // the slot stays free
             fresh.referenced = false;
@@ -338,15 +335,15 @@ Status PagedFile::readAhead(uint64_t pageNo)
     const size_t want =
         static_cast<size_t>(std::min<uint64_t>(run * m_pageSize, m_diskSize - start));
     // Read straight into new page buffers; the tail past the file's end reads as zeros.
-    std::unique_ptr<uint8_t[]> buffers[kMaxRun];
+    uint8_t* buffers[kMaxRun];
     struct iovec pieces[kMaxRun];
     for (size_t i = 0; i < run; ++i) {
-        buffers[i] = PageBuffers::shared().take(m_pageSize);
-        pieces[i].iov_base = buffers[i].get();
+        buffers[i] = m_buffers.take();
+        pieces[i].iov_base = buffers[i];
         pieces[i].iov_len = m_pageSize;
     }
     const size_t tail = run * m_pageSize - want;
-    if (tail > 0) std::memset(buffers[run - 1].get() + (m_pageSize - tail), 0, tail);
+    if (tail > 0) std::memset(buffers[run - 1] + (m_pageSize - tail), 0, tail);
     size_t got = 0;
     while (got < want) {
         // Pieces already filled are skipped; the next one is entered part way.
@@ -361,14 +358,17 @@ Status PagedFile::readAhead(uint64_t pageNo)
         }
         ssize_t n = ::preadv(m_fd, rest, count, static_cast<off_t>(start + got));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Status::ioError(m_path + ": cannot read page " + std::to_string(pageNo));
+        if (n <= 0) {
+            for (size_t i = 0; i < run; ++i) m_buffers.putBack(buffers[i]);
+            return Status::ioError(m_path + ": cannot read page " + std::to_string(pageNo));
+        }
         got += static_cast<size_t>(n);
     }
     for (size_t i = 0; i < run; ++i) {
         if (m_rolledBack != nullptr)
-            m_rolledBack->apply((pageNo + i) * m_pageSize, buffers[i].get(), m_pageSize);
+            m_rolledBack->apply((pageNo + i) * m_pageSize, buffers[i], m_pageSize);
         Page& fresh = addSlot();
-        fresh.data = std::move(buffers[i]);
+        fresh.data = buffers[i];
         fresh.pageNo = pageNo + i;
         m_map.insert(pageNo + i, fresh.slot);
     }
@@ -461,7 +461,7 @@ Status PagedFile::writeDirtyPages(bool sync)
             struct iovec pieces[kMaxRun];
             int count = 0;
             for (size_t k = 0, left = len; k < run && left > 0; ++k, ++count) {
-                pieces[k].iov_base = m_slots[m_dirty[i + k]].data.get();
+                pieces[k].iov_base = m_slots[m_dirty[i + k]].data;
                 pieces[k].iov_len = std::min(left, m_pageSize);
                 left -= pieces[k].iov_len;
             }

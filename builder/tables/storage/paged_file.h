@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/page_carver.h"
 #include "storage/page_map.h"
 #include "storage/page_originals.h"
 #include "tables/status.h"
@@ -128,7 +129,7 @@ public:
 private:
     static constexpr uint64_t kNoPage = UINT64_MAX;
     struct Page {
-        std::unique_ptr<uint8_t[]> data;
+        uint8_t* data = nullptr;  // from m_buffers, once the page is first loaded
         // The page's bytes on disk where it changed, from its first change
         // until it is written; none for a page past the file's end on disk.
         std::unique_ptr<PageOriginals> originals;
@@ -143,9 +144,9 @@ private:
     // The bytes of page `pageNo` when the cache holds it; null otherwise.
     const uint8_t* cachedPage(uint64_t pageNo) const
     {
-        if (pageNo == m_lastPageNo) return m_lastPage->data.get();
+        if (pageNo == m_lastPageNo) return m_lastPage->data;
         const uint32_t slot = m_map.find(pageNo);
-        return slot == PageMap::kNone ? nullptr : m_slots[slot].data.get();
+        return slot == PageMap::kNone ? nullptr : m_slots[slot].data;
     }
 
     PagedFile(std::string path, int fd, Journal* journal, Options options, uint64_t size,
@@ -158,13 +159,13 @@ private:
     // once; a page's first change takes the long way, which marks it.
     Status writeShort(Page& page, size_t inPage, const char* bytes, size_t n, bool* changed)
     {
-        char* at = reinterpret_cast<char*>(page.data.get()) + inPage;
+        char* at = reinterpret_cast<char*>(page.data) + inPage;
         page.referenced = true;
         const bool differs = !sameShortBytes(at, bytes, n);
         if (changed != nullptr) *changed = differs;
         if (!differs) return Status::ok();
         if (!page.dirty) return writeSpread(page.pageNo * m_pageSize + inPage, bytes, n, changed);
-        if (page.originals) page.originals->keep(page.data.get(), inPage, inPage + n);
+        if (page.originals) page.originals->keep(page.data, inPage, inPage + n);
         copyShortBytes(at, bytes, n);
         return Status::ok();
     }
@@ -173,7 +174,7 @@ private:
     Status readPageFromDisk(uint64_t pageNo, uint8_t* into);
     Status readAhead(uint64_t pageNo);
     Result<uint32_t> freeSlot();
-    // Hands every page buffer back for the files opened next; no slot is left.
+    // Hands the page memory back for the files opened next; no slot is left.
     void releaseBuffers();
     Page& addSlot();
     void markDirty(Page& page);
@@ -193,6 +194,7 @@ private:
     bool m_created = false;
     std::vector<uint32_t> m_dirty;  // slots changed since they were last written
     std::deque<Page> m_slots;       // grows up to m_cachePages; pages never move
+    PageCarver m_buffers;           // their bytes
     PageMap m_map;
     size_t m_hand = 0;                // clock hand for eviction
     uint64_t m_evictions = 0;         // pages the cache gave up, for Prefetcher

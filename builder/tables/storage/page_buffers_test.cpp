@@ -69,8 +69,9 @@ TEST(PageCarverTest, CarvesDistinctPagesBlockAfterBlock)
         EXPECT_EQ(pages[perBlock - 1], pages[0] + (perBlock - 1) * kPage);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(pages[perBlock]) % PageBlock::kBytes, 0u);
     }
-    carver.putBack(pages[5]);
-    EXPECT_EQ(carver.take(), pages[5]);
+    uint8_t* const back = pages[pages.size() / 2];
+    carver.putBack(back);
+    EXPECT_EQ(carver.take(), back);
     carver.release();
 }
 

@@ -3,6 +3,7 @@
 #include "batch/rate_builder.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "batch/index_verification.h"
@@ -63,10 +64,15 @@ void RateBuilder::asOneChange(const std::string& tablePath, Convert convert)
     xbase::code4beginRun(m_code);
     try {
         convert();
-    } catch (const std::exception& error) {
+    } catch (const RunError& error) {
+        // What the files converted before the error wrote stays.
         const std::optional<std::string> failed = commitRun(tablePath);
         if (!failed) throw;
         throw RunError(std::string(error.what()) + "\n" + *failed);
+    } catch (const std::bad_alloc&) {
+        // A record may be half stored: none of the run is kept.
+        xbase::code4abandonRun(m_code);
+        throw RunError(messages::outOfMemory(tablePath));
     }
     if (const std::optional<std::string> failed = commitRun(tablePath)) throw RunError(*failed);
 }

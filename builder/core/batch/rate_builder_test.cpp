@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "tables/table.h"
@@ -367,6 +368,58 @@ TEST_F(BatchRunTest, WhatWasWrittenBeforeAnErrorIsCommittedByTheErrorsEnd)
     const auto found = table.value()->seek("CAN96T 2  2");
     ASSERT_TRUE(found.ok());
     EXPECT_TRUE(found.value());
+}
+
+// Memory that runs out in the middle of a run may leave a record half
+// stored: the run keeps nothing, says so, and a table that was there keeps
+// its bytes; a new one never appears.
+TEST_F(BatchRunTest, MemoryThatRunsOutKeepsNothingOfTheRun)
+{
+    for (const bool tableThere : {false, true}) {
+        SCOPED_TRACE(tableThere ? "a table that was there" : "a new table");
+        for (const char* name : {"vessa.dbf", "vessa.cdx"}) fs::remove(work.path() + name);
+        work.write("CAN_A_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,5\n");
+        work.write("CAN_B_LB.CSV", "FROM,TO,M,TIER,202\n1,2,,,5\n");
+        frontEnd.input = work.path() + "CAN_A_LB.CSV";
+        frontEnd.onStatus = nullptr;
+        if (tableThere) builder->runBatch();
+        const bool existed = fs::exists(work.path() + "vessa.dbf");
+        ASSERT_EQ(existed, tableThere);
+        const FileState before = existed ? fileState(work.path() + "vessa.dbf") : FileState{};
+
+        work.write("CAN_A_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,6\n1,3,,,6\n");
+        frontEnd.input = work.path() + "CAN_A_LB.CSV";
+        frontEnd.statuses.clear();
+        frontEnd.onStatus = [&] {
+            if (frontEnd.statuses.back().find("CAN_B_LB.CSV") != std::string::npos)
+                throw std::bad_alloc();
+        };
+        try {
+            builder->runBatch();
+            FAIL() << "no error";
+        } catch (const RunError& error) {
+            EXPECT_EQ(std::string(error.what()), "Not enough memory to build " + work.path() +
+                                                     "vessa.dbf: nothing of this run was written.");
+        }
+        frontEnd.onStatus = nullptr;
+        EXPECT_TRUE(frontEnd.commandsEnabled);
+        EXPECT_FALSE(sawStatus(kComplete));
+        EXPECT_FALSE(fs::exists(work.path() + "vessa.dbf-journal"));
+        if (!tableThere) {
+            EXPECT_FALSE(fs::exists(work.path() + "vessa.dbf"));
+            EXPECT_FALSE(fs::exists(work.path() + "vessa.cdx"));
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(work.path()))
+                if (entry.path().extension() != ".CSV") left.push_back(entry.path().string());
+            EXPECT_TRUE(left.empty()) << left.front();
+            continue;
+        }
+        EXPECT_TRUE(fileState(work.path() + "vessa.dbf") == before);
+        const auto stored = records();
+        EXPECT_EQ(stored.size(), 2u);
+        EXPECT_EQ(stored.count("CAN96T 2  3"), 0u);
+        expectTableAndIndexValid();
+    }
 }
 
 TEST_F(BatchRunTest, AnInputBoxWithoutFolderUsesTheCurrentFolder)

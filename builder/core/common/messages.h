@@ -75,6 +75,11 @@ inline std::string damagedTable(const std::string& tablePath, const std::string&
     return "The rate table " + tablePath + " is damaged, nothing was written: " + problems +
            ". Restore it from a copy, or delete it so that the next run makes it anew.";
 }
+// The system had no memory left for the run, which was rolled back.
+inline std::string outOfMemory(const std::string& tablePath)
+{
+    return "Not enough memory to build " + tablePath + ": nothing of this run was written.";
+}
 // `columns` reads like "TOVI_PKG (12), PKG (3)": each missing column and the rates it lost.
 inline std::string ratesNotStored(const std::string& path, const std::string& columns)
 {

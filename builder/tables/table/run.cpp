@@ -193,7 +193,8 @@ Status Run::finish(bool keepChanges)
     Status result = commitFound(keepChanges);
     for (const auto& [target, temporary] : m_made) {
         if (keepChanges && result.isOk()) result = publishMade(target, temporary);
-        if (std::unique_ptr<Table> table = take(temporary)) (void)table->close();
+        // A table made in vain is thrown away with its files: nothing of it is stored.
+        if (std::unique_ptr<Table> table = take(temporary)) table->discard();
         removeMade(temporary);
     }
     m_kept.clear();

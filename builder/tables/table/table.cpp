@@ -4,6 +4,7 @@
 #include "tables/table.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "dbf/dbf_file.h"
@@ -58,8 +59,13 @@ Table::~Table()
 {
     if (m_closed) return;
     if (m_failure.isOk()) {
-        (void)close();
-        return;
+        // Memory that runs out while the last changes are stored must not
+        // end the program from a destructor: the files stay as they were.
+        try {
+            (void)close();
+            return;
+        } catch (const std::bad_alloc&) {
+        }
     }
     m_files->rollback();  // a failure: leave the files as they were
     m_closed = true;

@@ -121,6 +121,7 @@ FieldTextChecks::Rule FieldTextChecks::ruleFor(const FieldInfo& field, size_t re
     rule.lead = uint8_t(rule.width - tail);
     const size_t point = rule.decimals > 0 ? tail - rule.decimals - 1 : tail;
     rule.tail = highBits(0, tail);
+    rule.tailBytes = (rule.tail >> 7) * 0xFF;
     rule.before = highBits(0, point);
     rule.point = rule.decimals > 0 ? highBits(point, point + 1) : 0;
     rule.after = rule.decimals > 0 ? highBits(point + 1, tail) : 0;
@@ -134,25 +135,20 @@ FieldTextChecks::FieldTextChecks(const std::vector<FieldInfo>& fields, size_t re
 {
     for (const FieldInfo& field : fields)
         if (field.type != '\0' && std::strchr("NFDLM", field.type) != nullptr &&
-            field.offset + field.width <= recordLength)
-            m_rules.push_back(ruleFor(field, recordLength));
+            field.offset + field.width <= recordLength) {
+            const Rule rule = ruleFor(field, recordLength);
+            (rule.kind == Kind::ShortNumber ? m_shortNumbers : m_rules).push_back(rule);
+        }
 }
 
 namespace {
 
 // Anything the masks do not accept goes to numberTextProblem(), which says
-// what is wrong.
-inline bool soundShortNumber(const char* v, uint8_t lead, uint64_t tail, uint64_t before,
-                             uint64_t point, uint64_t after, uint64_t leadBytes, uint8_t decimals)
+// what is wrong. `x` holds the last eight bytes, the lead is blank.
+inline bool soundShortNumber(uint64_t x, uint64_t tail, uint64_t before, uint64_t point,
+                             uint64_t after, uint8_t decimals)
 {
-    uint64_t x;
-    if (lead > 0) {
-        std::memcpy(&x, v, 8);
-        if (((x ^ kSpaces) & leadBytes) != 0) return false;
-    }
-    std::memcpy(&x, v + lead, 8);
     const uint64_t spaces = equalBytes(x, ' ') & tail;
-    if (spaces == tail) return true;
     const uint64_t digits = digitBytes(x) & tail;
     const uint64_t text = before & ~spaces;
     const uint64_t first = text & (0 - text);
@@ -167,15 +163,28 @@ inline bool soundShortNumber(const char* v, uint8_t lead, uint64_t tail, uint64_
 void FieldTextChecks::check(const char* record, std::vector<Problem>& found) const
 {
     found.clear();
+    for (const Rule& r : m_shortNumbers) {
+        const char* v = record + r.offset;
+        uint64_t x;
+        bool sound = true;
+        if (r.lead > 0) {
+            std::memcpy(&x, v, 8);
+            sound = ((x ^ kSpaces) & r.leadBytes) == 0;
+        }
+        std::memcpy(&x, v + r.lead, 8);
+        // Blank is the usual answer, and the quickest.
+        if (sound && ((x ^ kSpaces) & r.tailBytes) == 0) continue;
+        if (sound && soundShortNumber(x, r.tail, r.before, r.point, r.after, r.decimals)) continue;
+        if (const char* why = numberTextProblem(v, r.width, r.decimals))
+            found.push_back({r.field, why});
+    }
+    const size_t shortProblems = found.size();
     for (const Rule& r : m_rules) {
         const char* v = record + r.offset;
         const char* why = nullptr;
         switch (r.kind) {
             case Kind::ShortNumber:
-                if (!soundShortNumber(v, r.lead, r.tail, r.before, r.point, r.after, r.leadBytes,
-                                      r.decimals))
-                    why = numberTextProblem(v, r.width, r.decimals);
-                break;
+                break;  // checked above
             case Kind::Number:
                 if (!allSpaces(v, r.width)) why = numberTextProblem(v, r.width, r.decimals);
                 break;
@@ -192,6 +201,11 @@ void FieldTextChecks::check(const char* record, std::vector<Problem>& found) con
                 break;
         }
         if (why != nullptr) found.push_back({r.field, why});
+    }
+    // Told in the fields' order, as they stand in the record.
+    if (shortProblems > 0 && found.size() > shortProblems) {
+        std::inplace_merge(found.begin(), found.begin() + long(shortProblems), found.end(),
+                           [](const Problem& a, const Problem& b) { return a.field < b.field; });
     }
 }
 

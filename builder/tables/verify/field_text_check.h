@@ -32,18 +32,22 @@ private:
     enum class Kind : uint8_t { ShortNumber, Number, Date, Logical, Memo };
     // One field's rule. Numbers of up to 16 bytes are tested eight bytes at
     // once: masks of the high bit of the last eight bytes' (all of them when
-    // fewer) that must be digits, the point, and the part before the point.
+    // fewer) that must be digits, the point, and the part before the point,
+    // and of all the bits of the field's bytes among them.
     struct Rule {
         Kind kind;
         uint8_t width;
         uint8_t decimals;
         uint8_t lead;  // bytes before the last eight, which must be blank
         uint32_t offset;
-        uint64_t tail, before, point, after, leadBytes;
+        uint64_t tail, before, point, after, leadBytes, tailBytes;
         const FieldInfo* field;
     };
     static Rule ruleFor(const FieldInfo& field, size_t recordLength);
 
+    // Short numbers apart from the other rules: a loop of their own, without
+    // a choice of kind, for the fields most records hold most of.
+    std::vector<Rule> m_shortNumbers;
     std::vector<Rule> m_rules;
 };
 

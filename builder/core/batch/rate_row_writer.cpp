@@ -24,15 +24,15 @@ const std::string& kWeightFieldName = rate_fields::kWeight;
 // goes with the text it was read from, which the field takes as it is when
 // it needs no formatting.
 int putRate(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, double value,
-            std::string_view text)
+            std::string_view text, int plainDecimals)
 {
-    return field ? xbase::dreplace(table, *field, value, text)
+    return field ? xbase::dreplace(table, *field, value, text, plainDecimals)
                  : xbase::dreplace(table, name, value);
 }
 bool rateFits(const xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name,
-              double value, std::string_view text)
+              double value, std::string_view text, int plainDecimals)
 {
-    return field ? xbase::numberFits(table, *field, value, text)
+    return field ? xbase::numberFits(table, *field, value, text, plainDecimals)
                  : xbase::numberFits(table, name, value);
 }
 int putInteger(xbase::DATA4* table, const xbase::FIELD4* field, const std::string& name, int value)
@@ -115,10 +115,11 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
     for (int position = RateRowReader::kFirstRateField; position < m_reader.fieldCount();
          ++position) {
         const std::string_view rateText = m_reader.rateText(position);
-        const double rate = xbase::atod(rateText);
+        int plainDecimals = 0;
+        const double rate = xbase::atod(rateText, plainDecimals);
         if (!(rate > 0)) continue;
         m_reader.place(position);
-        writeCell(position, rate, rateText);
+        writeCell(position, {rate, rateText, plainDecimals});
     }
 }
 
@@ -131,13 +132,14 @@ int RateRowWriter::columnNamed(const std::string& name)
     return int(m_columns.size() - 1);
 }
 
-RateRowWriter::Cell RateRowWriter::cellHere(double rate, std::string_view rateText) const
+RateRowWriter::Cell RateRowWriter::cellHere(const Rate& rate) const
 {
     Cell cell;
     cell.line = m_line;
     cell.order = m_order;
-    cell.rate = rate;
-    cell.rateText = rateText;
+    cell.rate = rate.value;
+    cell.rateText = rate.text;
+    cell.plainDecimals = rate.plainDecimals;
     cell.column = m_column;
     if (m_reader.pakCopied()) cell.pakColumn = m_pakColumn;
     cell.description = DescribedRecords::of(m_reader.country(), m_reader.traits().unitLetter,
@@ -162,7 +164,7 @@ void RateRowWriter::expectRows(int rows)
             size_t(std::max(m_reader.headerFieldCount() - RateRowReader::kFirstRateField, 0))));
 }
 
-void RateRowWriter::writeCell(int position, double rate, std::string_view rateText)
+void RateRowWriter::writeCell(int position, Rate rate)
 {
     ++m_order;
     // The key's number, when the run keeps keys and it has one: its text is
@@ -178,17 +180,18 @@ void RateRowWriter::writeCell(int position, double rate, std::string_view rateTe
     }
     if (const uint32_t recno = recordOfKey(number)) {
         ++m_updated;
-        m_updates.push_back(cellHere(rate, lasting(rateText)));
+        rate.text = lasting(rate.text);
+        m_updates.push_back(cellHere(rate));
         m_updates.back().recno = recno;
         if (m_updates.size() == kUpdatesAtOnce) writeUpdates();
         return;
     }
     // A new record is made only for a rate it can hold.
-    if (!newRecordFits(rate, rateText)) return;
+    if (!newRecordFits(rate)) return;
     check(xbase::d4appendBlank(m_table));
     check(putText(m_table, m_keyField, kKeyField, m_reader.key()));
     ++m_added;
-    Cell cell = cellHere(rate, rateText);
+    Cell cell = cellHere(rate);
     cell.recno = uint32_t(xbase::d4recNo(m_table));
     noteKey(number, cell.recno);
     writeValues(cell);
@@ -294,7 +297,7 @@ void RateRowWriter::writeUpdatedRates()
     }
     const auto give = [&](size_t column, size_t i, const Cell& cell) {
         const size_t at = counts[column]++;
-        m_columnWrites[column][at] = {cell.recno, cell.rate, cell.rateText};
+        m_columnWrites[column][at] = {cell.recno, cell.rate, cell.rateText, cell.plainDecimals};
         m_columnCells[column][at] = i;
     };
     forEachUpdate([&](const Cell& cell, size_t i) {
@@ -358,7 +361,8 @@ void RateRowWriter::writeValues(const Cell& cell)
     for (const int written : {cell.column, cell.pakColumn}) {
         if (written == kNoColumn) continue;
         const Column& column = m_columns[size_t(written)];
-        if (!stored(putRate(m_table, column.field, column.name, cell.rate, cell.rateText),
+        if (!stored(putRate(m_table, column.field, column.name, cell.rate, cell.rateText,
+                            cell.plainDecimals),
                     column.name, cell.rateText))
             ++m_ratesNotStored;
     }
@@ -382,18 +386,22 @@ bool RateRowWriter::describe(const DescribedRecords::Description& d)
     return all;
 }
 
-bool RateRowWriter::newRecordFits(double rate, std::string_view rateText)
+bool RateRowWriter::newRecordFits(const Rate& rate)
 {
     const Column& column = m_columns[size_t(m_column)];
     const Column* pakColumn = m_reader.pakCopied() ? &m_columns[size_t(m_pakColumn)] : nullptr;
+    const auto fits = [&](const Column& in) {
+        return rateFits(m_table, in.field, in.name, rate.value, rate.text, rate.plainDecimals);
+    };
     const std::string* tooWide = nullptr;
-    if (!rateFits(m_table, column.field, column.name, rate, rateText))
+    if (!fits(column))
         tooWide = &column.name;
-    else if (pakColumn && !rateFits(m_table, pakColumn->field, pakColumn->name, rate, rateText))
+    else if (pakColumn && !fits(*pakColumn))
         tooWide = &pakColumn->name;
     if (tooWide != nullptr) {
-        m_tooWide.push_back({m_line, *tooWide, std::string(rateText), m_order});
-    } else if (!rateFits(m_table, m_fields.weight(), kWeightFieldName, m_reader.weight(), {})) {
+        m_tooWide.push_back({m_line, *tooWide, std::string(rate.text), m_order});
+    } else if (!rateFits(m_table, m_fields.weight(), kWeightFieldName, m_reader.weight(), {},
+                         tables::kNotPlainText)) {
         m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(m_reader.weight()), m_order});
     } else {
         return true;

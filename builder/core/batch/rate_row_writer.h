@@ -80,8 +80,9 @@ public:
         long order = 0;
         double rate = 0;
         std::string_view rateText;
-        int column = kNoColumn;     // in m_columns
-        int pakColumn = kNoColumn;  // kNoColumn when the rate is not copied
+        int plainDecimals = tables::kNotPlainText;  // of rateText, as xbase::atod() found it
+        int column = kNoColumn;                     // in m_columns
+        int pakColumn = kNoColumn;                  // kNoColumn when the rate is not copied
         DescribedRecords::Description description;
     };
 
@@ -92,7 +93,13 @@ private:
         const xbase::FIELD4* field = nullptr;  // null when the table lacks it
     };
     int columnNamed(const std::string& name);
-    Cell cellHere(double rate, std::string_view rateText) const;
+    // A cell's rate as read: its value, its text and the text's form.
+    struct Rate {
+        double value = 0;
+        std::string_view text;
+        int plainDecimals = tables::kNotPlainText;
+    };
+    Cell cellHere(const Rate& rate) const;
     // A cell's text from the line lasts until finish(); one from the split of
     // a quoted row is overwritten by the next such row, and is kept in a copy.
     std::string_view lasting(std::string_view text)
@@ -122,11 +129,11 @@ private:
     void writeUpdatedRates();
     void describeUpdated();
     void describeUpdated(const Cell& cell);
-    void writeCell(int position, double rate, std::string_view rateText);
+    void writeCell(int position, Rate rate);
     std::optional<uint32_t> keyNumber(int position) const;
     uint32_t recordOfKey(std::optional<uint32_t> number);
     void noteKey(std::optional<uint32_t> number, uint32_t recno);
-    bool newRecordFits(double rate, std::string_view rateText);
+    bool newRecordFits(const Rate& rate);
     // Checks a field write's status: a failed table raises, a value too wide
     // is listed; answers whether the value was stored.
     bool stored(int status, const std::string& field, std::string_view value);

@@ -255,6 +255,16 @@ bool putNumberFromText(const FieldInfo& field, double value, std::string_view te
     return true;
 }
 
+bool putPlainNumber(const FieldInfo& field, std::string_view text, int plainDecimals, char* out)
+{
+    // Plain text of the field's decimals is what putNumberFromText() accepts.
+    const size_t size = text.size();
+    if (plainDecimals != field.decimals || size > field.width || size == 0) return false;
+    fillSpaces(out, field.width - size);
+    copyShortBytes(out + (field.width - size), text.data(), size);
+    return true;
+}
+
 void putNumberText(const FieldInfo& field, double value, char* out)
 {
     char text[32];

@@ -35,6 +35,11 @@ bool putInteger(const FieldInfo& field, int64_t value, char* out);
 // the number; false, writing nothing, for any other text.
 bool putNumberFromText(const FieldInfo& field, double value, std::string_view text, char* out);
 
+// putNumberFromText() for text already read as plain with `plainDecimals`
+// digits after its point (tables::kNotPlainText): it is the field's form of
+// its number when those are the field's decimals and it fits.
+bool putPlainNumber(const FieldInfo& field, std::string_view text, int plainDecimals, char* out);
+
 // Writes a number into a character field as its plain text, with up to 15
 // significant digits ("%.15g": 2.5 -> "2.5", 1e20 -> "1e+20").
 void putNumberText(const FieldInfo& field, double value, char* out);

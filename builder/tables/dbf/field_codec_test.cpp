@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "tables/xbase.h"
+
 using namespace tables;
 
 namespace {
@@ -161,6 +163,23 @@ TEST(FieldCodecTest, WholeNumbersAreStoredAsTheGeneralWriterStoresThem)
     }
 }
 
+// Text read as plain (xbase::atod) is taken by the same fields, with the
+// same bytes, as the same text checked by putNumberFromText().
+void expectPlainTakenAsChecked(const FieldInfo& field, double value, const std::string& text)
+{
+    std::string checked(field.width, '?'), plain(field.width, '?');
+    const bool checkedTaken = codec::putNumberFromText(field, value, text, checked.data());
+    int plainDecimals = 0;
+    ASSERT_EQ(xbase::atod(text, plainDecimals), value) << text;
+    const bool plainTaken = plainDecimals != kNotPlainText &&
+                            codec::putPlainNumber(field, text, plainDecimals, plain.data());
+    ASSERT_EQ(plainTaken, checkedTaken)
+        << text << " in N(" << int(field.width) << "," << int(field.decimals) << ")";
+    if (plainTaken) {
+        ASSERT_EQ(plain, checked) << text;
+    }
+}
+
 // A number's text is taken as it is only when it is the field's form of the
 // number already, and then its bytes are the general writer's; any other
 // text, or a number it is not the text of, is left to the general writer.
@@ -188,6 +207,7 @@ TEST(FieldCodecTest, TextsInTheFieldsFormAreStoredAsTheGeneralWriterStoresThem)
         if (c.taken) {
             EXPECT_EQ(fromText, put(value, c.width, c.decimals)) << c.text;
         }
+        expectPlainTakenAsChecked(field, xbase::atod(c.text), c.text);
     }
     FieldInfo rate{"N", 'N', 1, 12, 2};
     char out[12];
@@ -207,6 +227,11 @@ TEST(FieldCodecTest, TextsInTheFieldsFormAreStoredAsTheGeneralWriterStoresThem)
         if (taken) {
             ASSERT_EQ(fromText, put(value, 12, 2)) << text;
         }
+        // The same texts read as plain, a tenth of them, in fields of other widths and decimals.
+        if (i % 10 != 0) continue;
+        for (const FieldInfo& field :
+             {rate, FieldInfo{"N", 'N', 1, 8, 1}, FieldInfo{"N", 'N', 1, 6, 2}})
+            expectPlainTakenAsChecked(field, value, text);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "dbf/field_codec.h"
 #include "dbf/number_text_memo.h"
+#include "tables/number_write.h"
 #include "tables/record_layout.h"
 
 namespace tables {
@@ -27,6 +28,7 @@ enum class FieldRefusal : uint8_t {
 struct NumberRead {
     double value = 0;
     std::string_view text;
+    int plainDecimals = kNotPlainText;  // as NumberWrite's
 };
 
 // A day written to a date field.
@@ -96,7 +98,9 @@ private:
                                                                    NumberRead number, char* out)
 {
     if ((field.type == 'N' || field.type == 'F') &&
-        codec::putNumberFromText(field, number.value, number.text, out)) {
+        (number.plainDecimals == kNotPlainText
+             ? codec::putNumberFromText(field, number.value, number.text, out)
+             : codec::putPlainNumber(field, number.text, number.plainDecimals, out))) {
         return FieldRefusal::None;
     }
     return encode(field, position, number.value, out);

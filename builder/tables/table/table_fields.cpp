@@ -141,9 +141,10 @@ Status Table::setNumber(const FieldInfo& field, double value)
 {
     return writeField(field, value);
 }
-Status Table::setNumber(const FieldInfo& field, double value, std::string_view text)
+Status Table::setNumber(const FieldInfo& field, double value, std::string_view text,
+                        int plainDecimals)
 {
-    return writeField(field, NumberRead{value, text});
+    return writeField(field, NumberRead{value, text, plainDecimals});
 }
 Status Table::setInteger(std::string_view field, int64_t value)
 {
@@ -222,7 +223,7 @@ Status Table::setNumbers(const FieldInfo& field, const NumberWrite* writes, size
             return Status::invalidArgument(path() + ": no record " + std::to_string(write.recno));
         }
         m_recno = write.recno;
-        const NumberRead number{write.value, write.text};
+        const NumberRead number{write.value, write.text, write.plainDecimals};
         Status written = Status::ok();
         if (keysMayMove) {
             // Its keys move when it is stored, as going on to the next record would.
@@ -256,11 +257,14 @@ bool Table::numberFits(std::string_view name, double value) const
     return codec::putNumber(*field, value, scratch);
 }
 
-bool Table::numberFits(const FieldInfo& field, double value, std::string_view text) const
+bool Table::numberFits(const FieldInfo& field, double value, std::string_view text,
+                       int plainDecimals) const
 {
     if (field.type != 'N' && field.type != 'F') return true;
     char scratch[sizeof m_fieldBytes];
-    return codec::putNumberFromText(field, value, text, scratch) ||
+    return (plainDecimals == kNotPlainText
+                ? codec::putNumberFromText(field, value, text, scratch)
+                : codec::putPlainNumber(field, text, plainDecimals, scratch)) ||
            codec::putNumber(field, value, scratch);
 }
 

@@ -387,10 +387,11 @@ int dreplace(DATA4* data, const FIELD4& field, double value)
     return reportWrite(data, data->table->setNumber(field, value));
 }
 
-int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text)
+int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text,
+             int plainDecimals)
 {
     if (!usable(data)) return r4error;
-    return reportWrite(data, data->table->setNumber(field, value, text));
+    return reportWrite(data, data->table->setNumber(field, value, text, plainDecimals));
 }
 
 int dreplaceAll(DATA4* data, const FIELD4& field, const tables::NumberWrite* writes, size_t count,
@@ -435,9 +436,10 @@ bool numberFits(const DATA4* data, const std::string& field, double value)
     return !usable(data) || data->table->numberFits(field, value);
 }
 
-bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text)
+bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text,
+                int plainDecimals)
 {
-    return !usable(data) || data->table->numberFits(field, value, text);
+    return !usable(data) || data->table->numberFits(field, value, text, plainDecimals);
 }
 
 int fieldWidth(const DATA4* data, const std::string& field)

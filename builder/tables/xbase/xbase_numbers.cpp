@@ -127,6 +127,39 @@ double atod(std::string_view text)
     return negative ? -value : value;
 }
 
+double atod(std::string_view text, int& plainDecimals)
+{
+    // Plain text, the usual form of a rate, in one pass; anything else, and
+    // the sums that reach it, the way above. Both give the same value: the
+    // digits as one integer divided by an exact power of ten.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                              1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    constexpr long kPlainDigits = 12;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    uint64_t mantissa = 0;
+    const char* q = addDigits(p, end, mantissa);
+    const long whole = q - p;
+    // "0.5" and "125", not "05", "5." or ".5".
+    if (whole > 0 && whole <= kPlainDigits && !(whole > 1 && *p == '0')) {
+        if (q == end) {
+            plainDecimals = 0;
+            return double(mantissa);
+        }
+        if (*q == '.') {
+            const char* first = q + 1;
+            q = addDigits(first, end, mantissa);
+            const long fraction = q - first;
+            if (q == end && fraction > 0 && whole + fraction <= kPlainDigits) {
+                plainDecimals = int(fraction);
+                return double(mantissa) / kPowersOfTen[fraction];
+            }
+        }
+    }
+    plainDecimals = tables::kNotPlainText;
+    return atod(text);
+}
+
 std::string CopyLeft(const std::string& text, uint8_t count)
 {
     return text.substr(0, std::min<size_t>(count, text.size()));

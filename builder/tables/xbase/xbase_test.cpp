@@ -74,6 +74,39 @@ TEST(XbaseNumbersTest, AtodAgreesWithStrtodOnDecimalTexts)
         const size_t e = text.find('e');
         if (e != std::string::npos && e + 2 < text.size()) text.resize(e + 2);
         ASSERT_EQ(xbase::atod(text), std::strtod(text.c_str(), nullptr)) << '"' << text << '"';
+        int plainDecimals = 0;
+        ASSERT_EQ(xbase::atod(text, plainDecimals), xbase::atod(text)) << '"' << text << '"';
+    }
+}
+
+// Plain text is told with its decimals; the value is atod()'s either way.
+TEST(XbaseNumbersTest, AtodTellsPlainTextAndItsDecimals)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"12.50", 2},
+        {"125", 0},
+        {"0.5", 1},
+        {"0", 0},
+        {"0.00", 2},
+        {"999999999999", 0},
+        {"1234567890.123", tables::kNotPlainText},
+        {"05", tables::kNotPlainText},
+        {"5.", tables::kNotPlainText},
+        {".5", tables::kNotPlainText},
+        {" 12.50", tables::kNotPlainText},
+        {"12.50 ", tables::kNotPlainText},
+        {"+1.5", tables::kNotPlainText},
+        {"-1.5", tables::kNotPlainText},
+        {"1.5x", tables::kNotPlainText},
+        {"1e5", tables::kNotPlainText},
+        {"1.2.3", tables::kNotPlainText},
+        {"", tables::kNotPlainText},
+        {"1,5", tables::kNotPlainText},
+    };
+    for (const auto& [text, decimals] : cases) {
+        int plainDecimals = 99;
+        EXPECT_EQ(xbase::atod(text, plainDecimals), xbase::atod(text)) << '"' << text << '"';
+        EXPECT_EQ(plainDecimals, decimals) << '"' << text << '"';
     }
 }
 

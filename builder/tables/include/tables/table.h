@@ -166,8 +166,10 @@ public:
     Status setNumber(const FieldInfo& field, double value);
     // The same for a number read from the decimal text `text`: a text already
     // in the field's form of the number ("12.50" in N(12,2)) is stored as it
-    // is, the bytes setNumber(field, value) stores, without formatting.
-    Status setNumber(const FieldInfo& field, double value, std::string_view text);
+    // is, the bytes setNumber(field, value) stores, without formatting. Its
+    // form, when its reading found it (NumberWrite), spares checking it again.
+    Status setNumber(const FieldInfo& field, double value, std::string_view text,
+                     int plainDecimals = kNotPlainText);
     // Each number into the field of its record, as goLazily(recno) and then
     // setNumber(field, value, text) for one after another would, the last
     // record current afterwards: a caller with many records to write one
@@ -183,7 +185,8 @@ public:
     // lacks, or one that does not hold numbers, answers true (the write decides).
     bool numberFits(std::string_view field, double value) const;
     // The same for a field found once, and a number read from `text`.
-    bool numberFits(const FieldInfo& field, double value, std::string_view text) const;
+    bool numberFits(const FieldInfo& field, double value, std::string_view text,
+                    int plainDecimals = kNotPlainText) const;
     // The field's width in bytes, 0 when the table lacks it.
     int fieldWidth(std::string_view field) const;
     // The bytes setText(), setInteger() or setLogical() would store in the

@@ -148,8 +148,10 @@ int ireplace(DATA4* data, const FIELD4& field, int32_t value);
 int treplace(DATA4* data, const FIELD4& field, bool value);
 int dreplace(DATA4* data, const FIELD4& field, double value);
 // A number read from the decimal text `text`, which the field takes as it is
-// when it is its form of the number already (tables::Table::setNumber).
-int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text);
+// when it is its form of the number already (tables::Table::setNumber); with
+// the form atod() found of the text, when it was asked.
+int dreplace(DATA4* data, const FIELD4& field, double value, std::string_view text,
+             int plainDecimals = tables::kNotPlainText);
 // Each number into the field of its record, as d4go and dreplace with its
 // text would for one after another (tables::Table::setNumbers): r4success,
 // with the indexes of the numbers too wide for the field in `tooWide`, or
@@ -164,6 +166,10 @@ int dreplaceAll(DATA4* data, const FIELD4& field, const tables::NumberWrite* wri
 int FileCopy(const std::string& source, const std::string& destination, CODE4* code = nullptr);
 int32_t atoi(std::string_view text);
 double atod(std::string_view text);
+// The same, and the form of the text: the digits after its point when it is
+// plain decimal text (tables::kNotPlainText says what that is), else
+// kNotPlainText. Its writes then spare checking it again (dreplace()).
+double atod(std::string_view text, int& plainDecimals);
 std::string CopyLeft(const std::string& text, uint8_t count);
 
 // Beyond the original calls: opens the table at `basePath` read-only and closes
@@ -175,7 +181,8 @@ const std::string& lastError(const CODE4* code);
 const std::string& lastErrorOf(const DATA4* data);  // of the context the table was opened under
 // Whether dreplace() would store `value` in the field (true for a field the table lacks).
 bool numberFits(const DATA4* data, const std::string& field, double value);
-bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text);
+bool numberFits(const DATA4* data, const FIELD4& field, double value, std::string_view text,
+                int plainDecimals = tables::kNotPlainText);
 // The field's width in characters, 0 when the table lacks it.
 int fieldWidth(const DATA4* data, const std::string& field);
 // The bytes replace(), ireplace() or treplace() would store in the field for

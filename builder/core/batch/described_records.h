@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -20,27 +21,44 @@ public:
         char unit = 0;
         int zone = 0;
         int weight = 0;
-        // Asked once per cell: the twelve bytes at once.
+        // Asked once per cell, a word at a time: as of() stores them, so that
+        // a description just made is read back from where it was stored.
         bool operator==(const Description& other) const
         {
             static_assert(sizeof(Description) == 12, "no padding between the members");
-            return std::memcmp(this, &other, sizeof *this) == 0;
+            return head() == other.head() && zone == other.zone && weight == other.weight;
+        }
+        // The country and the unit, as one word.
+        uint32_t head() const
+        {
+            uint32_t word;
+            std::memcpy(&word, this, sizeof word);
+            return word;
         }
     };
 
     static Description of(std::string_view country, char unit, int zone, int weight)
     {
         Description d;
-        if (country.size() == sizeof d.country) {
-            std::memcpy(d.country, country.data(), sizeof d.country);
-        } else {
-            for (size_t i = 0; i < sizeof d.country && i < country.size(); ++i)
-                d.country[i] = country[i];
-        }
-        d.unit = unit;
+        describe(d, country, unit, zone, weight);
+        return d;
+    }
+    // The same into `d`, the country and the unit in one store.
+    static void describe(Description& d, std::string_view country, char unit, int zone, int weight)
+    {
+        // Made in a register: bytes stored one by one and read back as a
+        // word would wait for the stores to reach the cache.
+        const auto byte = [&](size_t i) -> uint32_t {
+            return i < sizeof d.country && i < country.size() ? uint8_t(country[i])
+                   : i == sizeof d.country                    ? uint8_t(unit)
+                                                              : 0;
+        };
+        const uint32_t word = std::endian::native == std::endian::little
+                                  ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24
+                                  : byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        std::memcpy(static_cast<void*>(&d), &word, sizeof word);
         d.zone = zone;
         d.weight = weight;
-        return d;
     }
     // Whether the run wrote exactly these values to record `recno` (which
     // always differ from a record never described, whose unit is 0).

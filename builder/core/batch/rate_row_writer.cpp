@@ -119,7 +119,7 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
         const double rate = xbase::atod(rateText, plainDecimals);
         if (!(rate > 0)) continue;
         m_reader.place(position);
-        writeCell(position, {rate, rateText, plainDecimals});
+        writeCell(position, rate, rateText, plainDecimals);
     }
 }
 
@@ -132,19 +132,18 @@ int RateRowWriter::columnNamed(const std::string& name)
     return int(m_columns.size() - 1);
 }
 
-RateRowWriter::Cell RateRowWriter::cellHere(const Rate& rate) const
+void RateRowWriter::fillCell(Cell& cell, double rate, std::string_view rateText,
+                             int plainDecimals) const
 {
-    Cell cell;
     cell.line = m_line;
     cell.order = m_order;
-    cell.rate = rate.value;
-    cell.rateText = rate.text;
-    cell.plainDecimals = rate.plainDecimals;
+    cell.rate = rate;
+    cell.rateText = rateText;
+    cell.plainDecimals = plainDecimals;
     cell.column = m_column;
     if (m_reader.pakCopied()) cell.pakColumn = m_pakColumn;
-    cell.description = DescribedRecords::of(m_reader.country(), m_reader.traits().unitLetter,
-                                            m_reader.zone(), m_reader.weight());
-    return cell;
+    DescribedRecords::describe(cell.description, m_reader.country(), m_reader.traits().unitLetter,
+                               m_reader.zone(), m_reader.weight());
 }
 
 // The number of the key of the cell at `position` (placed already), whose
@@ -164,7 +163,8 @@ void RateRowWriter::expectRows(int rows)
             size_t(std::max(m_reader.headerFieldCount() - RateRowReader::kFirstRateField, 0))));
 }
 
-void RateRowWriter::writeCell(int position, Rate rate)
+void RateRowWriter::writeCell(int position, double rate, std::string_view rateText,
+                              int plainDecimals)
 {
     ++m_order;
     // The key's number, when the run keeps keys and it has one: its text is
@@ -180,18 +180,19 @@ void RateRowWriter::writeCell(int position, Rate rate)
     }
     if (const uint32_t recno = recordOfKey(number)) {
         ++m_updated;
-        rate.text = lasting(rate.text);
-        m_updates.push_back(cellHere(rate));
-        m_updates.back().recno = recno;
+        Cell& cell = m_updates.emplace_back();
+        fillCell(cell, rate, lasting(rateText), plainDecimals);
+        cell.recno = recno;
         if (m_updates.size() == kUpdatesAtOnce) writeUpdates();
         return;
     }
     // A new record is made only for a rate it can hold.
-    if (!newRecordFits(rate)) return;
+    if (!newRecordFits(rate, rateText, plainDecimals)) return;
     check(xbase::d4appendBlank(m_table));
     check(putText(m_table, m_keyField, kKeyField, m_reader.key()));
     ++m_added;
-    Cell cell = cellHere(rate);
+    Cell cell;
+    fillCell(cell, rate, rateText, plainDecimals);
     cell.recno = uint32_t(xbase::d4recNo(m_table));
     noteKey(number, cell.recno);
     writeValues(cell);
@@ -297,7 +298,13 @@ void RateRowWriter::writeUpdatedRates()
     }
     const auto give = [&](size_t column, size_t i, const Cell& cell) {
         const size_t at = counts[column]++;
-        m_columnWrites[column][at] = {cell.recno, cell.rate, cell.rateText, cell.plainDecimals};
+        // Member by member: a whole write made on the stack and copied would
+        // be read back before its pieces reach the cache.
+        tables::NumberWrite& write = m_columnWrites[column][at];
+        write.recno = cell.recno;
+        write.value = cell.rate;
+        write.text = cell.rateText;
+        write.plainDecimals = cell.plainDecimals;
         m_columnCells[column][at] = i;
     };
     forEachUpdate([&](const Cell& cell, size_t i) {
@@ -386,12 +393,12 @@ bool RateRowWriter::describe(const DescribedRecords::Description& d)
     return all;
 }
 
-bool RateRowWriter::newRecordFits(const Rate& rate)
+bool RateRowWriter::newRecordFits(double rate, std::string_view rateText, int plainDecimals)
 {
     const Column& column = m_columns[size_t(m_column)];
     const Column* pakColumn = m_reader.pakCopied() ? &m_columns[size_t(m_pakColumn)] : nullptr;
     const auto fits = [&](const Column& in) {
-        return rateFits(m_table, in.field, in.name, rate.value, rate.text, rate.plainDecimals);
+        return rateFits(m_table, in.field, in.name, rate, rateText, plainDecimals);
     };
     const std::string* tooWide = nullptr;
     if (!fits(column))
@@ -399,7 +406,7 @@ bool RateRowWriter::newRecordFits(const Rate& rate)
     else if (pakColumn && !fits(*pakColumn))
         tooWide = &pakColumn->name;
     if (tooWide != nullptr) {
-        m_tooWide.push_back({m_line, *tooWide, std::string(rate.text), m_order});
+        m_tooWide.push_back({m_line, *tooWide, std::string(rateText), m_order});
     } else if (!rateFits(m_table, m_fields.weight(), kWeightFieldName, m_reader.weight(), {},
                          tables::kNotPlainText)) {
         m_tooWide.push_back({m_line, kWeightFieldName, std::to_string(m_reader.weight()), m_order});

@@ -93,13 +93,10 @@ private:
         const xbase::FIELD4* field = nullptr;  // null when the table lacks it
     };
     int columnNamed(const std::string& name);
-    // A cell's rate as read: its value, its text and the text's form.
-    struct Rate {
-        double value = 0;
-        std::string_view text;
-        int plainDecimals = tables::kNotPlainText;
-    };
-    Cell cellHere(const Rate& rate) const;
+    // The cell being written, with its rate as read: its value, its text and
+    // the text's form, each in its own argument so that they travel in
+    // registers; filled where it is kept, not copied there.
+    void fillCell(Cell& cell, double rate, std::string_view rateText, int plainDecimals) const;
     // A cell's text from the line lasts until finish(); one from the split of
     // a quoted row is overwritten by the next such row, and is kept in a copy.
     std::string_view lasting(std::string_view text)
@@ -129,11 +126,11 @@ private:
     void writeUpdatedRates();
     void describeUpdated();
     void describeUpdated(const Cell& cell);
-    void writeCell(int position, Rate rate);
+    void writeCell(int position, double rate, std::string_view rateText, int plainDecimals);
     std::optional<uint32_t> keyNumber(int position) const;
     uint32_t recordOfKey(std::optional<uint32_t> number);
     void noteKey(std::optional<uint32_t> number, uint32_t recno);
-    bool newRecordFits(const Rate& rate);
+    bool newRecordFits(double rate, std::string_view rateText, int plainDecimals);
     // Checks a field write's status: a failed table raises, a value too wide
     // is listed; answers whether the value was stored.
     bool stored(int status, const std::string& field, std::string_view value);

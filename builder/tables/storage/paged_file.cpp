@@ -89,9 +89,10 @@ size_t endOfDifference(const uint8_t* a, const uint8_t* b, size_t n)
 Result<std::unique_ptr<PagedFile>> PagedFile::open(const std::string& path, Journal* journal,
                                                    Options options, bool create)
 {
-    if (options.pageSize == 0 || options.pageSize > (1u << 20) ||
+    if (!std::has_single_bit(options.pageSize) || options.pageSize > (1u << 20) ||
         options.pageSize % PageOriginals::kPiece != 0 || options.cachePages < 2) {
-        return Status::invalidArgument(path + ": page size and cache must not be empty");
+        return Status::invalidArgument(
+            path + ": the page size must be a power of two and the cache must not be empty");
     }
     if (!options.readOnly && !options.unjournaled && journal == nullptr) {
         return Status::invalidArgument(path + ": a writable file needs a journal");
@@ -133,6 +134,7 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
       m_fd(fd),
       m_journal(journal),
       m_pageSize(options.pageSize),
+      m_pageShift(unsigned(std::countr_zero(options.pageSize))),
       m_cachePages(options.cachePages),
       m_readOnly(options.readOnly),
       m_size(size),
@@ -166,8 +168,8 @@ Status PagedFile::read(uint64_t offset, void* out, size_t n)
     }
     auto* dst = static_cast<uint8_t*>(out);
     while (n > 0) {
-        const uint64_t pageNo = offset / m_pageSize;
-        const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+        const uint64_t pageNo = pageOf(offset);
+        const size_t inPage = inPageOf(offset);
         const size_t take = std::min(n, m_pageSize - inPage);
         Result<Page*> page = this->page(pageNo);
         if (!page.ok()) return page.status();
@@ -181,8 +183,8 @@ Status PagedFile::read(uint64_t offset, void* out, size_t n)
 
 Result<const uint8_t*> PagedFile::view(uint64_t offset, size_t n, uint8_t* spare)
 {
-    const uint64_t pageNo = offset / m_pageSize;
-    const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+    const uint64_t pageNo = pageOf(offset);
+    const size_t inPage = inPageOf(offset);
     if (inPage + n > m_pageSize || offset > m_size || n > m_size - offset) {
         TABLES_RETURN_IF_ERROR(read(offset, spare, n));
         return static_cast<const uint8_t*>(spare);
@@ -198,8 +200,8 @@ Status PagedFile::writeSpread(uint64_t offset, const void* data, size_t n, bool*
     if (changed != nullptr) *changed = offset + n > m_size;
     const auto* src = static_cast<const uint8_t*>(data);
     while (n > 0) {
-        const uint64_t pageNo = offset / m_pageSize;
-        const size_t inPage = static_cast<size_t>(offset % m_pageSize);
+        const uint64_t pageNo = pageOf(offset);
+        const size_t inPage = inPageOf(offset);
         const size_t take = std::min(n, m_pageSize - inPage);
         Result<Page*> found = this->page(pageNo);
         if (!found.ok()) return found.status();
@@ -347,7 +349,7 @@ Status PagedFile::readAhead(uint64_t pageNo)
     size_t got = 0;
     while (got < want) {
         // Pieces already filled are skipped; the next one is entered part way.
-        const size_t first = got / m_pageSize;
+        const size_t first = size_t(pageOf(got));
         struct iovec rest[kMaxRun];
         int count = 0;
         for (size_t i = first; i < run && i * m_pageSize < want; ++i, ++count) {

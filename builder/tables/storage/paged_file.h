@@ -72,14 +72,13 @@ public:
         explicit Prefetcher(const PagedFile& file) : m_file(file) {}
         [[gnu::always_inline]] void operator()(uint64_t offset)
         {
-            const uint64_t pageNo = offset / m_file.m_pageSize;
+            const uint64_t pageNo = m_file.pageOf(offset);
             if (pageNo != m_pageNo || m_evictions != m_file.m_evictions) {
                 m_pageNo = pageNo;
                 m_evictions = m_file.m_evictions;
                 m_data = m_file.cachedPage(pageNo);
             }
-            if (m_data != nullptr)
-                __builtin_prefetch(m_data + (offset - pageNo * m_file.m_pageSize), 1);
+            if (m_data != nullptr) __builtin_prefetch(m_data + m_file.inPageOf(offset), 1);
         }
 
     private:
@@ -98,8 +97,8 @@ public:
     Status write(uint64_t offset, const void* data, size_t n, bool* changed = nullptr)
     {
         if (n <= kShortWrite && m_lastPage != nullptr && !m_readOnly) {
-            const uint64_t pageNo = offset / m_pageSize;
-            const auto inPage = static_cast<size_t>(offset - pageNo * m_pageSize);
+            const uint64_t pageNo = pageOf(offset);
+            const size_t inPage = inPageOf(offset);
             if (pageNo == m_lastPageNo && inPage + n <= m_pageSize && offset + n <= m_size) {
                 return writeShort(*m_lastPage, inPage, static_cast<const char*>(data), n, changed);
             }
@@ -140,6 +139,11 @@ private:
     };
 
     static constexpr size_t kShortWrite = 16;
+
+    // The page an offset lies in, and where in it: every field write asks,
+    // and a shift and a mask spare it a division.
+    uint64_t pageOf(uint64_t offset) const { return offset >> m_pageShift; }
+    size_t inPageOf(uint64_t offset) const { return size_t(offset & (m_pageSize - 1)); }
 
     // The bytes of page `pageNo` when the cache holds it; null otherwise.
     const uint8_t* cachedPage(uint64_t pageNo) const
@@ -185,6 +189,7 @@ private:
     int m_fd = -1;
     Journal* m_journal = nullptr;
     size_t m_pageSize;
+    unsigned m_pageShift;  // pages are a power of two: offsets divide by a shift
     size_t m_cachePages;
     bool m_readOnly;
     const RolledBackFile* m_rolledBack = nullptr;

@@ -84,7 +84,8 @@ const FieldInfo* Table::fieldToWriteChecked(std::string_view name, Status* why)
 void Table::takeFieldWrite(const FieldInfo& field)
 {
     char* stored = m_record.data() + field.offset;
-    if (m_keys->tagsRead(fieldPosition(field))) m_keys->keepOriginal(m_record);
+    // A record appended has no keys yet: storing it makes them from its bytes alone.
+    if (!m_appended && m_keys->tagsRead(fieldPosition(field))) m_keys->keepOriginal(m_record);
     copyShortBytes(stored, m_fieldBytes, field.width);
     noteChange(field.offset, size_t(field.offset) + field.width);
 }

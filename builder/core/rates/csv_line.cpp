@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "rates/csv_line.h"
 
+#include <bit>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vessa {
 
@@ -40,19 +45,51 @@ int SplitCsvLine(std::string_view line, StringList& fields)
     return fields.count();
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the sixteen at p is c.
+unsigned bytesEqual16(const char* p, char c)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+#endif
+
+}  // namespace
+
 bool SplitPlainCsvLine(std::string_view line, std::vector<std::string_view>& fields)
 {
     fields.clear();
-    if (line.find('"') != std::string_view::npos) return false;
-    // Fields are short: a plain scan for each comma costs less than a search call.
-    const char* const end = line.data() + line.size();
-    for (const char* start = line.data(); start < end;) {
-        const char* comma = start;
-        while (comma < end && *comma != ',') ++comma;
-        fields.emplace_back(start, size_t(comma - start));
-        if (comma == end) break;
-        start = comma + 1;  // a comma at the very end starts no further field
+    const char* const begin = line.data();
+    const size_t size = line.size();
+    size_t start = 0;  // of the field being read
+    const auto endField = [&](size_t comma) {
+        fields.emplace_back(begin + start, comma - start);
+        start = comma + 1;
+    };
+    size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, their commas the bits of a mask: fields are
+    // short, and a test per byte would guess wrong at the end of every one.
+    for (; at + 16 <= size; at += 16) {
+        if (bytesEqual16(begin + at, '"') != 0) {
+            fields.clear();
+            return false;
+        }
+        for (unsigned commas = bytesEqual16(begin + at, ','); commas != 0; commas &= commas - 1)
+            endField(at + size_t(std::countr_zero(commas)));
     }
+#endif
+    for (; at < size; ++at) {
+        if (begin[at] == '"') {
+            fields.clear();
+            return false;
+        }
+        if (begin[at] == ',') endField(at);
+    }
+    // The last field, unless a comma ended the line: that starts no further field.
+    if (start < size) endField(size);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"\"ab\"cd,e", {"abcd", "e"}}, SplitCase{"a\"b,c", {"a\"b", "c"}},
                       SplitCase{"\"a,b", {"a,b"}}, SplitCase{" \"a\" ,b", {" \"a\" ", "b"}},
                       SplitCase{"\"\",x", {"", "x"}}, SplitCase{"a,\"b,c\",d", {"a", "b,c", "d"}}));
+
+// Long lines too, commas and quotes anywhere, at the edges of sixteen bytes
+// among them: the views are the list's fields, or there are none.
+TEST(SplitPlainCsvLineTest, GivesTheListsFieldsForLinesOfAnyLength)
+{
+    std::mt19937 random(7);
+    const char alphabet[] = "0123456789.,,,";
+    for (int i = 0; i < 20000; ++i) {
+        std::string line(random() % 70, ' ');
+        for (char& c : line) c = alphabet[random() % (sizeof alphabet - 1)];
+        if (!line.empty() && random() % 8 == 0) line[random() % line.size()] = '"';
+        StringList list;
+        SplitCsvLine(line, list);
+        std::vector<std::string_view> views;
+        const bool plain = SplitPlainCsvLine(line, views);
+        ASSERT_EQ(plain, line.find('"') == std::string::npos) << line;
+        if (!plain) {
+            ASSERT_TRUE(views.empty()) << line;
+            continue;
+        }
+        ASSERT_EQ(int(views.size()), list.count()) << line;
+        for (size_t k = 0; k < views.size(); ++k) ASSERT_EQ(views[k], list.at(int(k))) << line;
+    }
+}
 
 TEST(StringListTest, ReadingPastTheEndRaisesTheListIndexError)
 {

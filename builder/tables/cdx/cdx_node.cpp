@@ -195,6 +195,13 @@ void Node::setEntry(size_t i, std::string_view k, uint32_t recno, uint32_t child
 
 void Node::moveTail(size_t from, Node& to)
 {
+    moveEntries(from, to);
+    recomputeKeyBytes();
+    to.recomputeKeyBytes();
+}
+
+void Node::moveEntries(size_t from, Node& to)
+{
     to.keys.append(keys, from * keyLength, std::string::npos);
     to.recnos.insert(to.recnos.end(), recnos.begin() + long(from), recnos.end());
     keys.resize(from * keyLength);
@@ -203,10 +210,25 @@ void Node::moveTail(size_t from, Node& to)
         to.children.insert(to.children.end(), children.begin() + long(from), children.end());
         children.resize(from);
     }
-    recomputeKeyBytes();
-    to.recomputeKeyBytes();
     dirty = true;
     to.dirty = true;
+}
+
+void Node::moveTail(size_t from, Node& to, const std::vector<uint32_t>& stored,
+                    const std::vector<uint32_t>& alone)
+{
+    const size_t n = count();
+    uint32_t kept = 0, moved = from < n ? alone[from] : 0;
+    for (size_t i = 0; i < from; ++i) kept += stored[i];
+    for (size_t i = from + 1; i < n; ++i) moved += stored[i];
+    moveEntries(from, to);
+    for (Node* node : {this, &to}) {
+        node->maxRecno = 0;
+        for (const uint32_t recno : node->recnos) node->maxRecno = std::max(node->maxRecno, recno);
+        node->keyBytesKnown = true;
+    }
+    keyBytes = kept;
+    to.keyBytes = moved;
 }
 
 void Node::recomputeKeyBytes()

@@ -111,7 +111,14 @@ struct Node {
     void setEntry(size_t i, std::string_view k, uint32_t recno, uint32_t child);
     // Moves entries [from, count()) to the end of `to` (an empty node of the same kind).
     void moveTail(size_t from, Node& to);
+    // The same for a leaf whose key bytes are known entry by entry, by index
+    // before the move: `stored[i]` after entry i - 1, `alone[i]` as a first
+    // entry. Both nodes' key bytes are then sums, not counted again.
+    void moveTail(size_t from, Node& to, const std::vector<uint32_t>& stored,
+                  const std::vector<uint32_t>& alone);
     void recomputeKeyBytes();
+    // Moves entries [from, count()) to the end of `to`, their key bytes not counted.
+    void moveEntries(size_t from, Node& to);
 };
 
 // How a leaf stores a key after `prev` (null for a leaf's first entry): the

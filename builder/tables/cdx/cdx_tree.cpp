@@ -20,20 +20,27 @@ uint32_t lastRecno(const Node& node)
 }
 
 // Where to cut an overflowing leaf: start indexes of the pieces, first is 0.
-std::vector<size_t> leafCuts(const Node& node, size_t insertedAt)
+// Each entry's key bytes, after the one before it and alone, go to `keyBytes`
+// for the pieces' counts.
+std::vector<size_t> leafCuts(const Node& node, size_t insertedAt, Tree::EntryKeyBytes& keyBytes)
 {
     const size_t n = node.count();
     const size_t width = entryBytesFor(node.maxRecno, node.keyLength);
-    std::vector<size_t> cost(n), alone(n), prefix(n + 1, 0);
+    keyBytes.stored.resize(n);
+    keyBytes.alone.resize(n);
+    std::vector<size_t>& prefix = keyBytes.prefix;
+    prefix.assign(n + 1, 0);
+    const auto cost = [&](size_t i) { return width + keyBytes.stored[i]; };
+    const auto alone = [&](size_t i) { return width + keyBytes.alone[i]; };
     for (size_t i = 0; i < n; ++i) {
         const char* key = node.keys.data() + i * node.keyLength;
-        alone[i] = width + storedKeyBytes(nullptr, key, node.keyLength, node.pad);
-        cost[i] = i == 0
-                      ? alone[i]
-                      : width + storedKeyBytes(key - node.keyLength, key, node.keyLength, node.pad);
-        prefix[i + 1] = prefix[i] + cost[i];
+        keyBytes.alone[i] = storedKeyBytes(nullptr, key, node.keyLength, node.pad);
+        keyBytes.stored[i] =
+            i == 0 ? keyBytes.alone[i]
+                   : storedKeyBytes(key - node.keyLength, key, node.keyLength, node.pad);
+        prefix[i + 1] = prefix[i] + cost(i);
     }
-    auto right = [&](size_t m) { return alone[m] + prefix[n] - prefix[m + 1]; };
+    auto right = [&](size_t m) { return alone(m) + prefix[n] - prefix[m + 1]; };
     // Keys arriving in ascending order leave full pages behind them.
     if (n >= 2 && insertedAt == n - 1 && prefix[n - 1] <= kLeafSpace) return {0, n - 1};
     size_t best = 0, bestSize = SIZE_MAX;
@@ -49,10 +56,10 @@ std::vector<size_t> leafCuts(const Node& node, size_t insertedAt)
     std::vector<size_t> cuts{0};
     size_t used = 0;
     for (size_t i = 0; i < n; ++i) {
-        const size_t c = i == cuts.back() ? alone[i] : cost[i];
+        const size_t c = i == cuts.back() ? alone(i) : cost(i);
         if (i != cuts.back() && used + c > kLeafSpace) {
             cuts.push_back(i);
-            used = alone[i];
+            used = alone(i);
         } else {
             used += c;
         }
@@ -263,14 +270,20 @@ void Tree::carryUp(std::vector<Step>& path, Node* node)
 Result<std::vector<Node*>> Tree::split(Node* node, size_t insertedAt)
 {
     const std::vector<size_t> cuts =
-        node->leaf ? leafCuts(*node, insertedAt) : interiorCuts(*node, insertedAt);
+        node->leaf ? leafCuts(*node, insertedAt, m_entryKeyBytes) : interiorCuts(*node, insertedAt);
     std::vector<Node*> pieces(cuts.size() - 1);
     for (Node*& piece : pieces) {
         Result<Node*> created = m_store.create(m_keyLength, m_pad, node->leaf);
         if (!created.ok()) return created.status();
         piece = created.value();
     }
-    for (size_t j = cuts.size() - 1; j >= 1; --j) node->moveTail(cuts[j], *pieces[j - 1]);
+    for (size_t j = cuts.size() - 1; j >= 1; --j) {
+        if (node->leaf) {
+            node->moveTail(cuts[j], *pieces[j - 1], m_entryKeyBytes.stored, m_entryKeyBytes.alone);
+        } else {
+            node->moveTail(cuts[j], *pieces[j - 1]);
+        }
+    }
     const uint32_t oldRight = node->right;
     Node* previous = node;
     for (Node* piece : pieces) {

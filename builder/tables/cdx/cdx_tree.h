@@ -42,6 +42,14 @@ public:
     // Writes an empty root leaf on `page` (a new tree).
     static Status writeEmptyRoot(PagedFile& file, uint32_t page, uint16_t keyLength);
 
+    // A leaf's key bytes entry by entry, as a split measures them to choose
+    // its cut; the pieces' counts are then sums of them.
+    struct EntryKeyBytes {
+        std::vector<uint32_t> stored;  // after the entry before it
+        std::vector<uint32_t> alone;   // as a page's first entry
+        std::vector<size_t> prefix;    // of the entries' whole costs, for the cut
+    };
+
 private:
     struct Step {
         Node* node;
@@ -73,6 +81,7 @@ private:
     std::string m_lowest;
     std::vector<Step> m_lookupPath;  // reused by the lookups, which never nest
     std::vector<Step> m_insertPath;  // reused by insert, which never nests
+    EntryKeyBytes m_entryKeyBytes;   // reused by split, which never nests
     Node* m_rootNode = nullptr;      // valid while the store's epoch is m_rootEpoch
     uint64_t m_rootEpoch = 0;
 

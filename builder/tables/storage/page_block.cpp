@@ -46,6 +46,18 @@ PageBlock PageBlock::make(size_t pageBytes, bool huge)
     return block;
 }
 
+void PageBlock::populate()
+{
+    if (!m_mapped) return;
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(m_data, m_size, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    // Systems without the advice: a write to each page does the same.
+    constexpr size_t kSmallPage = 4096;
+    for (size_t at = 0; at < m_size; at += kSmallPage)
+        static_cast<volatile uint8_t*>(m_data)[at] = 0;
+}
+
 PageBlock::PageBlock(PageBlock&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)),
       m_size(std::exchange(other.m_size, 0)),

@@ -28,6 +28,9 @@ public:
     ~PageBlock();
 
     uint8_t* data() const { return m_data; }
+    // Has the system back every byte of the block now, rather than at the
+    // first write to each page. Its contents stay undefined.
+    void populate();
     size_t size() const { return m_size; }
     explicit operator bool() const { return m_data != nullptr; }
     // Whether it is a whole block, which another file's pages can use.

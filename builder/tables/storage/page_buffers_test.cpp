@@ -2,12 +2,17 @@
 #include "storage/page_buffers.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/page_carver.h"
@@ -46,6 +51,38 @@ TEST(PageBuffersTest, GivenBlocksServeLaterTakesUpToTheLimit)
     EXPECT_EQ(kept.keptBytes(), 2 * PageBlock::kBytes);
     kept.give(PageBlock());
     EXPECT_EQ(kept.keptBytes(), 2 * PageBlock::kBytes);
+}
+
+// Once a huge block had to be made, the next one is made ahead, its memory
+// already backed, and the take() after serves it; one that finds none
+// waiting makes its own. Every block is still a whole one of its own.
+TEST(PageBuffersTest, MakesTheNextHugeBlockAheadAlreadyBacked)
+{
+    if (kSanitized) GTEST_SKIP() << "builds with the address sanitizer allocate pages alone";
+    PageBuffers buffers(0);
+    EXPECT_FALSE(buffers.blockAhead());
+    PageBlock first = buffers.take(4096, true);
+    ASSERT_TRUE(first.whole());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!buffers.blockAhead() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(buffers.blockAhead()) << "no block was made ahead";
+    PageBlock second = buffers.take(4096, true);
+    ASSERT_TRUE(second.whole());
+    EXPECT_NE(second.data(), first.data());
+    // Resident before anything here wrote to it.
+    const size_t pages = PageBlock::kBytes / size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(::mincore(second.data(), PageBlock::kBytes, resident.data()), 0);
+    EXPECT_EQ(size_t(std::count_if(resident.begin(), resident.end(),
+                                   [](unsigned char page) { return page & 1; })),
+              pages);
+    // Blocks that are not huge are never made ahead, and a take() always serves one.
+    PageBlock plain = buffers.take(4096, false);
+    EXPECT_TRUE(plain.whole());
+    std::memset(second.data(), 7, second.size());
+    std::memset(plain.data(), 9, plain.size());
+    EXPECT_EQ(second.data()[PageBlock::kBytes - 1], 7);
 }
 
 // Pages carved from blocks are whole pages of their own, a block's pages

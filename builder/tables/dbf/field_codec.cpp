@@ -265,6 +265,13 @@ bool putPlainNumber(const FieldInfo& field, std::string_view text, int plainDeci
     return true;
 }
 
+bool putNumberAsRead(const FieldInfo& field, double value, std::string_view text, int plainDecimals,
+                     char* out)
+{
+    return plainDecimals == kNotPlainText ? putNumberFromText(field, value, text, out)
+                                          : putPlainNumber(field, text, plainDecimals, out);
+}
+
 void putNumberText(const FieldInfo& field, double value, char* out)
 {
     char text[32];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tables/number_write.h"
 #include "tables/record_layout.h"
 
 // Text encodings of field values inside a record (all ASCII, fixed width, no
@@ -39,6 +40,11 @@ bool putNumberFromText(const FieldInfo& field, double value, std::string_view te
 // digits after its point (tables::kNotPlainText): it is the field's form of
 // its number when those are the field's decimals and it fits.
 bool putPlainNumber(const FieldInfo& field, std::string_view text, int plainDecimals, char* out);
+
+// The one of the two above that fits what the reading of `text` found:
+// putPlainNumber() for plain text, else putNumberFromText().
+bool putNumberAsRead(const FieldInfo& field, double value, std::string_view text, int plainDecimals,
+                     char* out);
 
 // Writes a number into a character field as its plain text, with up to 15
 // significant digits ("%.15g": 2.5 -> "2.5", 1e20 -> "1e+20").

@@ -7,7 +7,6 @@
 
 #include "dbf/field_codec.h"
 #include "dbf/number_text_memo.h"
-#include "tables/number_write.h"
 #include "tables/record_layout.h"
 
 namespace tables {
@@ -98,9 +97,7 @@ private:
                                                                    NumberRead number, char* out)
 {
     if ((field.type == 'N' || field.type == 'F') &&
-        (number.plainDecimals == kNotPlainText
-             ? codec::putNumberFromText(field, number.value, number.text, out)
-             : codec::putPlainNumber(field, number.text, number.plainDecimals, out))) {
+        codec::putNumberAsRead(field, number.value, number.text, number.plainDecimals, out)) {
         return FieldRefusal::None;
     }
     return encode(field, position, number.value, out);

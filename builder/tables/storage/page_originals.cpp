@@ -6,9 +6,25 @@
 
 namespace tables {
 
-PageOriginals::PageOriginals(size_t pageSize)
-    : m_pieces(pageSize / kPiece), m_slot(m_pieces, kNotKept)
+PageOriginals::PageOriginals(size_t pageSize, OriginalsPool& pool)
+    : m_pool(pool),
+      m_pieces(pageSize / kPiece),
+      m_slot(reinterpret_cast<uint16_t*>(pool.take(m_pieces * sizeof(uint16_t))))
 {
+    std::fill_n(m_slot, m_pieces, kNotKept);
+}
+
+PageOriginals::~PageOriginals()
+{
+    m_pool.give(reinterpret_cast<uint8_t*>(m_slot), m_pieces * sizeof(uint16_t));
+    if (m_bytes != nullptr) m_pool.give(m_bytes, m_room * kPiece);
+}
+
+void PageOriginals::moveTo(uint8_t* bytes, size_t room)
+{
+    if (m_bytes != nullptr) m_pool.give(m_bytes, m_room * kPiece);
+    m_bytes = bytes;
+    m_room = room;
 }
 
 void PageOriginals::keep(const uint8_t* page, size_t from, size_t to)
@@ -21,17 +37,16 @@ void PageOriginals::keep(const uint8_t* page, size_t from, size_t to)
         if (m_kept == m_room) {
             constexpr size_t kFirstPieces = 16;
             const size_t room = std::min(m_pieces, m_room == 0 ? kFirstPieces : 2 * m_room);
-            std::unique_ptr<uint8_t[]> bytes(new uint8_t[room * kPiece]);
-            if (m_kept > 0) std::memcpy(bytes.get(), m_bytes.get(), m_kept * kPiece);
-            m_bytes = std::move(bytes);
-            m_room = room;
+            uint8_t* bytes = m_pool.take(room * kPiece);
+            if (m_kept > 0) std::memcpy(bytes, m_bytes, m_kept * kPiece);
+            moveTo(bytes, room);
         }
         // Each new piece goes last, however the writes come: the order is
         // put right once, for changes().
         if (m_kept > 0 && piece < m_highest) m_inPageOrder = false;
         m_highest = piece;
         m_slot[piece] = uint16_t(m_kept);
-        std::memcpy(m_bytes.get() + m_kept * kPiece, page + piece * kPiece, kPiece);
+        std::memcpy(m_bytes + m_kept * kPiece, page + piece * kPiece, kPiece);
         ++m_kept;
     }
 }
@@ -48,15 +63,15 @@ bool PageOriginals::sameAs(const uint8_t* page) const
 void PageOriginals::putInPageOrder()
 {
     if (m_inPageOrder) return;
-    std::unique_ptr<uint8_t[]> ordered(new uint8_t[m_room * kPiece]);
+    uint8_t* ordered = m_pool.take(m_room * kPiece);
     size_t next = 0;
     for (size_t piece = 0; piece < m_pieces; ++piece) {
         if (m_slot[piece] == kNotKept) continue;
-        std::memcpy(ordered.get() + next * kPiece, bytesOf(piece), kPiece);
+        std::memcpy(ordered + next * kPiece, bytesOf(piece), kPiece);
         m_slot[piece] = uint16_t(next++);
         m_highest = piece;
     }
-    m_bytes = std::move(ordered);
+    moveTo(ordered, m_room);
     m_inPageOrder = true;
 }
 

@@ -3,8 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "storage/originals_pool.h"
 
 namespace tables {
 
@@ -13,12 +14,17 @@ namespace tables {
 // changes are a few fields keeps a few pieces, not a copy of itself, so a
 // transaction that changes every page of a table costs memory for what it
 // changed alone. Pieces that were never reached hold their bytes on disk.
+// Its memory comes from the file's pool and goes back there.
 class PageOriginals {
 public:
     static constexpr size_t kPiece = 32;
 
-    // For pages of `pageSize` bytes, a whole number of pieces.
-    explicit PageOriginals(size_t pageSize);
+    // For pages of `pageSize` bytes, a whole number of pieces that is a
+    // power of two; `pool` is the file's and outlives this.
+    PageOriginals(size_t pageSize, OriginalsPool& pool);
+    ~PageOriginals();
+    PageOriginals(const PageOriginals&) = delete;
+    PageOriginals& operator=(const PageOriginals&) = delete;
 
     // Keeps the bytes [from, to) of `page` not kept yet; `page` must still
     // hold its bytes on disk there (the write has not landed).
@@ -42,13 +48,17 @@ private:
     // Lays the kept pieces out in page order, as changes() hands them on.
     void putInPageOrder();
 
-    const uint8_t* bytesOf(size_t piece) const { return m_bytes.get() + m_slot[piece] * kPiece; }
+    const uint8_t* bytesOf(size_t piece) const { return m_bytes + m_slot[piece] * kPiece; }
+    // Room for `room` pieces from the pool, the first m_kept of them copied
+    // from m_bytes, which goes back.
+    void moveTo(uint8_t* bytes, size_t room);
 
+    OriginalsPool& m_pool;
     size_t m_pieces;
     // By piece: which kept piece of m_bytes holds its bytes, kNotKept when
     // none. Pieces are kept in the order writes reach them.
-    std::vector<uint16_t> m_slot;
-    std::unique_ptr<uint8_t[]> m_bytes;  // room for m_room pieces, m_kept of them used
+    uint16_t* m_slot;
+    uint8_t* m_bytes = nullptr;  // room for m_room pieces, m_kept of them used
     size_t m_room = 0;
     size_t m_kept = 0;
     size_t m_highest = 0;       // the piece kept last, when in page order

@@ -11,6 +11,12 @@ namespace {
 
 constexpr size_t kPage = 256;
 
+// Memory for the originals, carved from page buffers as a paged file's are.
+struct Pool {
+    PageCarver buffers{kPage};
+    OriginalsPool pool{buffers, kPage};
+};
+
 std::string page(char fill)
 {
     return std::string(kPage, fill);
@@ -48,7 +54,8 @@ TEST(PageOriginalsTest, KeepsTheBytesOnDiskOfEachPieceAWriteReaches)
 {
     const std::string disk = page('d');
     std::string now = disk;
-    PageOriginals originals(kPage);
+    Pool memory;
+    PageOriginals originals(kPage, memory.pool);
     write(originals, now, 40, "xyz");                 // piece 1
     write(originals, now, 100, "q");                  // piece 3
     write(originals, now, 41, "again");               // piece 1 again: its bytes on disk stay
@@ -70,7 +77,8 @@ TEST(PageOriginalsTest, APageChangedBackIsTheSameAsOnDisk)
 {
     const std::string disk = page('d');
     std::string now = disk;
-    PageOriginals originals(kPage);
+    Pool memory;
+    PageOriginals originals(kPage, memory.pool);
     write(originals, now, 5, "abc");
     write(originals, now, 200, "zz");
     EXPECT_FALSE(originals.sameAs(bytes(now)));
@@ -86,7 +94,8 @@ TEST(PageOriginalsTest, StretchesAreSeparateWhereAPieceBetweenIsUnchangedOrPastT
     std::string disk = page('d');
     for (size_t i = 0; i < kPage; ++i) disk[i] = char('a' + i % 26);
     std::string now = disk;
-    PageOriginals originals(kPage);
+    Pool memory;
+    PageOriginals originals(kPage, memory.pool);
     write(originals, now, 0, "!");
     write(originals, now, 64, "!");   // piece 2, apart from piece 0
     write(originals, now, 96, "!");   // piece 3, beside it

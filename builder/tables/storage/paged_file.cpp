@@ -141,7 +141,8 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
       m_diskSize(size),
       m_startSize(size),
       m_created(created),
-      m_buffers(options.pageSize)
+      m_buffers(options.pageSize),
+      m_originalsPool(m_buffers, options.pageSize)
 {
 }
 
@@ -157,6 +158,7 @@ void PagedFile::releaseBuffers()
     ++m_evictions;
     for (Page& page : m_slots) dropOriginal(page);
     m_slots.clear();
+    m_originalsPool.clear();
     m_buffers.release();
 }
 
@@ -233,7 +235,7 @@ void PagedFile::markDirty(Page& page)
     page.dirty = true;
     m_dirty.push_back(page.slot);
     if (m_journal != nullptr && page.pageNo * m_pageSize < m_diskSize)
-        page.originals = std::make_unique<PageOriginals>(m_pageSize);
+        page.originals.emplace(m_pageSize, m_originalsPool);
 }
 
 void PagedFile::dropOriginal(Page& page)

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "storage/page_carver.h"
 #include "storage/page_map.h"
+#include "storage/originals_pool.h"
 #include "storage/page_originals.h"
 #include "tables/status.h"
 #include "util/short_bytes.h"
@@ -131,7 +133,7 @@ private:
         uint8_t* data = nullptr;  // from m_buffers, once the page is first loaded
         // The page's bytes on disk where it changed, from its first change
         // until it is written; none for a page past the file's end on disk.
-        std::unique_ptr<PageOriginals> originals;
+        std::optional<PageOriginals> originals;
         uint64_t pageNo = kNoPage;
         uint32_t slot = 0;  // its place in m_slots
         bool dirty = false;
@@ -200,6 +202,7 @@ private:
     std::vector<uint32_t> m_dirty;  // slots changed since they were last written
     std::deque<Page> m_slots;       // grows up to m_cachePages; pages never move
     PageCarver m_buffers;           // their bytes
+    OriginalsPool m_originalsPool;  // their originals' bytes, from m_buffers too
     PageMap m_map;
     size_t m_hand = 0;                // clock hand for eviction
     uint64_t m_evictions = 0;         // pages the cache gave up, for Prefetcher

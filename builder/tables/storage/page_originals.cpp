@@ -2,6 +2,7 @@
 #include "storage/page_originals.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tables {
@@ -18,6 +19,30 @@ PageOriginals::~PageOriginals()
 {
     m_pool.give(reinterpret_cast<uint8_t*>(m_slot), m_pieces * sizeof(uint16_t));
     if (m_bytes != nullptr) m_pool.give(m_bytes, m_room * kPiece);
+}
+
+constexpr size_t PageOriginals::ownBytes()
+{
+    return std::bit_ceil(sizeof(PageOriginals));
+}
+
+PageOriginals::Held PageOriginals::make(size_t pageSize, OriginalsPool& pool)
+{
+    static_assert(alignof(PageOriginals) <= ownBytes(), "a pool block is aligned to its size");
+    uint8_t* memory = pool.take(ownBytes());
+    try {
+        return Held(new (memory) PageOriginals(pageSize, pool));
+    } catch (...) {
+        pool.give(memory, ownBytes());
+        throw;
+    }
+}
+
+void PageOriginals::Release::operator()(PageOriginals* originals) const
+{
+    OriginalsPool& pool = originals->m_pool;
+    originals->~PageOriginals();
+    pool.give(reinterpret_cast<uint8_t*>(originals), ownBytes());
 }
 
 void PageOriginals::moveTo(uint8_t* bytes, size_t room)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "storage/originals_pool.h"
@@ -26,6 +27,15 @@ public:
     PageOriginals(const PageOriginals&) = delete;
     PageOriginals& operator=(const PageOriginals&) = delete;
 
+    // Gives one made by make() back to its pool.
+    struct Release {
+        void operator()(PageOriginals* originals) const;
+    };
+    using Held = std::unique_ptr<PageOriginals, Release>;
+    // One in the pool's memory too: a file holds a pointer per cached page,
+    // and the originals only for those that changed.
+    static Held make(size_t pageSize, OriginalsPool& pool);
+
     // Keeps the bytes [from, to) of `page` not kept yet; `page` must still
     // hold its bytes on disk there (the write has not landed).
     void keep(const uint8_t* page, size_t from, size_t to);
@@ -45,6 +55,8 @@ public:
 
 private:
     static constexpr uint16_t kNotKept = UINT16_MAX;
+    // Its own pool block: a power of two that holds it.
+    static constexpr size_t ownBytes();
     // Lays the kept pieces out in page order, as changes() hands them on.
     void putInPageOrder();
 

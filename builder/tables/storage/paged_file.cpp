@@ -235,7 +235,7 @@ void PagedFile::markDirty(Page& page)
     page.dirty = true;
     m_dirty.push_back(page.slot);
     if (m_journal != nullptr && page.pageNo * m_pageSize < m_diskSize)
-        page.originals.emplace(m_pageSize, m_originalsPool);
+        page.originals = PageOriginals::make(m_pageSize, m_originalsPool);
 }
 
 void PagedFile::dropOriginal(Page& page)

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,7 +132,7 @@ private:
         uint8_t* data = nullptr;  // from m_buffers, once the page is first loaded
         // The page's bytes on disk where it changed, from its first change
         // until it is written; none for a page past the file's end on disk.
-        std::optional<PageOriginals> originals;
+        PageOriginals::Held originals;
         uint64_t pageNo = kNoPage;
         uint32_t slot = 0;  // its place in m_slots
         bool dirty = false;

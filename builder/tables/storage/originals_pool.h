@@ -18,7 +18,8 @@ namespace tables {
 class OriginalsPool {
 public:
     // Carves from `buffers`, whose buffers are `pageBytes` long.
-    OriginalsPool(PageCarver& buffers, size_t pageBytes) : m_buffers(buffers), m_pageBytes(pageBytes)
+    OriginalsPool(PageCarver& buffers, size_t pageBytes)
+        : m_buffers(buffers), m_pageBytes(pageBytes)
     {
     }
     OriginalsPool(const OriginalsPool&) = delete;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "storage/originals_pool.h"
 #include "storage/page_carver.h"
 #include "storage/page_map.h"
-#include "storage/originals_pool.h"
 #include "storage/page_originals.h"
 #include "tables/status.h"
 #include "util/short_bytes.h"

@@ -73,6 +73,11 @@ void RateBuilder::asOneChange(const std::string& tablePath, Convert convert)
         // A record may be half stored: none of the run is kept.
         xbase::code4abandonRun(m_code);
         throw RunError(messages::outOfMemory(tablePath));
+    } catch (...) {
+        // Nor after anything else unforeseen; the run ends here, so the next
+        // one starts afresh rather than joining this one's changes.
+        xbase::code4abandonRun(m_code);
+        throw;
     }
     if (const std::optional<std::string> failed = commitRun(tablePath)) throw RunError(*failed);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "tables/table.h"
 #include "testing/rate_table_fixture.h"
@@ -420,6 +421,42 @@ TEST_F(BatchRunTest, MemoryThatRunsOutKeepsNothingOfTheRun)
         EXPECT_EQ(stored.count("CAN96T 2  3"), 0u);
         expectTableAndIndexValid();
     }
+}
+
+// Any other error that ends a run midway keeps nothing of it either, and the
+// next run is a run of its own: it stores its own rates, not the lost ones.
+TEST_F(BatchRunTest, AnUnforeseenErrorKeepsNothingOfTheRunAndTheNextRunStandsAlone)
+{
+    work.write("CAN_A_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,5\n");
+    work.write("CAN_B_LB.CSV", "FROM,TO,M,TIER,202\n1,2,,,5\n");
+    frontEnd.input = work.path() + "CAN_A_LB.CSV";
+    builder->runBatch();
+    const FileState before = fileState(work.path() + "vessa.dbf");
+
+    work.write("CAN_A_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,6\n1,3,,,6\n");
+    frontEnd.input = work.path() + "CAN_A_LB.CSV";
+    frontEnd.onStatus = [&] {
+        if (frontEnd.statuses.back().find("CAN_B_LB.CSV") != std::string::npos)
+            throw std::runtime_error("unforeseen");
+    };
+    EXPECT_THROW(builder->runBatch(), std::runtime_error);
+    frontEnd.onStatus = nullptr;
+    EXPECT_TRUE(fileState(work.path() + "vessa.dbf") == before);
+    EXPECT_FALSE(fs::exists(work.path() + "vessa.dbf-journal"));
+
+    work.write("CAN_A_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,7\n");
+    frontEnd.input = work.path() + "CAN_A_LB.CSV";
+    frontEnd.statuses.clear();
+    builder->runBatch();
+    EXPECT_TRUE(sawStatus(kComplete));
+    const auto stored = records();
+    EXPECT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.count("CAN96T 2  3"), 0u);
+    std::vector<std::string> rates;
+    for (const auto& [field, value] : stored.at("CAN96T 2  1").fields)
+        if (value.find('.') != std::string::npos) rates.push_back(value);
+    EXPECT_EQ(rates, std::vector<std::string>{"7.00"});
+    expectTableAndIndexValid();
 }
 
 TEST_F(BatchRunTest, AnInputBoxWithoutFolderUsesTheCurrentFolder)

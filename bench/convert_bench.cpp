@@ -55,7 +55,7 @@ void convertFolder(benchmark::State& state, tables::SyncMode syncMode, size_t ca
         state.PauseTiming();
         folder.removeTable();
         state.ResumeTiming();
-        if (!runFolder(builder, frontEnd, code, folder)) {
+        if (!runFolder(builder, frontEnd, folder)) {
             state.SkipWithError(("the run failed: " + xbase::lastError(code)).c_str());
             break;
         }
@@ -105,13 +105,13 @@ void BM_ConvertFolderAgain(benchmark::State& state)
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     folder.removeTable();
-    if (!runFolder(builder, frontEnd, code, folder)) {
+    if (!runFolder(builder, frontEnd, folder)) {
         state.SkipWithError(("the first run failed: " + xbase::lastError(code)).c_str());
         xbase::CloseData(code);
         return;
     }
     for (auto _ : state) {
-        if (!runFolder(builder, frontEnd, code, folder)) {
+        if (!runFolder(builder, frontEnd, folder)) {
             state.SkipWithError(("the run failed: " + xbase::lastError(code)).c_str());
             break;
         }
@@ -197,7 +197,7 @@ void BM_RunCommitFloor(benchmark::State& state)
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     folder.removeTable();
-    const bool tableMade = runFolder(builder, frontEnd, code, folder);
+    const bool tableMade = runFolder(builder, frontEnd, folder);
     xbase::CloseData(code);
     if (!tableMade) {
         state.SkipWithError("the run that makes the table failed");
@@ -290,7 +290,7 @@ xbase::CODE4* filledTable(benchmark::State& state, const RateFolder& folder)
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     folder.removeTable();
-    if (!runFolder(builder, frontEnd, code, folder)) {
+    if (!runFolder(builder, frontEnd, folder)) {
         state.SkipWithError("the run failed");
         xbase::CloseData(code);
         return nullptr;

@@ -58,7 +58,7 @@ void BM_ConvertKeySpace(benchmark::State& state)
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     folder.removeTable();
-    if (again && !runFolder(builder, frontEnd, code, folder)) {
+    if (again && !runFolder(builder, frontEnd, folder)) {
         state.SkipWithError(("the first run failed: " + xbase::lastError(code)).c_str());
     }
     for (auto _ : state) {
@@ -67,7 +67,7 @@ void BM_ConvertKeySpace(benchmark::State& state)
             folder.removeTable();
             state.ResumeTiming();
         }
-        if (!runFolder(builder, frontEnd, code, folder)) {
+        if (!runFolder(builder, frontEnd, folder)) {
             state.SkipWithError(("the run failed: " + xbase::lastError(code)).c_str());
             break;
         }

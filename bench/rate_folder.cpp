@@ -75,19 +75,15 @@ const RateFolder& keySpaceFolder()
     return folder;
 }
 
-bool runFolder(RateBuilder& builder, QuietFrontEnd& frontEnd, xbase::CODE4* code,
-               const RateFolder& folder)
+bool runFolder(RateBuilder& builder, QuietFrontEnd& frontEnd, const RateFolder& folder)
 {
-    xbase::code4beginRun(code);
-    if (!builder.PrepareRateTable(folder.path, folder.appPath)) {
-        xbase::code4abandonRun(code);
+    frontEnd.input = folder.path;
+    try {
+        return builder.runBatch().completed;
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return false;
     }
-    for (const std::string& file : folder.files) {
-        frontEnd.input = file;
-        builder.ConvertRateFile();
-    }
-    return xbase::code4endRun(code) == xbase::r4success;
 }
 
 double peakResidentBytes()

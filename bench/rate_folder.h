@@ -59,12 +59,11 @@ const RateFolder& rateFolder();
 // table of some 590 000 records.
 const RateFolder& keySpaceFolder();
 
-// Preparation, then the folder's files converted, as one run, as the
-// builder's batch run goes: the table stays open from its preparation to
-// the run's end, which commits once (a new table is made under a temporary
-// name and put in place then).
-bool runFolder(RateBuilder& builder, QuietFrontEnd& frontEnd, xbase::CODE4* code,
-               const RateFolder& folder);
+// The builder's batch run over the folder: preparation, then every rate
+// file converted, as one change that commits once at the run's end (a new
+// table is made under a temporary name and put in place then). Answers
+// whether the run completed; an error that ends it is said on standard error.
+bool runFolder(RateBuilder& builder, QuietFrontEnd& frontEnd, const RateFolder& folder);
 
 // The largest the process has been in memory so far, in bytes.
 double peakResidentBytes();

@@ -146,7 +146,7 @@ const std::string& largeTable()
         QuietFrontEnd frontEnd;
         {
             vessa::RateBuilder builder(frontEnd, code, folder.appPath);
-            if (!runFolder(builder, frontEnd, code, folder)) std::abort();
+            if (!runFolder(builder, frontEnd, folder)) std::abort();
         }
         xbase::CloseData(code);
         return vessa::rateTablePath(folder.path);

@@ -9,6 +9,7 @@
 #include "layout/rate_table_layout.h"
 #include "rates/rate_file_frame.h"
 #include "rates/rate_file_name.h"
+#include "rates/rate_file_read_ahead.h"
 
 namespace vessa {
 
@@ -47,11 +48,12 @@ std::string describeValues(const std::vector<UnstoredValue>& values, bool keys)
 
 // Writes the rows after the header. A row that ends the run leaves the rows
 // before it written; a failed table leaves nothing to finish.
-void writeRows(RateRowWriter& writer, RateFileFrame& frame)
+void writeRows(RateRowWriter& writer, const ReadRateFile& file)
 {
+    StringList quotedRow;  // the fields of a row with quotes
     try {
-        for (int line = 1; line < frame.lines.count(); ++line) {
-            writer.writeRow(frame.lines.at(line), frame.lastRow, line + 1);
+        for (int line = 1; line < file.frame.lines.count(); ++line) {
+            writer.writeRow(file.rows, line, quotedRow);
         }
     } catch (const TableFailure&) {
         throw;
@@ -87,9 +89,10 @@ void RateBuilder::ConvertRateFile()
             rateTablePath(folderPart(m_frontEnd.inputPath())), xbase::lastError(m_code)));
     }
 
-    RateFileFrame frame;
-    if (const auto refusal = readRateFileFrame(m_frontEnd.inputPath(), checked, frame))
+    const ReadRateFile* file = nullptr;
+    if (const auto refusal = m_readAhead->read(m_frontEnd.inputPath(), checked, file))
         return reject(*refusal);
+    const RateFileFrame& frame = file->frame;
 
     m_records.startFile(xbase::code4runNumber(m_code), table.get());
     RateRowWriter writer(table.get(), frame.traits, frame.header, m_records, *m_writerRoom);
@@ -107,7 +110,7 @@ void RateBuilder::ConvertRateFile()
         m_summary.ratesNotStored += writer.ratesNotStored();
     };
     try {
-        writeRows(writer, frame);
+        writeRows(writer, *file);
     } catch (const TableFailure& failure) {
         table.close();  // the failed table rolls the changes back
         throw RunError(messages::cannotStoreRates(m_frontEnd.inputPath(), failure.what()));

@@ -12,6 +12,7 @@
 #include "common/messages.h"
 #include "layout/rate_table_layout.h"
 #include "rates/rate_file_name.h"
+#include "rates/rate_file_read_ahead.h"
 #include "rates/rate_file_search.h"
 
 namespace vessa {
@@ -34,13 +35,27 @@ private:
     FrontEnd& m_frontEnd;
 };
 
+// Drops the read-ahead's plan on every way out of a run: a run that ends
+// early reads none of the files it will not convert.
+class PlanDropped {
+public:
+    explicit PlanDropped(RateFileReadAhead& readAhead) : m_readAhead(readAhead) {}
+    ~PlanDropped() { m_readAhead.plan({}); }
+    PlanDropped(const PlanDropped&) = delete;
+    PlanDropped& operator=(const PlanDropped&) = delete;
+
+private:
+    RateFileReadAhead& m_readAhead;
+};
+
 }  // namespace
 
 RateBuilder::RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath)
     : m_frontEnd(frontEnd),
       m_code(code),
       m_appPath(std::move(appPath)),
-      m_writerRoom(std::make_unique<RowWriterRoom>())
+      m_writerRoom(std::make_unique<RowWriterRoom>()),
+      m_readAhead(std::make_unique<RateFileReadAhead>())
 {
     xbase::code4lockWait(
         m_code, kBusyTableWait,
@@ -99,9 +114,15 @@ RunSummary RateBuilder::runBatch()
             xbase::code4abandonRun(m_code);
             return;
         }
-        // Each file is handed over through the input box, which the conversion reads back.
-        for (const std::string& name : findRateFiles(workingFolder)) {
-            m_frontEnd.setInputPath(workingFolder + name);
+        // Each file is handed over through the input box, which the conversion
+        // reads back; the next one is read meanwhile.
+        std::vector<std::string> paths;
+        for (const std::string& name : findRateFiles(workingFolder))
+            paths.push_back(workingFolder + name);
+        m_readAhead->plan(paths);
+        PlanDropped dropped(*m_readAhead);
+        for (const std::string& path : paths) {
+            m_frontEnd.setInputPath(path);
             ConvertRateFile();
         }
         if (m_frontEnd.multiPieceChosen()) {

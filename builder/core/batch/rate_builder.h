@@ -16,6 +16,7 @@ struct CODE4;
 
 namespace vessa {
 
+class RateFileReadAhead;
 class RateRowWriter;
 struct RowWriterRoom;
 
@@ -77,6 +78,8 @@ private:
     // (the table let go in between) knows nothing.
     RunRecords m_records;
     std::unique_ptr<RowWriterRoom> m_writerRoom;  // a rate file's updates, reused
+    // A batch run's next rate file, read while the one before is converted.
+    std::unique_ptr<RateFileReadAhead> m_readAhead;
 };
 
 }  // namespace vessa

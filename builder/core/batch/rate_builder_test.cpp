@@ -371,6 +371,32 @@ TEST_F(BatchRunTest, WhatWasWrittenBeforeAnErrorIsCommittedByTheErrorsEnd)
     EXPECT_TRUE(found.value());
 }
 
+// The files of a run are read one ahead of their conversion; the input box
+// still says which file each step converts, and a file it names that the
+// run did not plan is read at its turn.
+TEST_F(BatchRunTest, TheInputBoxStillChoosesTheFileEachStepConverts)
+{
+    work.write("CAN_A_LB.CSV", "FROM,TO,M,TIER,202\n1,1,,,5\n");
+    work.write("CAN_B_LB.CSV", "FROM,TO,M,TIER,202\n1,2,,,6\n");
+    work.write("CAN_C_LB.CSV", "FROM,TO,M,TIER,202\n1,3,,,7\n");
+    const std::string other = work.write("CAN_X_LB.txt", "FROM,TO,M,TIER,202\n1,4,,,8\n");
+    frontEnd.input = work.path();
+    frontEnd.onStatus = [&] {
+        if (frontEnd.input == work.path() + "CAN_A_LB.CSV") frontEnd.input = other;
+    };
+    const RunSummary summary = builder->runBatch();
+
+    EXPECT_TRUE(summary.completed);
+    EXPECT_EQ(summary.filesConverted, 3);
+    const auto stored = records();
+    EXPECT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored.count("CAN96T 2  1"), 0u);  // A was never converted
+    EXPECT_EQ(stored.at("CAN96T 2  4")["LUN_SGL"], "8.00");
+    EXPECT_EQ(stored.at("CAN96T 2  2")["LUN_SGL"], "6.00");
+    EXPECT_EQ(stored.at("CAN96T 2  3")["LUN_SGL"], "7.00");
+    expectTableAndIndexValid();
+}
+
 // Memory that runs out in the middle of a run may leave a record half
 // stored: the run keeps nothing, says so, and a table that was there keeps
 // its bytes; a new one never appears.

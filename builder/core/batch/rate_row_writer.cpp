@@ -101,10 +101,10 @@ bool RateRowWriter::stored(int status, const std::string& field, int value)
     return status == xbase::r4success || stored(status, field, std::to_string(value));
 }
 
-void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNumber)
+void RateRowWriter::writeRow(const RateRows& rows, int line, StringList& row)
 {
-    m_line = lineNumber;
-    m_reader.read(line, row);
+    m_line = line + 1;
+    m_reader.read(rows, line, row);
     // The rate columns are looked up again only when the row's column changes.
     if (m_column == kNoColumn || m_reader.column() != m_columns[size_t(m_column)].name)
         m_column = columnNamed(m_reader.column());
@@ -114,12 +114,10 @@ void RateRowWriter::writeRow(std::string_view line, StringList& row, int lineNum
 
     for (int position = RateRowReader::kFirstRateField; position < m_reader.fieldCount();
          ++position) {
-        const std::string_view rateText = m_reader.rateText(position);
-        int plainDecimals = 0;
-        const double rate = xbase::atod(rateText, plainDecimals);
-        if (!(rate > 0)) continue;
+        const ReadRate rate = m_reader.rate(position);
+        if (!(rate.value > 0)) continue;
         m_reader.place(position);
-        writeCell(position, rate, rateText, plainDecimals);
+        writeCell(position, rate.value, rate.text, rate.plainDecimals);
     }
 }
 

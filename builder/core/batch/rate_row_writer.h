@@ -52,10 +52,10 @@ public:
     RateRowWriter(xbase::DATA4* table, RateFileTraits traits, const StringList& header,
                   RunRecords& records, RowWriterRoom& room);
 
-    // Splits `line` (line `lineNumber` of the file) and writes its cells;
-    // `rowFields` is the caller's reusable list, for rows with quotes. The
-    // text of `line` must last until finish().
-    void writeRow(std::string_view line, StringList& rowFields, int lineNumber);
+    // Writes the cells of line `line` of `rows` (counted from 0: the file's
+    // line line + 1); `rowFields` is the caller's reusable list, for rows
+    // with quotes. The rows and their lines must last until finish().
+    void writeRow(const RateRows& rows, int line, StringList& rowFields);
     // Writes the cells of records that existed; once, after the last row
     // written (after a row that raised too).
     void finish();

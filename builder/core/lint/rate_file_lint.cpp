@@ -115,7 +115,7 @@ private:
         add(LintFinding::Severity::Error, line, std::move(message));
     }
 
-    void lintRow(RateRowReader& reader, std::string_view text, int line);
+    void lintRow(RateRowReader& reader, const RateRows& rows, int index);
     void lintCell(RateRowReader& reader, int position, int line);
     // Where the cell's rate goes: records the write and what it replaces.
     void noteWrite(const std::string& key, const std::string& column, int line);
@@ -153,19 +153,22 @@ void FileLint::lint()
 
     const size_t first = m_run.findings.size();
     RateRowReader reader(frame.traits, frame.header);
-    for (int index = 1; index < frame.lines.count(); ++index) {
-        lintRow(reader, frame.lines.at(index), index + 1);
-    }
+    RateRows rows;
+    rows.read(frame.lines);
+    for (int index = 1; index < frame.lines.count(); ++index) lintRow(reader, rows, index);
     reportCollisions();
     // In the order of the file's lines, as an editor walks them.
     std::stable_sort(m_run.findings.begin() + std::ptrdiff_t(first), m_run.findings.end(),
                      [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
 }
 
-void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
+// Line `index` of the rows, which is line index + 1 of the file.
+void FileLint::lintRow(RateRowReader& reader, const RateRows& rows, int index)
 {
+    const std::string_view text = rows.line(index);
+    const int line = index + 1;
     try {
-        reader.read(text, m_rowFields);
+        reader.read(rows, index, m_rowFields);
     } catch (const RunError& failure) {
         return error(line, failure.what());
     }
@@ -206,8 +209,9 @@ void FileLint::lintRow(RateRowReader& reader, std::string_view text, int line)
 
 void FileLint::lintCell(RateRowReader& reader, int position, int line)
 {
-    const std::string_view text = reader.rateText(position);
-    const double rate = xbase::atod(text);
+    const ReadRate read = reader.rate(position);
+    const std::string_view text = read.text;
+    const double rate = read.value;
     // Past the header a cell has no column: only a rate there is read, and fails.
     if (position >= reader.headerFieldCount() && !(rate > 0)) return;
     if (!text.empty() && !isDecimalNumber(text)) {

@@ -44,7 +44,12 @@ RateRowReader::RateRowReader(RateFileTraits traits, const StringList& header)
     }
 }
 
-void RateRowReader::read(std::string_view line, StringList& row)
+double RateRowReader::readNumber(std::string_view text, int& plainDecimals)
+{
+    return xbase::atod(text, plainDecimals);
+}
+
+void RateRowReader::split(std::string_view line, StringList& row)
 {
     // A row of plain numbers and commas is read where it lies, its fields
     // views of the line. A row with quotes, or too short to hold its weight
@@ -57,8 +62,25 @@ void RateRowReader::read(std::string_view line, StringList& row)
         m_cells.clear();
         for (int i = 0; i < row.count(); ++i) m_cells.push_back(row.at(i));
     }
+    m_fields = m_cells.data();
+    m_fieldCount = int(m_cells.size());
+    m_rates = nullptr;
+}
+
+void RateRowReader::read(const RateRows& rows, int line, StringList& row)
+{
+    bool listed = false;
+    if (rows.readAhead(line)) {
+        m_listed = false;
+        m_fields = rows.fields(line);
+        m_fieldCount = rows.fieldCount(line);
+        m_rates = rows.rates(line);
+    } else {
+        split(rows.line(line), row);
+        listed = m_listed;
+    }
     auto cell = [&](int position) -> std::string_view {
-        return listed ? std::string_view(row.at(position)) : m_cells[size_t(position)];
+        return listed ? std::string_view(row.at(position)) : m_fields[position];
     };
 
     const std::string_view weightText = trimmed(cell(kWeightField));
@@ -89,7 +111,7 @@ void RateRowReader::read(std::string_view line, StringList& row)
 
 std::string_view RateRowReader::field(int position) const
 {
-    return position < fieldCount() ? m_cells[size_t(position)] : std::string_view();
+    return position < fieldCount() ? m_fields[position] : std::string_view();
 }
 
 std::string_view RateRowReader::rateText(int position) const

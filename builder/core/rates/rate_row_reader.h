@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rates/rate_rows.h"
 #include "rates/string_list.h"
 
 namespace vessa {
@@ -43,9 +44,10 @@ public:
     RateRowReader(const RateRowReader&) = delete;
     RateRowReader& operator=(const RateRowReader&) = delete;
 
-    // Splits `line` and settles its weight, kind and column. `rowFields` is
-    // the caller's reusable list, for rows with quotes.
-    void read(std::string_view line, StringList& rowFields);
+    // Takes line `line` of `rows` and settles its weight, kind and column: a
+    // row read ahead as it was split there, any other split now. `rowFields`
+    // is the caller's reusable list, for rows with quotes.
+    void read(const RateRows& rows, int line, StringList& rowFields);
 
     const RateFileTraits& traits() const { return m_traits; }
     int weight() const { return m_weight; }
@@ -55,11 +57,20 @@ public:
     const std::string& column() const { return m_column; }
     const std::string& pakColumn() const { return m_pakColumn; }
 
-    int fieldCount() const { return static_cast<int>(m_cells.size()); }
+    int fieldCount() const { return m_fieldCount; }
     // The field at `position` of the row (positions past the end read empty),
     // untrimmed, and the trimmed text of the rate in it.
     std::string_view field(int position) const;
     std::string_view rateText(int position) const;
+    // The rate in the field at `position`, from kFirstRateField, as
+    // xbase::atod() reads its trimmed text.
+    ReadRate rate(int position) const
+    {
+        if (m_rates != nullptr) return m_rates[position];
+        ReadRate read{rateText(position)};
+        read.value = readNumber(read.text, read.plainDecimals);
+        return read;
+    }
     // Whether the row's fields are views of its line (a row of plain numbers
     // and commas), rather than of the caller's list, which the next row with
     // quotes overwrites.
@@ -85,13 +96,21 @@ public:
     bool pakCopied() const { return m_pakCopied; }
 
 private:
+    // Splits a row that was not read ahead.
+    void split(std::string_view line, StringList& rowFields);
+    static double readNumber(std::string_view text, int& plainDecimals);
+
     RateFileTraits m_traits;
     const StringList& m_header;
     std::vector<int> m_headerCodes;  // the column code of each header field, by position
     std::vector<int> m_zones;        // the zone of each, by position
     std::vector<const std::string*> m_countries;  // the cell country of each, by position
-    std::vector<std::string_view> m_cells;        // the fields of the row being read
-    bool m_listed = false;                        // they are views of the caller's list
+    // The fields of the row being read, and their rates when it was read ahead.
+    const std::string_view* m_fields = nullptr;
+    int m_fieldCount = 0;
+    const ReadRate* m_rates = nullptr;
+    std::vector<std::string_view> m_cells;  // the fields of a row split here
+    bool m_listed = false;                  // they are views of the caller's list
     int m_weight = 0;
     bool m_special = false;
     std::string m_column;

@@ -17,6 +17,7 @@
 
 #include "batch/front_end.h"
 #include "batch/rate_builder.h"
+#include "batch/table_context.h"
 #include "layout/rate_columns.h"
 #include "lint/rate_folder_lint.h"
 #include "rate_folder.h"
@@ -46,7 +47,9 @@ void convertFolder(benchmark::State& state, tables::SyncMode syncMode, size_t ca
         state.SkipWithError("corvels.dbf is missing beside the benchmark; build corvels_template");
         return;
     }
-    xbase::CODE4* code = xbase::code4init();
+    // The context outlives the builder, which lets go of it last.
+    vessa::TableContext context;
+    xbase::CODE4* code = context.code();
     xbase::code4syncMode(code, syncMode);
     xbase::code4cachePages(code, cachePages);
     QuietFrontEnd frontEnd;
@@ -69,7 +72,6 @@ void convertFolder(benchmark::State& state, tables::SyncMode syncMode, size_t ca
     // Records of one conversion: the summary adds up every iteration.
     state.counters["records"] = double(builder.summary().recordsAdded) /
                                 double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    xbase::CloseData(code);
 }
 
 // As the builder runs: every commit waits for the disk.
@@ -101,13 +103,13 @@ BENCHMARK(BM_ConvertFolderSmallCache)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_ConvertFolderAgain(benchmark::State& state)
 {
     const RateFolder& folder = rateFolder();
-    xbase::CODE4* code = xbase::code4init();
+    vessa::TableContext context;
+    xbase::CODE4* code = context.code();
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
     folder.removeTable();
     if (!runFolder(builder, frontEnd, folder)) {
         state.SkipWithError(("the first run failed: " + xbase::lastError(code)).c_str());
-        xbase::CloseData(code);
         return;
     }
     for (auto _ : state) {
@@ -118,7 +120,6 @@ void BM_ConvertFolderAgain(benchmark::State& state)
     }
     state.counters["cells_per_s"] = benchmark::Counter(
         double(kCellsPerFile) * folder.files.size(), benchmark::Counter::kIsIterationInvariantRate);
-    xbase::CloseData(code);
 }
 BENCHMARK(BM_ConvertFolderAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -192,13 +193,15 @@ BENCHMARK(BM_DiskFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RunCommitFloor(benchmark::State& state)
 {
     const RateFolder& folder = rateFolder();
-    xbase::CODE4* code = xbase::code4init();
-    xbase::code4syncMode(code, tables::SyncMode::None);
-    QuietFrontEnd frontEnd;
-    vessa::RateBuilder builder(frontEnd, code, folder.appPath);
-    folder.removeTable();
-    const bool tableMade = runFolder(builder, frontEnd, folder);
-    xbase::CloseData(code);
+    bool tableMade = false;
+    {
+        vessa::TableContext context;
+        xbase::code4syncMode(context.code(), tables::SyncMode::None);
+        QuietFrontEnd frontEnd;
+        vessa::RateBuilder builder(frontEnd, context.code(), folder.appPath);
+        folder.removeTable();
+        tableMade = runFolder(builder, frontEnd, folder);
+    }
     if (!tableMade) {
         state.SkipWithError("the run that makes the table failed");
         return;
@@ -287,10 +290,14 @@ BENCHMARK(BM_LintFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 xbase::CODE4* filledTable(benchmark::State& state, const RateFolder& folder)
 {
     xbase::CODE4* code = xbase::code4init();
-    QuietFrontEnd frontEnd;
-    vessa::RateBuilder builder(frontEnd, code, folder.appPath);
-    folder.removeTable();
-    if (!runFolder(builder, frontEnd, folder)) {
+    bool filled = false;
+    {
+        QuietFrontEnd frontEnd;
+        vessa::RateBuilder builder(frontEnd, code, folder.appPath);
+        folder.removeTable();
+        filled = runFolder(builder, frontEnd, folder);
+    }
+    if (!filled) {
         state.SkipWithError("the run failed");
         xbase::CloseData(code);
         return nullptr;

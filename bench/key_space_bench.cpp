@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "batch/rate_builder.h"
+#include "batch/table_context.h"
 #include "rate_folder.h"
 #include "tables/xbase.h"
 #include "vessa_process.h"
@@ -53,7 +54,9 @@ void BM_ConvertKeySpace(benchmark::State& state)
 {
     const RateFolder& folder = folderOf(state);
     const bool again = state.range(1) != 0;
-    xbase::CODE4* code = xbase::code4init();
+    // The context outlives the builder, which lets go of it last.
+    vessa::TableContext context;
+    xbase::CODE4* code = context.code();
     xbase::code4syncMode(code, tables::SyncMode::None);
     QuietFrontEnd frontEnd;
     vessa::RateBuilder builder(frontEnd, code, folder.appPath);
@@ -75,7 +78,6 @@ void BM_ConvertKeySpace(benchmark::State& state)
     state.counters["cells"] = folder.cells();
     countNsPerCell(state, folder);
     state.counters["peak_rss_mib"] = peakResidentBytes() / double(1 << 20);
-    xbase::CloseData(code);
     folder.removeTable();
 }
 BENCHMARK(BM_ConvertKeySpace)

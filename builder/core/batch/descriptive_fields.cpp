@@ -35,12 +35,12 @@ bool DescriptiveFields::same(std::string_view record, const tables::FieldInfo& f
     return true;
 }
 
-const DescriptiveFields::Bytes& DescriptiveFields::integer(std::vector<Bytes>& known,
+const DescriptiveFields::Bytes& DescriptiveFields::integer(std::vector<Bytes>& known, Bytes& other,
                                                            const tables::FieldInfo& field,
                                                            int value)
 {
-    Bytes& bytes = value >= 0 && size_t(value) < known.size() ? known[size_t(value)] : m_other;
-    if (!bytes.known || &bytes == &m_other) {
+    Bytes& bytes = value >= 0 && size_t(value) < known.size() ? known[size_t(value)] : other;
+    if (!bytes.known || &bytes == &other) {
         bytes.bytes.assign(field.width, ' ');
         bytes.stored = xbase::f4integerBytes(m_table, field, value, bytes.bytes.data());
         bytes.known = true;
@@ -48,7 +48,9 @@ const DescriptiveFields::Bytes& DescriptiveFields::integer(std::vector<Bytes>& k
     return bytes;
 }
 
-bool DescriptiveFields::heldIn(std::string_view record, const DescribedRecords::Description& d)
+// The bytes of each of the five fields for `d`, worked out on first use;
+// false when the table lacks one of the fields.
+bool DescriptiveFields::lookUp(const DescribedRecords::Description& d, Values& values)
 {
     if (!m_country || !m_year || !m_pounds || !m_zone || !m_weight) return false;
     if (m_zones.empty()) {
@@ -76,11 +78,35 @@ bool DescriptiveFields::heldIn(std::string_view record, const DescribedRecords::
             m_countries.emplace_back(std::string(code), bytes);
         }
     }
-    return same(record, *m_country, m_countries[m_lastCountry].second) &&
-           same(record, *m_year, m_yearBytes) &&
-           same(record, *m_pounds, m_units[d.unit == 'T' ? 0 : 1]) &&
-           same(record, *m_zone, integer(m_zones, *m_zone, d.zone)) &&
-           same(record, *m_weight, integer(m_weights, *m_weight, d.weight));
+    values = {&m_countries[m_lastCountry].second, &m_yearBytes, &m_units[d.unit == 'T' ? 0 : 1],
+              &integer(m_zones, m_otherZone, *m_zone, d.zone),
+              &integer(m_weights, m_otherWeight, *m_weight, d.weight)};
+    return true;
+}
+
+bool DescriptiveFields::heldIn(std::string_view record, const DescribedRecords::Description& d)
+{
+    Values values;
+    if (!lookUp(d, values)) return false;
+    return same(record, *m_country, *values.country) && same(record, *m_year, *values.year) &&
+           same(record, *m_pounds, *values.unit) && same(record, *m_zone, *values.zone) &&
+           same(record, *m_weight, *values.weight);
+}
+
+bool DescriptiveFields::putInto(std::string& record, const DescribedRecords::Description& d)
+{
+    Values values;
+    if (!lookUp(d, values)) return false;
+    const std::pair<const tables::FieldInfo*, const Bytes*> fields[] = {
+        {m_country, values.country}, {m_year, values.year},     {m_pounds, values.unit},
+        {m_zone, values.zone},       {m_weight, values.weight},
+    };
+    for (const auto& [field, value] : fields) {
+        if (!value->stored || record.size() < size_t(field->offset) + field->width) return false;
+    }
+    for (const auto& [field, value] : fields)
+        std::memcpy(record.data() + field->offset, value->bytes.data(), field->width);
+    return true;
 }
 
 }  // namespace vessa

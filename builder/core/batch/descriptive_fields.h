@@ -34,6 +34,10 @@ public:
     // holds what describing it as `d` writes: false when the table lacks one
     // of the fields, or would not store one of the values.
     bool heldIn(std::string_view record, const DescribedRecords::Description& d);
+    // Puts the bytes describing a record as `d` into `record` (as heldIn's),
+    // as the writes of the values would; false, with `record` as it was,
+    // when the table lacks one of the fields or would not store one of them.
+    bool putInto(std::string& record, const DescribedRecords::Description& d);
 
 private:
     // A value's bytes in its field, once worked out; none when not stored.
@@ -42,8 +46,19 @@ private:
         bool stored = false;
         std::string bytes;
     };
+    // Each field's bytes for one description.
+    struct Values {
+        const Bytes* country = nullptr;
+        const Bytes* year = nullptr;
+        const Bytes* unit = nullptr;
+        const Bytes* zone = nullptr;
+        const Bytes* weight = nullptr;
+    };
+    bool lookUp(const DescribedRecords::Description& d, Values& values);
     bool same(std::string_view record, const tables::FieldInfo& field, const Bytes& value) const;
-    const Bytes& integer(std::vector<Bytes>& known, const tables::FieldInfo& field, int value);
+    // From `known` by value, else made anew in `other`.
+    const Bytes& integer(std::vector<Bytes>& known, Bytes& other, const tables::FieldInfo& field,
+                         int value);
 
     xbase::DATA4* m_table;
     const tables::FieldInfo* m_country;
@@ -56,7 +71,7 @@ private:
     std::array<Bytes, 2> m_units;  // pounds, kilograms
     Bytes m_yearBytes;
     std::vector<Bytes> m_zones, m_weights;  // by value, for the usual ones
-    Bytes m_other;                          // any other zone or weight, the last one
+    Bytes m_otherZone, m_otherWeight;       // any other zone or weight, the last one
 };
 
 }  // namespace vessa

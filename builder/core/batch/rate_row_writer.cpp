@@ -186,14 +186,56 @@ void RateRowWriter::writeCell(int position, double rate, std::string_view rateTe
     }
     // A new record is made only for a rate it can hold.
     if (!newRecordFits(rate, rateText, plainDecimals)) return;
-    check(xbase::d4appendBlank(m_table));
-    check(putText(m_table, m_keyField, kKeyField, m_reader.key()));
-    ++m_added;
     Cell cell;
     fillCell(cell, rate, rateText, plainDecimals);
+    const bool whole = appendWhole(cell);
+    if (!whole) {
+        check(xbase::d4appendBlank(m_table));
+        check(putText(m_table, m_keyField, kKeyField, m_reader.key()));
+    }
+    ++m_added;
     cell.recno = uint32_t(xbase::d4recNo(m_table));
     noteKey(number, cell.recno);
-    writeValues(cell);
+    if (whole) {
+        m_described.note(cell.recno, cell.description);
+    } else {
+        writeValues(cell);
+    }
+}
+
+// Appends the new record of `cell` with its bytes made at once: its key, its
+// rate and PAK copy, its description, as a blank record and the writes of
+// those values would make them. Only when the table has every one of those
+// fields and takes every value; false otherwise, with nothing appended, and
+// the record is then made field by field, which counts and lists what the
+// table cannot store.
+bool RateRowWriter::appendWhole(const Cell& cell)
+{
+    if (m_blankRecord.empty()) {
+        m_blankRecord.assign(xbase::d4recWidth(m_table), ' ');
+        if (m_blankRecord.empty()) return false;
+    }
+    std::string& record = m_newRecord;
+    record = m_blankRecord;
+    const auto put = [&](const xbase::FIELD4* field, auto bytesOf) {
+        return field != nullptr && size_t(field->offset) + field->width <= record.size() &&
+               bytesOf(*field, record.data() + field->offset);
+    };
+    const auto rate = [&](int column) {
+        return put(m_columns[size_t(column)].field, [&](const xbase::FIELD4& field, char* out) {
+            return xbase::f4numberBytes(m_table, field, cell.rate, cell.rateText,
+                                        cell.plainDecimals, out);
+        });
+    };
+    if (!put(m_keyField,
+             [&](const xbase::FIELD4& field, char* out) {
+                 return xbase::f4textBytes(m_table, field, m_reader.key(), out);
+             }) ||
+        !rate(cell.column) || (cell.pakColumn != kNoColumn && !rate(cell.pakColumn)) ||
+        !m_fields.putInto(record, cell.description))
+        return false;
+    check(xbase::d4appendRecord(m_table, record));
+    return true;
 }
 
 // The record of the cell's key, 0 when the table has none: from the run's

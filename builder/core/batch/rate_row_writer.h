@@ -131,6 +131,7 @@ private:
     uint32_t recordOfKey(std::optional<uint32_t> number);
     void noteKey(std::optional<uint32_t> number, uint32_t recno);
     bool newRecordFits(double rate, std::string_view rateText, int plainDecimals);
+    bool appendWhole(const Cell& cell);
     // Checks a field write's status: a failed table raises, a value too wide
     // is listed; answers whether the value was stored.
     bool stored(int status, const std::string& field, std::string_view value);
@@ -147,6 +148,8 @@ private:
     // Fields written for every cell, found once; null when the table lacks one.
     const xbase::FIELD4* m_keyField;
     DescriptiveFields m_fields;
+    std::string m_blankRecord;  // the table's record, all blank
+    std::string m_newRecord;    // a new record's bytes, made whole
     // The rate columns of the file, each found once; the row's rate column
     // and PAK column among them.
     std::vector<Column> m_columns;

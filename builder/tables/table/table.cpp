@@ -416,9 +416,28 @@ Result<bool> Table::goLazily(uint32_t recno)
 
 Status Table::appendBlank()
 {
+    return append({});
+}
+
+Status Table::appendRecord(std::string_view bytes)
+{
+    if (bytes.size() != m_files->dbf().recordLength()) {
+        return Status::invalidArgument(path() + ": a record of " + std::to_string(bytes.size()) +
+                                       " bytes, not " +
+                                       std::to_string(m_files->dbf().recordLength()));
+    }
+    return append(bytes);
+}
+
+// Adds a record of `bytes`, all blank when there are none.
+Status Table::append(std::string_view bytes)
+{
     TABLES_RETURN_IF_ERROR(writable());
     TABLES_RETURN_IF_ERROR(storeCurrent());
-    m_record.assign(m_files->dbf().recordLength(), ' ');
+    if (bytes.empty())
+        m_record.assign(m_files->dbf().recordLength(), ' ');
+    else
+        m_record.assign(bytes);
     m_loaded = true;
     Status added = m_files->dbf().addRecord();
     if (!added.isOk()) {

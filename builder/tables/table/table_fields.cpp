@@ -289,6 +289,11 @@ bool Table::logicalBytes(const FieldInfo& field, bool value, char* out) const
 {
     return bytesOf(field, value, out);
 }
+bool Table::numberBytes(const FieldInfo& field, double value, std::string_view text,
+                        int plainDecimals, char* out) const
+{
+    return bytesOf(field, NumberRead{value, text, plainDecimals}, out);
+}
 
 int Table::fieldWidth(std::string_view name) const
 {

@@ -262,6 +262,51 @@ TEST_F(TableTest, EveryChangedFieldOfARecordIsStored)
     }
 }
 
+// A record appended whole from its fields' bytes is the record a blank one
+// and the writes of the same values make, keys included; bytes of another
+// length append nothing.
+TEST_F(TableTest, ARecordAppendedFromItsBytesIsTheOneItsWritesMake)
+{
+    const std::string p = copyFixture("keyed");
+    auto table = openTable(p);
+    ASSERT_TRUE(table);
+    const uint32_t before = table->recordCount();
+    const FieldInfo& key = *table->findField("KEY");
+    const FieldInfo& pounds = *table->findField("LB");
+    const FieldInfo& zone = *table->findField("ZONE");
+    const FieldInfo& rate = *table->findField("LUN_SGL");
+
+    ASSERT_TRUE(table->appendBlank().isOk());
+    ASSERT_TRUE(table->setText(key, "ZZZ96T 9  9").isOk());
+    ASSERT_TRUE(table->setLogical(pounds, true).isOk());
+    ASSERT_TRUE(table->setInteger(zone, 9).isOk());
+    ASSERT_TRUE(table->setNumber(rate, 7.5, "7.5", 1).isOk());
+    const std::string written(table->record());
+
+    std::string bytes(written.size(), ' ');
+    ASSERT_TRUE(table->textBytes(key, "ZZZ96T 9 10", bytes.data() + key.offset));
+    ASSERT_TRUE(table->logicalBytes(pounds, true, bytes.data() + pounds.offset));
+    ASSERT_TRUE(table->integerBytes(zone, 9, bytes.data() + zone.offset));
+    ASSERT_TRUE(table->numberBytes(rate, 7.5, "7.5", 1, bytes.data() + rate.offset));
+    ASSERT_TRUE(table->appendRecord(bytes).isOk());
+    ASSERT_EQ(table->recno(), before + 2);
+    // The same bytes but for the key.
+    EXPECT_EQ(std::string(table->record()).replace(key.offset + 9, 2, " 9"), written);
+
+    const Status refused = table->appendRecord(bytes + " ");
+    EXPECT_TRUE(refused.isInvalidArgument()) << refused.message();
+    EXPECT_EQ(table->recordCount(), before + 2);
+    ASSERT_TRUE(table->close().isOk());
+
+    auto reopened = openTable(p);
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(reopened->selectTag("KEY").isOk());
+    for (const char* k : {"ZZZ96T 9  9", "ZZZ96T 9 10"})
+        EXPECT_TRUE(reopened->seek(k).value()) << k;
+    ASSERT_TRUE(reopened->go(before + 2).value());
+    EXPECT_EQ(reopened->number("LUN_SGL"), 7.5);
+}
+
 // A record reached without reading it takes writes to fields no tag reads
 // in its page: another record current in between, the values are there,
 // and writing them again, or the values it had, changes nothing on disk.

@@ -275,10 +275,21 @@ long d4recCount(const DATA4* data)
     return usable(data) ? long(data->table->recordCount()) : 0;
 }
 
+size_t d4recWidth(const DATA4* data)
+{
+    return usable(data) ? data->table->layout().recordLength() : 0;
+}
+
 int d4appendBlank(DATA4* data)
 {
     if (!usable(data)) return r4error;
     return report(data, data->table->appendBlank());
+}
+
+int d4appendRecord(DATA4* data, std::string_view record)
+{
+    if (!usable(data)) return r4error;
+    return report(data, data->table->appendRecord(record));
 }
 
 int d4top(DATA4* data)
@@ -458,6 +469,11 @@ bool f4integerBytes(const DATA4* data, const FIELD4& field, int32_t value, char*
 bool f4logicalBytes(const DATA4* data, const FIELD4& field, bool value, char* out)
 {
     return usable(data) && data->table->logicalBytes(field, value, out);
+}
+bool f4numberBytes(const DATA4* data, const FIELD4& field, double value, std::string_view text,
+                   int plainDecimals, char* out)
+{
+    return usable(data) && data->table->numberBytes(field, value, text, plainDecimals, out);
 }
 
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data)

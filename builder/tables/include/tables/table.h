@@ -138,6 +138,11 @@ public:
     Result<bool> goLazily(uint32_t recno);
     // Adds an all-blank record at the end and makes it current.
     Status appendBlank();
+    // The same for a record of these bytes (deletion flag first, the
+    // table's record length of them), as appendBlank() and then the writes
+    // that give them: a caller that made each field's bytes with the
+    // functions below spares a write per field.
+    Status appendRecord(std::string_view bytes);
 
     // --- the current record ---
     uint32_t recno() const { return m_recno; }  // 0: none
@@ -196,6 +201,9 @@ public:
     bool textBytes(const FieldInfo& field, std::string_view text, char* out) const;
     bool integerBytes(const FieldInfo& field, int64_t value, char* out) const;
     bool logicalBytes(const FieldInfo& field, bool value, char* out) const;
+    // The same for setNumber(field, value, text, plainDecimals).
+    bool numberBytes(const FieldInfo& field, double value, std::string_view text, int plainDecimals,
+                     char* out) const;
 
     // Field reads; a missing field or no current record reads as 0 / false / empty.
     double number(std::string_view field) const;
@@ -243,6 +251,7 @@ private:
     size_t fieldPosition(const FieldInfo& field) const;
     void noteChange(size_t from, size_t to);
     Status storeCurrent();
+    Status append(std::string_view bytes);
     void noteTagFields();
     // Makes `recno` current; its bytes are read now, or (`now` false) when first used.
     Result<bool> load(uint32_t recno, bool now = true);

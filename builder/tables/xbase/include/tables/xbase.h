@@ -114,6 +114,11 @@ bool d4seeksByField(const DATA4* data, const std::string& field);
 // The number of records in the table, deleted ones included; 0 for none.
 long d4recCount(const DATA4* data);
 int d4appendBlank(DATA4* data);
+// A record's length in bytes, deletion flag included; 0 for no usable table.
+size_t d4recWidth(const DATA4* data);
+// Appends a record of these bytes, deletion flag first, as d4appendBlank()
+// and the writes that give them would (tables::Table::appendRecord).
+int d4appendRecord(DATA4* data, std::string_view record);
 int d4top(DATA4* data);
 int d4skip(DATA4* data, long count);
 int d4close(DATA4* data);
@@ -191,6 +196,8 @@ int fieldWidth(const DATA4* data, const std::string& field);
 bool f4textBytes(const DATA4* data, const FIELD4& field, std::string_view text, char* out);
 bool f4integerBytes(const DATA4* data, const FIELD4& field, int32_t value, char* out);
 bool f4logicalBytes(const DATA4* data, const FIELD4& field, bool value, char* out);
+bool f4numberBytes(const DATA4* data, const FIELD4& field, double value, std::string_view text,
+                   int plainDecimals, char* out);
 const std::map<std::string, long>& missingFieldWrites(const DATA4* data);
 // Numbers too wide for their field (not stored), by field name.
 const std::map<std::string, long>& overflowWrites(const DATA4* data);

@@ -184,12 +184,13 @@ void RateRowWriter::writeCell(int position, double rate, std::string_view rateTe
         if (m_updates.size() == kUpdatesAtOnce) writeUpdates();
         return;
     }
-    // A new record is made only for a rate it can hold.
-    if (!newRecordFits(rate, rateText, plainDecimals)) return;
     Cell cell;
     fillCell(cell, rate, rateText, plainDecimals);
+    // A record appended whole holds every value; one made field by field is
+    // made only for a rate it can hold.
     const bool whole = appendWhole(cell);
     if (!whole) {
+        if (!newRecordFits(rate, rateText, plainDecimals)) return;
         check(xbase::d4appendBlank(m_table));
         check(putText(m_table, m_keyField, kKeyField, m_reader.key()));
     }

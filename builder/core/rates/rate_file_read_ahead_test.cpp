@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,8 @@ TEST_F(RateFileReadAheadTest, AFileThatAppearsAfterItWasPlannedIsReadAtItsTurn)
     const std::string late = work.path() + "CAN_F_LB.CSV";
     readAhead.plan({a, late});
     EXPECT_EQ(read(a), aRead);  // the thread may now find the file missing
-    work.write("CAN_F_LB.CSV", "FROM,TO,M,TIER,202\n1,3,,,7\n2,3,,,8\n");
+    // It appears whole, as the thread may look at any moment.
+    std::filesystem::rename(work.write("late", "FROM,TO,M,TIER,202\n1,3,,,7\n2,3,,,8\n"), late);
     EXPECT_EQ(read(late), cRead);
 }
 

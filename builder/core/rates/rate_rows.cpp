@@ -25,6 +25,11 @@ void RateRows::read(const StringList& lines)
             m_row.size() <= size_t(RateRowReader::kMarkerField))
             continue;
         m_plain[line] = 1;
+        // Rows are mostly alike: the first one tells what the file needs.
+        if (m_fields.empty()) {
+            m_fields.reserve(m_row.size() * (count - line));
+            m_rates.reserve(m_row.size() * (count - line));
+        }
         m_fields.insert(m_fields.end(), m_row.begin(), m_row.end());
         const size_t first = m_rates.size();
         m_rates.resize(first + m_row.size());

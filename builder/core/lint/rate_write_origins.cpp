@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lint/rate_write_origins.h"
 
+#include "layout/rate_columns.h"
+
 namespace vessa {
 
 namespace {
@@ -32,7 +34,34 @@ uint32_t RateWriteOrigins::columnId(std::string_view column)
 std::optional<RateOrigin> RateWriteOrigins::note(std::string_view column, std::string_view key,
                                                  RateOrigin origin)
 {
-    const uint64_t cell = ((uint64_t(m_keys.idOf(key)) << kColumnBits) | columnId(column)) + 1;
+    const uint32_t columnNumber = columnId(column);
+    if (const std::optional<uint32_t> number = shortRateKeyNumber(key))
+        return noteNumbered(columnNumber, *number, origin);
+    return noteOther(columnNumber, key, origin);
+}
+
+std::optional<RateOrigin> RateWriteOrigins::noteNumbered(uint32_t column, uint32_t number,
+                                                         RateOrigin origin)
+{
+    if (column >= m_numbered.size()) m_numbered.resize(size_t(column) + 1);
+    std::vector<std::unique_ptr<Stretch>>& stretches = m_numbered[column];
+    if (stretches.empty()) stretches.resize((kShortRateKeys + kStretch - 1) / kStretch);
+    std::unique_ptr<Stretch>& stretch = stretches[number / kStretch];
+    if (!stretch) stretch = std::make_unique<Stretch>();
+    Numbered& at = (*stretch)[number % kStretch];
+    const Numbered before = at;
+    at = {origin.file + 1, origin.line};
+    if (before.filePlusOne == 0) {
+        ++m_numberedCount;
+        return std::nullopt;
+    }
+    return RateOrigin{before.filePlusOne - 1, before.line};
+}
+
+std::optional<RateOrigin> RateWriteOrigins::noteOther(uint32_t column, std::string_view key,
+                                                      RateOrigin origin)
+{
+    const uint64_t cell = ((uint64_t(m_keys.idOf(key)) << kColumnBits) | column) + 1;
     const uint64_t hash = mixed(cell);
     Part& part = m_parts[hash >> 56];
     if (4 * (part.used + 1) > 3 * part.slots.size()) grow(part);
@@ -67,7 +96,7 @@ void RateWriteOrigins::grow(Part& part)
 
 size_t RateWriteOrigins::size() const
 {
-    size_t count = 0;
+    size_t count = m_numberedCount;
     for (const Part& part : m_parts) count += part.used;
     return count;
 }

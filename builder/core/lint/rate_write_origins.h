@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,12 @@ struct RateOrigin {
 };
 
 // Where the rate now in each record and column came from, for every rate a
-// run writes: 16 bytes a rate in a table at most three quarters full, and
-// the keys once (KeyIds), rather than a map of texts a rate. The table is
-// cut into parts that grow one at a time, so that growing never holds two
-// copies of it.
+// run writes. A key with a number (shortRateKeyNumber) finds its origin by
+// that number, in stretches of numbers each column makes as it first writes
+// there: the cells of a row are neighbours there as in the file, and a rate
+// costs 8 bytes. Any other key goes by its id (KeyIds) into a table of 16
+// bytes a rate, at most three quarters full, cut into parts that grow one at
+// a time, so that growing never holds two copies of it.
 class RateWriteOrigins {
 public:
     // Notes that the rate of `column` in the record of `key` comes from
@@ -45,6 +48,19 @@ private:
 
     uint32_t columnId(std::string_view column);
     static void grow(Part& part);
+    std::optional<RateOrigin> noteNumbered(uint32_t column, uint32_t number, RateOrigin origin);
+    std::optional<RateOrigin> noteOther(uint32_t column, std::string_view key, RateOrigin origin);
+
+    // Of a numbered key: its origin, the file plus 1 (0 for none) and the line.
+    struct Numbered {
+        int filePlusOne = 0;
+        int line = 0;
+    };
+    static constexpr uint32_t kStretch = 4096;
+    using Stretch = std::array<Numbered, kStretch>;
+    // By column, then by a number's stretch; null until written there.
+    std::vector<std::vector<std::unique_ptr<Stretch>>> m_numbered;
+    size_t m_numberedCount = 0;
 
     std::vector<std::string> m_columns;  // a run writes some dozens
     uint32_t m_lastColumn = 0;

@@ -247,12 +247,13 @@ void BM_ParseFolder(benchmark::State& state)
 {
     const RateFolder& folder = rateFolder();
     vessa::StringList lines;
+    std::string text;
     vessa::StringList fields;
     std::string number;
     for (auto _ : state) {
         double sum = 0;
         for (const std::string& file : folder.files) {
-            vessa::loadTextLines(file, lines);
+            vessa::loadTextLines(file, lines, text);
             for (int i = 1; i < lines.count(); ++i) {
                 vessa::SplitCsvLine(lines.at(i), fields);
                 for (int j = 4; j < fields.count(); ++j) {

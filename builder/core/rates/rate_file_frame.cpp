@@ -39,7 +39,7 @@ RateFilePath checkRateFilePath(const std::string& path)
 std::optional<std::string> readRateFileFrame(const std::string& path, const RateFilePath& checked,
                                              RateFileFrame& frame)
 {
-    loadTextLines(path, frame.lines);
+    loadTextLines(path, frame.lines, frame.text);
     frame.line = 1;
     if (frame.lines.count() < 2) return messages::kFileEmpty;
 

@@ -24,6 +24,7 @@ RateFilePath checkRateFilePath(const std::string& path);
 // A rate file read up to its rows: all of its lines, its header fields and
 // what its name and header settle for every row.
 struct RateFileFrame {
+    std::string text;  // the file's bytes as read, kept for the next file read into the frame
     StringList lines;
     StringList header;
     StringList lastRow;  // the fields of the last line; reused for the rows after

@@ -42,7 +42,7 @@ void splitTextLines(std::string_view text, StringList& lines)
     }
 }
 
-void loadTextLines(const std::string& path, StringList& lines)
+void loadTextLines(const std::string& path, StringList& lines, std::string& text)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw RunError(messages::cannotOpenFile(path));
@@ -53,7 +53,7 @@ void loadTextLines(const std::string& path, StringList& lines)
 
     // Read in pieces up to the first NUL, which ends the text: what lies
     // beyond it is never read, so a file costs memory for its text alone.
-    std::string text;
+    text.clear();
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

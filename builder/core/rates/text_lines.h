@@ -15,6 +15,8 @@ void splitTextLines(std::string_view text, StringList& lines);
 
 // Reads the file at `path` whole and splits it into `lines`. A file that
 // cannot be opened or read raises RunError "Cannot open file <path>".
-void loadTextLines(const std::string& path, StringList& lines);
+// `text` receives the bytes read: a caller reading file after file keeps it,
+// so that its memory is asked of the system once, not for every file.
+void loadTextLines(const std::string& path, StringList& lines, std::string& text);
 
 }  // namespace vessa

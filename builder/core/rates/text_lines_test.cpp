@@ -46,9 +46,10 @@ TEST(LoadTextLinesTest, AFileThatCannotBeOpenedRaisesCannotOpenFile)
 {
     testing::TempFolder folder;
     StringList lines;
+    std::string text;
     for (const std::string& path : {folder.path() + "gone.csv", folder.path()}) {
         try {
-            loadTextLines(path, lines);
+            loadTextLines(path, lines, text);
             FAIL() << "no error for " << path;
         } catch (const RunError& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
@@ -56,15 +57,22 @@ TEST(LoadTextLinesTest, AFileThatCannotBeOpenedRaisesCannotOpenFile)
     }
 }
 
+// The text of one file read into the buffers of the one before holds nothing of it.
 TEST(LoadTextLinesTest, ReadsTheWholeFile)
 {
     testing::TempFolder folder;
     const std::string big(200000, 'x');
     StringList lines;
-    loadTextLines(folder.write("f.csv", "h\r\n" + big + "\rlast"), lines);
+    std::string text;
+    loadTextLines(folder.write("f.csv", "h\r\n" + big + "\rlast"), lines, text);
     ASSERT_EQ(lines.count(), 3);
     EXPECT_EQ(lines.at(1), big);
     EXPECT_EQ(lines.at(2), "last");
+    loadTextLines(folder.write("g.csv", "h2\nrow"), lines, text);
+    ASSERT_EQ(lines.count(), 2);
+    EXPECT_EQ(lines.at(0), "h2");
+    EXPECT_EQ(lines.at(1), "row");
+    EXPECT_EQ(text, "h2\nrow");
 }
 
 // A pipe whose writer keeps it open after the NUL: a reader that went on to
@@ -85,7 +93,8 @@ TEST(LoadTextLinesTest, StopsReadingAtTheFirstNul)
         ::close(fd);
     });
     StringList lines;
-    loadTextLines(pipe, lines);
+    std::string text;
+    loadTextLines(pipe, lines, text);
     loaded = true;
     writer.join();
     EXPECT_FALSE(writerGaveUp);

@@ -49,10 +49,10 @@ PageBlock PageBlock::make(size_t pageBytes, bool huge)
 void PageBlock::populate()
 {
     if (!m_mapped) return;
-#ifdef MADV_POPULATE_WRITE
-    if (::madvise(m_data, m_size, MADV_POPULATE_WRITE) == 0) return;
-#endif
-    // Systems without the advice: a write to each page does the same.
+    // A write to each page, not MADV_POPULATE_WRITE: the advice holds the
+    // process's lock on its memory map while the system clears the block, and
+    // a thread that grows its heap meanwhile (the build, for its index) waits
+    // for it; a write's fault locks only the block's own mapping.
     constexpr size_t kSmallPage = 4096;
     for (size_t at = 0; at < m_size; at += kSmallPage)
         static_cast<volatile uint8_t*>(m_data)[at] = 0;

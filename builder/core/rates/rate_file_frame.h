@@ -27,7 +27,7 @@ struct RateFileFrame {
     std::string text;  // the file's bytes as read, kept for the next file read into the frame
     StringList lines;
     StringList header;
-    StringList lastRow;  // the fields of the last line; reused for the rows after
+    StringList lastRow;  // the fields of the last line
     RateFileTraits traits;
     // The line being read, counted from 1, where an error was raised; 0 while
     // the file itself is read.

@@ -25,11 +25,10 @@ void RateFileReadAhead::readInto(Slot& slot, const RateFilePath* checked)
     slot.refusal.reset();
     slot.error = nullptr;
     try {
-        const RateFilePath own = checked ? RateFilePath{} : checkRateFilePath(slot.path);
-        if (!checked) checked = &own;
-        slot.checked = !checked->refusal;
+        const RateFilePath passed = checked ? *checked : checkRateFilePath(slot.path);
+        slot.checked = !passed.refusal;
         if (!slot.checked) return;
-        slot.refusal = readRateFileFrame(slot.path, *checked, slot.file.frame);
+        slot.refusal = readRateFileFrame(slot.path, passed, slot.file.frame);
         if (!slot.refusal) slot.file.rows.read(slot.file.frame.lines);
     } catch (...) {
         slot.error = std::current_exception();

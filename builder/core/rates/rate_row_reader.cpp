@@ -44,11 +44,6 @@ RateRowReader::RateRowReader(RateFileTraits traits, const StringList& header)
     }
 }
 
-double RateRowReader::readNumber(std::string_view text, int& plainDecimals)
-{
-    return xbase::atod(text, plainDecimals);
-}
-
 void RateRowReader::split(std::string_view line, StringList& row)
 {
     // A row of plain numbers and commas is read where it lies, its fields

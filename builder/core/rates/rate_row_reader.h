@@ -66,10 +66,7 @@ public:
     // xbase::atod() reads its trimmed text.
     ReadRate rate(int position) const
     {
-        if (m_rates != nullptr) return m_rates[position];
-        ReadRate read{rateText(position)};
-        read.value = readNumber(read.text, read.plainDecimals);
-        return read;
+        return m_rates != nullptr ? m_rates[position] : readRate(field(position));
     }
     // Whether the row's fields are views of its line (a row of plain numbers
     // and commas), rather than of the caller's list, which the next row with
@@ -98,7 +95,6 @@ public:
 private:
     // Splits a row that was not read ahead.
     void split(std::string_view line, StringList& rowFields);
-    static double readNumber(std::string_view text, int& plainDecimals);
 
     RateFileTraits m_traits;
     const StringList& m_header;

@@ -10,6 +10,13 @@
 
 namespace vessa {
 
+ReadRate readRate(std::string_view field)
+{
+    ReadRate rate{trimmed(field)};
+    rate.value = xbase::atod(rate.text, rate.plainDecimals);
+    return rate;
+}
+
 void RateRows::read(const StringList& lines)
 {
     m_lines = &lines;
@@ -33,12 +40,8 @@ void RateRows::read(const StringList& lines)
         m_fields.insert(m_fields.end(), m_row.begin(), m_row.end());
         const size_t first = m_rates.size();
         m_rates.resize(first + m_row.size());
-        for (size_t position = RateRowReader::kFirstRateField; position < m_row.size();
-             ++position) {
-            ReadRate& rate = m_rates[first + position];
-            rate.text = trimmed(m_row[position]);
-            rate.value = xbase::atod(rate.text, rate.plainDecimals);
-        }
+        for (size_t position = RateRowReader::kFirstRateField; position < m_row.size(); ++position)
+            m_rates[first + position] = readRate(m_row[position]);
     }
     m_start[count] = uint32_t(m_fields.size());
 }

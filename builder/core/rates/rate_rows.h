@@ -16,6 +16,8 @@ struct ReadRate {
     double value = 0;
     int plainDecimals = 0;
 };
+// The rate in a rate field's untrimmed text.
+ReadRate readRate(std::string_view field);
 
 // The rows of a rate file split into fields and the number in each rate field
 // read, all at once, ahead of the rows' conversion: work that needs nothing

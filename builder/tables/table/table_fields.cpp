@@ -263,8 +263,7 @@ bool Table::numberFits(const FieldInfo& field, double value, std::string_view te
 {
     if (field.type != 'N' && field.type != 'F') return true;
     char scratch[sizeof m_fieldBytes];
-    return codec::putNumberAsRead(field, value, text, plainDecimals, scratch) ||
-           codec::putNumber(field, value, scratch);
+    return numberBytes(field, value, text, plainDecimals, scratch);
 }
 
 namespace {

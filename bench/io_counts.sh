@@ -26,20 +26,36 @@ for run in fresh again; do
   python3 - "$run" "$work/trace" "$(cat "$work/time")" <<'COUNT'
 import re, sys
 run, trace, (seconds, kib) = sys.argv[1], sys.argv[2], sys.argv[3].split()
-call = re.compile(r"^\d+ +(\w+)\(\d+<([^>]*)>.*= (-?\d+)")
+call = re.compile(r"^(\d+) +(\w+)\(\d+<([^>]*)>(.*)")
+resumed = re.compile(r"^(\d+) +<\.\.\. (\w+) resumed>(.*)")
+result = re.compile(r"= (-?\d+)\D*$")
+# A call that another thread interrupts is cut in two lines: its start
+# (with the file) "<unfinished ...>", and later "<... name resumed>" with
+# the result.
+started = {}
 read = written = syncs = 0
 for line in open(trace, errors="replace"):
     m = call.match(line)
-    if not m:
-        continue
-    name, path, result = m.group(1), m.group(2), int(m.group(3))
+    if m:
+        pid, name, path, rest = m.groups()
+        if rest.endswith("<unfinished ...>\n") or rest.endswith("<unfinished ...>"):
+            started[pid] = path
+            continue
+    else:
+        m = resumed.match(line)
+        if not m or m.group(1) not in started:
+            continue
+        pid, name, rest = m.groups()
+        path = started.pop(pid)
     syncs += "sync" in name
-    if "vessa" not in path.rsplit("/", 1)[-1] or result <= 0:
+    r = result.search(rest)
+    answer = int(r.group(1)) if r else -1
+    if "vessa" not in path.rsplit("/", 1)[-1] or answer <= 0:
         continue
     if "read" in name:
-        read += result
+        read += answer
     elif "write" in name:
-        written += result
+        written += answer
 print(f"{run:6} read {read / 1e6:8.1f} MB  written {written / 1e6:8.1f} MB  syncs {syncs:3}"
       f"  {float(seconds):6.2f} s  peak {int(kib) / 1024:6.0f} MiB")
 COUNT

@@ -6,7 +6,8 @@
 // the table, and with one so small that the run's changes spill as it goes;
 // for a run that makes the table (nothing of it may stay, not even under a
 // hidden name), for one that finds it, for one that finds it without its
-// index, and for one that finds it in use for a moment and waits.
+// index, for one that finds it in use for a moment and waits, and for one
+// whose table goes to the disk while its last file converts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -61,6 +62,8 @@ struct FaultCase {
     bool tableExists;             // the run finds the table and index an earlier run made
     bool indexMissing = false;    // but not the index: the run makes it again
     bool heldForAMoment = false;  // a reader has the table as the run starts
+    // No multi-piece pass: the table made goes to the disk while the last files convert.
+    bool singlePiece = false;
 };
 
 // A reader's lock on the table, taken at once and dropped a moment later,
@@ -106,7 +109,7 @@ protected:
     {
         const int rows = GetParam().rows;
         if (rows == 0) return copyFiles(folder, allFiles());
-        for (const std::string& name : allFiles()) {
+        for (const std::string& name : fileNames()) {
             std::string text = "FROM,TO,M,TIER,301,302,303\n";
             for (int weight = 1; weight <= rows; ++weight) {
                 text += std::to_string(weight - 1) + "," + std::to_string(weight) + ",,1";
@@ -116,6 +119,21 @@ protected:
             }
             folder.write(name, text);
         }
+    }
+    // With `rows`: the sample files' names, and for a single-piece run the
+    // same names in the other unit too, enough files for the table to go to
+    // the disk ahead of the run's end.
+    static std::vector<std::string> fileNames()
+    {
+        std::vector<std::string> names = allFiles();
+        if (!GetParam().singlePiece) return names;
+        for (size_t i = 0, count = names.size(); i < count; ++i) {
+            std::string other = names[i];
+            const size_t unit = other.rfind('.') - 2;
+            other.replace(unit, 2, other.compare(unit, 2, "LB") == 0 ? "KG" : "LB");
+            names.push_back(other);
+        }
+        return names;
     }
     static std::vector<std::string> allFiles()
     {
@@ -210,10 +228,11 @@ TEST_P(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndLeavesTheTableAsBef
     // The table after a clean run, and after the preparation alone.
     TempFolder clean;
     makeFiles(clean);
-    const BuildRun cleanRun = build(clean, true, cachePages);
+    const bool multiPiece = !GetParam().singlePiece;
+    const BuildRun cleanRun = build(clean, multiPiece, cachePages);
     ASSERT_EQ(cleanRun.exitCode, kExitOk) << cleanRun.err;
     const std::vector<std::string> order = processed(cleanRun, clean);
-    ASSERT_EQ(order.size(), 3u);
+    ASSERT_EQ(order.size(), GetParam().rows == 0 ? 3u : fileNames().size());
     const std::string whole = records(clean);
     TempFolder empty;
     ASSERT_NE(build(empty, false, cachePages).exitCode, kExitRunFailed);
@@ -236,7 +255,7 @@ TEST_P(BuildFaultsTest, AFailedWriteSyncOrCommitEndsTheRunAndLeavesTheTableAsBef
         std::optional<MomentaryReader> reader;
         if (GetParam().heldForAMoment) reader.emplace(work.path() + "vessa.dbf");
         tables::IoFaults::failAfter(calls);
-        const BuildRun run = build(work, true, cachePages);
+        const BuildRun run = build(work, multiPiece, cachePages);
         tables::IoFaults::reset();
         reader.reset();
         SCOPED_TRACE("failing after " + std::to_string(calls) + " calls:\n" + run.out + run.err);
@@ -284,7 +303,9 @@ INSTANTIATE_TEST_SUITE_P(Caches, BuildFaultsTest,
                                            FaultCase{"ExistingTableSpilling", 4, 20, true},
                                            FaultCase{"IndexMissing", 0, 0, true, true},
                                            FaultCase{"IndexMissingSpilling", 4, 20, true, true},
-                                           FaultCase{"BusyForAMoment", 0, 0, true, false, true}),
+                                           FaultCase{"BusyForAMoment", 0, 0, true, false, true},
+                                           FaultCase{"WrittenAhead", 0, 20, false, false, false,
+                                                     true}),
                          [](const auto& one) { return std::string(one.param.name); });
 
 }  // namespace

@@ -48,6 +48,17 @@ private:
     RateFileReadAhead& m_readAhead;
 };
 
+// The files after which a run's table goes to the disk while the rest
+// convert: two thirds of them, which leaves the last third's time for the
+// disk to take the first two, and one more, so that what the file at two
+// thirds wrote has settled (Table::writeAhead() leaves what the last file
+// changed); none for a run too short for it.
+size_t writeAheadAfter(size_t files)
+{
+    const size_t after = (2 * files + 2) / 3 + 1;
+    return after < files ? after : 0;
+}
+
 }  // namespace
 
 RateBuilder::RateBuilder(FrontEnd& frontEnd, xbase::CODE4* code, std::string appPath)
@@ -121,9 +132,11 @@ RunSummary RateBuilder::runBatch()
             paths.push_back(workingFolder + name);
         m_readAhead->plan(paths);
         PlanDropped dropped(*m_readAhead);
-        for (const std::string& path : paths) {
-            m_frontEnd.setInputPath(path);
+        for (size_t done = 0; done < paths.size();) {
+            m_frontEnd.setInputPath(paths[done]);
             ConvertRateFile();
+            if (++done == writeAheadAfter(paths.size()) && !m_frontEnd.multiPieceChosen())
+                writeAhead(workingFolder);
         }
         if (m_frontEnd.multiPieceChosen()) {
             m_frontEnd.ShowStatus(messages::kConvertingMultiPiece);
@@ -149,6 +162,15 @@ RunSummary RateBuilder::runSingle()
     m_frontEnd.ShowStatus(messages::kProcessComplete);
     m_summary.completed = true;
     return m_summary;
+}
+
+void RateBuilder::writeAhead(const std::string& workingFolder)
+{
+    if (xbase::code4writeAhead(m_code) == xbase::r4success) return;
+    // The run failed: it ends here, as it would have at its end.
+    const std::string tablePath = rateTablePath(workingFolder);
+    throw RunError(commitRun(tablePath).value_or(
+        messages::cannotStoreRun(tablePath, xbase::lastError(m_code))));
 }
 
 std::optional<std::string> RateBuilder::commitRun(const std::string& tablePath)

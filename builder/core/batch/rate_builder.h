@@ -69,6 +69,10 @@ private:
     void asOneChange(const std::string& tablePath, Convert convert);
     // Commits the run; its failure's message, none when every change is stored.
     std::optional<std::string> commitRun(const std::string& tablePath);
+    // Most of a batch run's files are converted: the table made so far goes
+    // to the disk while the rest convert. Not when the multi-piece pass
+    // follows, which rewrites every record. A failure ends the run at once.
+    void writeAhead(const std::string& workingFolder);
 
     FrontEnd& m_frontEnd;
     xbase::CODE4* m_code;

@@ -149,6 +149,7 @@ PagedFile::PagedFile(std::string path, int fd, Journal* journal, Options options
 PagedFile::~PagedFile()
 {
     if (m_journal != nullptr) m_journal->detach(this);
+    (void)m_aheadSync.finish();  // the thread syncs m_fd
     if (m_fd >= 0) ::close(m_fd);
     releaseBuffers();
 }
@@ -215,6 +216,7 @@ Status PagedFile::writeSpread(uint64_t offset, const void* data, size_t n, bool*
         if (first < take) {
             const size_t last = endOfDifference(dst, src, take);
             markDirty(page);
+            page.changedIn = m_stretch;
             if (page.originals) page.originals->keep(page.data, inPage + first, inPage + last);
             std::memcpy(dst + first, src + first, last - first);
             if (changed != nullptr) *changed = true;
@@ -446,15 +448,25 @@ Status PagedFile::writeDirtyPages(bool sync)
     if (m_size > m_diskSize && !io::truncateFile(m_fd, m_size)) {
         return Status::ioError(m_path + ": cannot grow: " + errnoText());
     }
-    std::sort(m_dirty.begin(), m_dirty.end(),
+    TABLES_RETURN_IF_ERROR(writePages(m_dirty));
+    m_dirty.clear();
+    m_diskSize = std::max(m_diskSize, m_size);
+    if (sync && !io::syncFile(m_fd))
+        return Status::ioError(m_path + ": cannot sync: " + errnoText());
+    return Status::ok();
+}
+
+Status PagedFile::writePages(std::vector<uint32_t>& slots)
+{
+    std::sort(slots.begin(), slots.end(),
               [this](uint32_t a, uint32_t b) { return m_slots[a].pageNo < m_slots[b].pageNo; });
     // Pages that follow one another on disk go out in one write, up to kMaxRun.
     constexpr size_t kMaxRun = 32;
-    for (size_t i = 0; i < m_dirty.size();) {
-        const uint64_t firstPage = m_slots[m_dirty[i]].pageNo;
+    for (size_t i = 0; i < slots.size();) {
+        const uint64_t firstPage = m_slots[slots[i]].pageNo;
         size_t run = 1;
-        while (run < kMaxRun && i + run < m_dirty.size() &&
-               m_slots[m_dirty[i + run]].pageNo == firstPage + run) {
+        while (run < kMaxRun && i + run < slots.size() &&
+               m_slots[slots[i + run]].pageNo == firstPage + run) {
             ++run;
         }
         const uint64_t start = firstPage * m_pageSize;
@@ -465,7 +477,7 @@ Status PagedFile::writeDirtyPages(bool sync)
             struct iovec pieces[kMaxRun];
             int count = 0;
             for (size_t k = 0, left = len; k < run && left > 0; ++k, ++count) {
-                pieces[k].iov_base = m_slots[m_dirty[i + k]].data;
+                pieces[k].iov_base = m_slots[slots[i + k]].data;
                 pieces[k].iov_len = std::min(left, m_pageSize);
                 left -= pieces[k].iov_len;
             }
@@ -474,16 +486,46 @@ Status PagedFile::writeDirtyPages(bool sync)
             }
         }
         for (size_t k = 0; k < run; ++k) {
-            Page& written = m_slots[m_dirty[i + k]];
+            Page& written = m_slots[slots[i + k]];
             written.dirty = false;
             dropOriginal(written);
         }
         i += run;
     }
-    m_dirty.clear();
-    m_diskSize = std::max(m_diskSize, m_size);
-    if (sync && !io::syncFile(m_fd))
-        return Status::ioError(m_path + ": cannot sync: " + errnoText());
+    return Status::ok();
+}
+
+Status PagedFile::writeAhead()
+{
+    if (m_journal != nullptr || m_wroteAhead) return Status::ok();
+    m_wroteAhead = true;
+    std::vector<uint32_t> settled;
+    size_t kept = 0;
+    for (const uint32_t slot : m_dirty) {
+        if (m_slots[slot].changedIn + 1 < m_stretch) {
+            settled.push_back(slot);
+        } else {
+            m_dirty[kept++] = slot;
+        }
+    }
+    m_dirty.resize(kept);
+    if (settled.empty()) return Status::ok();
+    const Status written = writePages(settled);
+    for (const uint32_t slot : settled) {
+        if (m_slots[slot].dirty) m_dirty.push_back(slot);
+    }
+    TABLES_RETURN_IF_ERROR(written);
+    // Sorted by page now. The pages between the file's end on disk and these
+    // are holes until written, and read as the zeros of a page never written.
+    const Page& last = m_slots[settled.back()];
+    m_diskSize = std::max(m_diskSize, std::min(m_size, (last.pageNo + 1) * m_pageSize));
+    m_aheadSync.start(m_fd);
+    return Status::ok();
+}
+
+Status PagedFile::finishWriteAhead()
+{
+    if (!m_aheadSync.finish()) return Status::ioError(m_path + ": cannot sync: " + errnoText());
     return Status::ok();
 }
 

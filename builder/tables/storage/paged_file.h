@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/background_sync.h"
 #include "storage/originals_pool.h"
 #include "storage/page_carver.h"
 #include "storage/page_map.h"
@@ -121,6 +122,22 @@ public:
     // Writes every dirty page and syncs when asked. The journal has been made safe first.
     Status writeDirtyPages(bool sync);
     Status sync();
+
+    // --- used by an unpublished file's owner ---
+    // The owner finished a stretch of its work (a table set aside between
+    // the files of a run).
+    void endStretch()
+    {
+        if (m_stretch < UINT16_MAX) ++m_stretch;
+    }
+    // Most of the owner's work is done: writes the dirty pages that did not
+    // change in the last stretch (those likely to change again stay), and
+    // starts a sync of the file on a thread of its own, so that the sync
+    // that puts the file in place waits only for what is written after.
+    // Unjournaled files only, once per file.
+    Status writeAhead();
+    // Waits for that sync; its failure is the file's, as if it synced now.
+    Status finishWriteAhead();
     // The transaction ended: on-disk state is the new starting point.
     void endTransaction();
     // Forgets every uncommitted change held in memory (after the journal restored the disk).
@@ -134,7 +151,8 @@ private:
         // until it is written; none for a page past the file's end on disk.
         PageOriginals::Held originals;
         uint64_t pageNo = kNoPage;
-        uint32_t slot = 0;  // its place in m_slots
+        uint32_t slot = 0;       // its place in m_slots
+        uint16_t changedIn = 0;  // the stretch of its last change (endStretch())
         bool dirty = false;
         bool referenced = false;  // used since the clock hand last passed
     };
@@ -170,6 +188,7 @@ private:
         if (changed != nullptr) *changed = differs;
         if (!differs) return Status::ok();
         if (!page.dirty) return writeSpread(page.pageNo * m_pageSize + inPage, bytes, n, changed);
+        page.changedIn = m_stretch;
         if (page.originals) page.originals->keep(page.data, inPage, inPage + n);
         copyShortBytes(at, bytes, n);
         return Status::ok();
@@ -183,6 +202,9 @@ private:
     void releaseBuffers();
     Page& addSlot();
     void markDirty(Page& page);
+    // Writes these dirty pages, sorted by page, in runs of pages that follow
+    // one another on disk; each is clean afterwards.
+    Status writePages(std::vector<uint32_t>& slots);
     Status journalPage(Page& page);
     void dropOriginal(Page& page);
 
@@ -199,6 +221,9 @@ private:
     uint64_t m_startSize = 0;  // bytes on disk when the transaction began
     bool m_created = false;
     std::vector<uint32_t> m_dirty;  // slots changed since they were last written
+    uint16_t m_stretch = 0;         // see endStretch()
+    bool m_wroteAhead = false;
+    BackgroundSync m_aheadSync;     // writeAhead()'s; joined before the file closes
     std::deque<Page> m_slots;       // grows up to m_cachePages; pages never move
     PageCarver m_buffers;           // their bytes
     OriginalsPool m_originalsPool;  // their originals' bytes, from m_buffers too

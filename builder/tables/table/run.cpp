@@ -176,6 +176,18 @@ Status Run::makeTable(const std::string& source, const std::string& destination)
     return Status::ok();
 }
 
+Status Run::writeAhead()
+{
+    for (const std::unique_ptr<Table>& table : m_kept) {
+        if (!isMade(table->path())) continue;
+        const Status written = table->writeAhead();
+        if (written.isOk()) continue;
+        fail(written);
+        return retold(written, namedAsPublished(written.message()));
+    }
+    return Status::ok();
+}
+
 // --- the end -------------------------------------------------------------------
 
 Status Run::end()

@@ -222,6 +222,56 @@ TEST_F(RunTest, AnEndCutShortLeavesTheMadeTableWholeOrNotAtAll)
     EXPECT_TRUE(whole);
 }
 
+// A made table that went to the disk ahead of the run's end is the table the
+// end alone makes. A failure ahead, or of the sync it started, fails the run,
+// which then names nothing.
+TEST_F(RunTest, AMadeTableWrittenAheadEndsTheSameOrFailsWithNothingNamed)
+{
+    // Its records settle in the first batch; the second changes the first record.
+    auto make = [this](tables::Run& run) {
+        makeTable(run, 300);
+        changeFirst(run, path("vessa.dbf"), "AAA");
+    };
+    std::string alone;
+    {
+        tables::Run run({});
+        make(run);
+        ASSERT_TRUE(run.end().isOk());
+        alone = readFile(path("vessa.dbf"));
+    }
+    bool whole = false;
+    bool syncAheadFailed = false;
+    for (long calls = 0; !whole && calls < 200; ++calls) {
+        SCOPED_TRACE(calls);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        tables::Run run({});
+        make(run);
+        IoFaults::failAfter(calls);
+        const Status ahead = run.writeAhead();
+        const Status ended = run.end();
+        IoFaults::reset();
+        whole = ended.isOk();
+        if (calls == 0) {
+            EXPECT_FALSE(ahead.isOk());  // it writes before anything else
+        }
+        if (!ahead.isOk()) {
+            EXPECT_EQ(ahead.message(), path("vessa.dbf") + ": cannot write: Input/output error");
+            EXPECT_EQ(ended.message(), ahead.message());
+        } else if (!whole && !syncAheadFailed) {
+            // The first call ahead that it lets through is the sync's.
+            syncAheadFailed = true;
+            EXPECT_EQ(ended.message(), path("vessa.dbf") + ": cannot sync: Input/output error");
+        }
+        if (!whole && ended.message().find("committed, but") == std::string::npos) {
+            EXPECT_EQ(names(), std::set<std::string>{});
+        }
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(syncAheadFailed);
+    EXPECT_EQ(readFile(path("vessa.dbf")), alone);
+}
+
 // The place of a table being made is claimed: a second maker does not wait
 // here (no lock wait) and is refused; a maker after the end finds the table.
 TEST_F(RunTest, APlaceBeingMadeIsClaimedAndATableThereIsNotMadeAgain)

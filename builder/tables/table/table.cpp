@@ -167,7 +167,14 @@ Status Table::setAside()
     m_loaded = false;
     m_missingWrites.clear();
     m_overflowWrites.clear();
+    m_files->endStretch();
     return Status::ok();
+}
+
+Status Table::writeAhead()
+{
+    TABLES_RETURN_IF_ERROR(usable());
+    return fail(m_files->writeAhead());
 }
 
 // --- index -------------------------------------------------------------------

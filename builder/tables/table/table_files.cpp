@@ -214,11 +214,26 @@ Status TableFiles::writeUnpublished()
 {
     for (PagedFile* file : {&m_dbf->file(), m_index ? &m_index->file() : nullptr}) {
         if (file == nullptr) continue;
+        // A sync started ahead failed before anything written after it.
+        TABLES_RETURN_IF_ERROR(file->finishWriteAhead());
         file->dropUnchangedPages();
         TABLES_RETURN_IF_ERROR(file->writeDirtyPages(false));
         file->endTransaction();
     }
     return Status::ok();
+}
+
+void TableFiles::endStretch()
+{
+    if (!m_options.readOnly) m_dbf->file().endStretch();
+}
+
+// The table file holds nearly all of a made table's bytes; its index is
+// small enough for the sync at the end.
+Status TableFiles::writeAhead()
+{
+    if (!m_options.unpublished || m_options.syncMode == SyncMode::None) return Status::ok();
+    return m_dbf->file().writeAhead();
 }
 
 void TableFiles::rollback()

@@ -59,6 +59,11 @@ public:
     // Flushes the index, finishes the table file's header and commits the
     // journal; on failure rolls back to the last commit.
     Status commit();
+    // Between the batches of work of a table kept open (Table::setAside()).
+    void endStretch();
+    // An unpublished table, most of its work done, with syncs: its table
+    // file writes ahead (PagedFile::writeAhead()). Nothing for any other table.
+    Status writeAhead();
     void rollback();
     // Releases the index, the table file, the journal and then the lock.
     void release();

@@ -26,6 +26,13 @@ int code4endRun(CODE4* code)
     return report(code, run->end());
 }
 
+int code4writeAhead(CODE4* code)
+{
+    if (code == nullptr) return r4error;
+    if (!code->run) return r4success;
+    return report(code, code->run->writeAhead());
+}
+
 void code4abandonRun(CODE4* code)
 {
     if (code == nullptr || !code->run) return;

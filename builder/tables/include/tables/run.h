@@ -97,6 +97,11 @@ public:
     // `text` naming the tables made (and their indexes) by the names they get.
     std::string namedAsPublished(std::string text) const;
 
+    // Most of the run's work is done: each table it makes and keeps writes
+    // ahead (Table::writeAhead()) while the rest is done, so that the end has
+    // less to wait for. A failure, told by the tables' names, fails the run.
+    Status writeAhead();
+
     // --- the end ---
     // Commits the tables found and puts the tables made in place; the first
     // failure of the run or of its end. The run is then empty.

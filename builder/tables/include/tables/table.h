@@ -83,6 +83,12 @@ public:
     // next commit() or close(); a caller that keeps a table open across a
     // batch of work commits it once, at the batch's end.
     Status setAside();
+    // A table being made (opened unpublished, with syncs), most of its work
+    // done: the pages that did not change in its last batch of work are
+    // written, and a sync of them starts on a thread of its own, so that
+    // the sync that puts the table in place waits for less. Nothing for any
+    // other table. A failure is the table's, as a failed write is.
+    Status writeAhead();
 
     const std::string& path() const;
     const std::string& indexPath() const;  // whether or not it exists

@@ -90,6 +90,10 @@ int code4endRun(CODE4* code);
 // Which run of the context is going on, counted from 1; 0 outside a run. The
 // tables a run keeps stay locked from its beginning to its end.
 uint64_t code4runNumber(const CODE4* code);
+// Most of the run's work is done: the tables it makes write what will not
+// change again to the disk while the rest is done (tables::Run::writeAhead),
+// when the context syncs. r4error, the run failed with it, when that fails.
+int code4writeAhead(CODE4* code);
 // Ends the run with nothing of it kept: the tables it found are left as
 // their last commit has them, and the tables it made are not put in place.
 void code4abandonRun(CODE4* code);

@@ -509,16 +509,18 @@ Status PagedFile::writeAhead()
         }
     }
     m_dirty.resize(kept);
-    if (settled.empty()) return Status::ok();
-    const Status written = writePages(settled);
-    for (const uint32_t slot : settled) {
-        if (m_slots[slot].dirty) m_dirty.push_back(slot);
+    if (!settled.empty()) {
+        const Status written = writePages(settled);
+        for (const uint32_t slot : settled) {
+            if (m_slots[slot].dirty) m_dirty.push_back(slot);
+        }
+        TABLES_RETURN_IF_ERROR(written);
+        // Sorted by page now. The pages between the file's end on disk and
+        // these are holes until written, and read as the zeros of a page never written.
+        const Page& last = m_slots[settled.back()];
+        m_diskSize = std::max(m_diskSize, std::min(m_size, (last.pageNo + 1) * m_pageSize));
     }
-    TABLES_RETURN_IF_ERROR(written);
-    // Sorted by page now. The pages between the file's end on disk and these
-    // are holes until written, and read as the zeros of a page never written.
-    const Page& last = m_slots[settled.back()];
-    m_diskSize = std::max(m_diskSize, std::min(m_size, (last.pageNo + 1) * m_pageSize));
+    // Also what a cache too small for the file wrote out as it went.
     m_aheadSync.start(m_fd);
     return Status::ok();
 }

@@ -132,8 +132,9 @@ public:
     }
     // Most of the owner's work is done: writes the dirty pages that did not
     // change in the last stretch (those likely to change again stay), and
-    // starts a sync of the file on a thread of its own, so that the sync
-    // that puts the file in place waits only for what is written after.
+    // starts a sync of all the file holds so far on a thread of its own, so
+    // that the sync that puts the file in place waits only for what is
+    // written after.
     // Unjournaled files only, once per file.
     Status writeAhead();
     // Waits for that sync; its failure is the file's, as if it synced now.

@@ -85,7 +85,7 @@ public:
     Status setAside();
     // A table being made (opened unpublished, with syncs), most of its work
     // done: the pages that did not change in its last batch of work are
-    // written, and a sync of them starts on a thread of its own, so that
+    // written, and a sync of the table file starts on a thread of its own, so that
     // the sync that puts the table in place waits for less. Nothing for any
     // other table. A failure is the table's, as a failed write is.
     Status writeAhead();
